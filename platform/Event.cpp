@@ -1,0 +1,172 @@
+#include "platform/Event.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <new>
+
+#include "platform/Futex.h"
+#include "platform/RobustMutex.h"
+#include "platform/SharedSegment.h"
+
+namespace platform {
+
+// The state of one event, in a shared segment or in private memory. Every
+// field but `sequence` changes under `guard`; waiters sleep on `sequence`, so
+// a process that dies while waiting leaves nothing that blocks a setter.
+struct EventState {
+    static constexpr std::uint32_t kMagic = 0x4F455654;  // "OEVT"
+    static constexpr std::uint32_t kVersion = 1;
+
+    std::uint32_t magic;
+    std::uint32_t version;
+    pthread_mutex_t guard;
+    std::uint32_t manualReset;
+    std::uint32_t signalled;
+    std::uint32_t waiting;  // auto-reset: threads blocked in Wait
+    std::uint32_t granted;  // auto-reset: sets handed to blocked threads, not yet taken
+    std::atomic<std::uint32_t> sequence;  // moves on every set that wakes someone
+};
+
+namespace {
+
+bool InitState(EventState& state, bool manualReset, bool initiallySet, bool processShared) {
+    state.magic = EventState::kMagic;
+    state.version = EventState::kVersion;
+    state.manualReset = manualReset;
+    state.signalled = initiallySet;
+    state.waiting = 0;
+    state.granted = 0;
+    state.sequence.store(0, std::memory_order_relaxed);
+    return InitRobustMutex(state.guard, {.processShared = processShared, .recursive = false});
+}
+
+bool IsEventState(const std::shared_ptr<SharedSegment>& segment) {
+    return segment && segment->Size() >= sizeof(EventState) &&
+           static_cast<const EventState*>(segment->Data())->magic == EventState::kMagic &&
+           static_cast<const EventState*>(segment->Data())->version == EventState::kVersion;
+}
+
+}  // namespace
+
+Event::Event(std::shared_ptr<SharedSegment> segment, std::unique_ptr<EventState> local)
+    : segment_(std::move(segment)),
+      local_(std::move(local)),
+      state_(segment_ ? static_cast<EventState*>(segment_->Data()) : local_.get()),
+      processShared_(segment_ != nullptr) {}
+
+Event::~Event() {
+    if (local_) pthread_mutex_destroy(&local_->guard);
+}
+
+std::shared_ptr<Event> Event::Create(bool manualReset, bool initiallySet) {
+    auto state = std::make_unique<EventState>();
+    if (!InitState(*state, manualReset, initiallySet, false)) return nullptr;
+    return std::shared_ptr<Event>(new Event(nullptr, std::move(state)));
+}
+
+Event::CreateResult Event::CreateNamed(const std::string& name, bool manualReset,
+                                       bool initiallySet) {
+    if (name.empty()) return {Create(manualReset, initiallySet), false};
+    auto created = SharedSegment::CreateOrOpen(
+        PosixObjectName(name, ".event"), sizeof(EventState), [&](void* data, std::size_t) {
+            InitState(*new (data) EventState, manualReset, initiallySet, true);
+        });
+    if (!IsEventState(created.segment)) return {};
+    return {std::shared_ptr<Event>(new Event(created.segment, nullptr)), created.alreadyExisted};
+}
+
+std::shared_ptr<Event> Event::OpenNamed(const std::string& name) {
+    auto segment = SharedSegment::Open(PosixObjectName(name, ".event"), true);
+    if (!IsEventState(segment)) return nullptr;
+    return std::shared_ptr<Event>(new Event(segment, nullptr));
+}
+
+void Event::Set() {
+    EventState& s = *state_;
+    int wake = 0;
+    {
+        RobustGuard guard(s.guard);
+        if (s.manualReset) {
+            s.signalled = 1;
+            wake = futex::kWakeAll;
+        } else if (s.waiting > s.granted) {
+            ++s.granted;  // hand this set to one blocked waiter
+            wake = 1;
+        } else {
+            s.signalled = 1;
+        }
+        if (wake) s.sequence.fetch_add(1, std::memory_order_release);
+    }
+    if (wake) futex::Wake(s.sequence, wake, processShared_);
+}
+
+void Event::Reset() {
+    RobustGuard guard(state_->guard);
+    state_->signalled = 0;
+}
+
+WaitResult Event::Wait(std::uint32_t timeoutMs) {
+    EventState& s = *state_;
+    const Deadline deadline(timeoutMs);
+    RobustGuard guard(s.guard);
+    if (s.manualReset) {
+        // A set while we sleep counts even if a reset follows before we look.
+        const std::uint32_t seen = s.sequence.load(std::memory_order_acquire);
+        while (!s.signalled && s.sequence.load(std::memory_order_acquire) == seen) {
+            if (deadline.Passed()) return WaitResult::Timeout;
+            guard.Unlock();
+            futex::WaitWhileEqual(s.sequence, seen, deadline, processShared_);
+            guard.Lock();
+        }
+        return WaitResult::Signalled;
+    }
+    if (s.signalled) {
+        s.signalled = 0;
+        return WaitResult::Signalled;
+    }
+    ++s.waiting;
+    for (;;) {
+        if (s.granted > 0) {
+            --s.granted;
+            --s.waiting;
+            return WaitResult::Signalled;
+        }
+        if (deadline.Passed()) {
+            --s.waiting;
+            return WaitResult::Timeout;
+        }
+        const std::uint32_t seen = s.sequence.load(std::memory_order_acquire);
+        guard.Unlock();
+        futex::WaitWhileEqual(s.sequence, seen, deadline, processShared_);
+        guard.Lock();
+    }
+}
+
+Handle CreateEventHandle(bool manualReset, bool initiallySet, const std::string& name,
+                         bool* alreadyExisted) {
+    auto created = Event::CreateNamed(name, manualReset, initiallySet);
+    if (alreadyExisted) *alreadyExisted = created.alreadyExisted;
+    return created.event ? AddHandle(created.event) : kInvalidHandle;
+}
+
+Handle OpenEventHandle(const std::string& name) {
+    auto event = Event::OpenNamed(name);
+    return event ? AddHandle(event) : kInvalidHandle;
+}
+
+bool SetEvent(Handle handle) {
+    auto event = ResolveHandleAs<Event>(handle);
+    if (!event) return false;
+    event->Set();
+    return true;
+}
+
+bool ResetEvent(Handle handle) {
+    auto event = ResolveHandleAs<Event>(handle);
+    if (!event) return false;
+    event->Reset();
+    return true;
+}
+
+}  // namespace platform

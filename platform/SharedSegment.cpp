@@ -1,0 +1,161 @@
+#include "platform/SharedSegment.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kObjectMode = 0666;
+
+// Serialises create, open and close of named segments across threads (the
+// mutex) and processes (the flock, released by the kernel if a holder dies).
+class NamespaceLock {
+public:
+    NamespaceLock() : threadLock_(Mutex()) {
+        fd_ = Descriptor();
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) == -1 && errno == EINTR) {
+            }
+        }
+    }
+    ~NamespaceLock() {
+        if (fd_ >= 0) flock(fd_, LOCK_UN);
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static int Descriptor() {
+        static const int fd = [] {
+            const mode_t old = umask(0);
+            const int opened = shm_open("/orvane.namespace.lock", O_RDWR | O_CREAT | O_CLOEXEC, kObjectMode);
+            umask(old);
+            return opened;
+        }();
+        return fd;
+    }
+
+    std::lock_guard<std::mutex> threadLock_;
+    int fd_;
+};
+
+// True when no other descriptor holds the segment. Leaves our own hold as an
+// exclusive lock; HoldShared turns it back.
+bool NobodyElseHolds(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+void HoldShared(int fd) {
+    while (flock(fd, LOCK_SH) == -1 && errno == EINTR) {
+    }
+}
+
+std::size_t ObjectSize(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+}
+
+bool Resize(int fd, std::size_t size) {
+    // Truncating to zero first makes the bytes of a stale segment fresh zeros.
+    return ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace
+
+std::string PosixObjectName(const std::string& name, const char* suffix) {
+    std::string result = "/" + name + suffix;
+    for (std::size_t i = 1; i < result.size(); ++i) {
+        if (result[i] == '/') result[i] = '_';
+    }
+    return result;
+}
+
+std::shared_ptr<SharedSegment> SharedSegment::MapHeld(const std::string& posixName, int fd) {
+    const std::size_t size = ObjectSize(fd);
+    void* data = size ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (data == MAP_FAILED) {
+        const int error = size ? errno : EINVAL;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    return std::shared_ptr<SharedSegment>(new SharedSegment(posixName, fd, data, size));
+}
+
+SharedSegment::CreateResult SharedSegment::CreateOrOpen(const std::string& posixName,
+                                                        std::size_t size,
+                                                        const Initialiser& initialise) {
+    if (size == 0) {
+        errno = EINVAL;
+        return {};
+    }
+    NamespaceLock lock;
+    const mode_t old = umask(0);
+    int fd = shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
+    bool fresh = fd >= 0;
+    if (!fresh && errno == EEXIST) {
+        fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, kObjectMode);
+    }
+    umask(old);
+    if (fd < 0) return {};
+
+    if (NobodyElseHolds(fd)) {
+        // New, or left behind by holders that are all gone: start afresh.
+        if (!Resize(fd, size)) {
+            const int error = errno;
+            close(fd);
+            if (fresh) shm_unlink(posixName.c_str());
+            errno = error;
+            return {};
+        }
+        fresh = true;
+    }
+    HoldShared(fd);
+    auto segment = MapHeld(posixName, fd);
+    if (!segment) return {};
+    if (fresh && initialise) initialise(segment->data_, segment->size_);
+    return {segment, !fresh};
+}
+
+std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& posixName,
+                                                   bool staleMeansMissing) {
+    NamespaceLock lock;
+    const int fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    if (staleMeansMissing && NobodyElseHolds(fd)) {
+        shm_unlink(posixName.c_str());
+        close(fd);
+        errno = ENOENT;
+        return nullptr;
+    }
+    HoldShared(fd);
+    return MapHeld(posixName, fd);
+}
+
+std::shared_ptr<SharedSegment> SharedSegment::CreateAnonymous(std::size_t size) {
+    if (size == 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return nullptr;
+    return std::shared_ptr<SharedSegment>(new SharedSegment({}, -1, data, size));
+}
+
+SharedSegment::~SharedSegment() {
+    munmap(data_, size_);
+    if (fd_ < 0) return;
+    NamespaceLock lock;
+    if (NobodyElseHolds(fd_)) shm_unlink(posixName_.c_str());
+    close(fd_);
+}
+
+}  // namespace platform

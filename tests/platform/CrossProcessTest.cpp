@@ -1,0 +1,167 @@
+// Named objects between two real processes: the test and platform_peer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "PeerProcess.h"
+#include "TestNames.h"
+#include "platform/Event.h"
+#include "platform/Mapping.h"
+#include "platform/Mutex.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PeerProcess;
+using test::UniqueName;
+
+std::uint32_t Counter(void* view) {
+    return __atomic_load_n(static_cast<std::uint32_t*>(view), __ATOMIC_SEQ_CST);
+}
+
+bool WaitForCount(void* view, std::uint32_t wanted) {
+    for (int i = 0; i < 1000 && Counter(view) < wanted; ++i) std::this_thread::sleep_for(5ms);
+    return Counter(view) >= wanted;
+}
+
+TEST(CrossProcess, MappingBytesAreSharedBothWays) {
+    const std::string name = UniqueName("mapping");
+    constexpr std::size_t kSize = 131072;
+    bool existed = true;
+    const Handle mapping = CreateFileMapping(name, kSize, &existed);
+    ASSERT_NE(mapping, kInvalidHandle);
+    EXPECT_FALSE(existed);
+    auto* bytes = static_cast<unsigned char*>(MapViewOfFile(mapping));
+    for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+
+    PeerProcess peer({"mapping-check", name, std::to_string(kSize)});
+    ASSERT_EQ(peer.Wait(), 0);
+    for (std::size_t i = 0; i < kSize; i += 997) {
+        ASSERT_EQ(bytes[i], static_cast<unsigned char>(255 - static_cast<unsigned char>(i * 7)));
+    }
+    UnmapViewOfFile(bytes);
+    CloseHandle(mapping);
+}
+
+struct EventFixture {
+    explicit EventFixture(bool manualReset, const char* base)
+        : eventName(UniqueName(std::string(base) + " event")),
+          startedName(UniqueName(std::string(base) + " started")),
+          mappingName(UniqueName(std::string(base) + " count")),
+          event(CreateEventHandle(manualReset, false, eventName)),
+          started(CreateEventHandle(false, false, startedName)),
+          mapping(CreateFileMapping(mappingName, 4096)),
+          view(MapViewOfFile(mapping)) {}
+    ~EventFixture() {
+        UnmapViewOfFile(view);
+        for (Handle h : {event, started, mapping}) CloseHandle(h);
+    }
+    void AwaitStarted(int peers) {
+        for (int i = 0; i < peers; ++i) ASSERT_EQ(WaitForObject(started, 5000), WaitResult::Signalled);
+        std::this_thread::sleep_for(100ms);  // let the peers block in their wait
+    }
+    std::string eventName, startedName, mappingName;
+    Handle event, started, mapping;
+    void* view;
+};
+
+TEST(CrossProcess, AutoResetEventReleasesOnePeerPerSet) {
+    EventFixture f(false, "auto");
+    PeerProcess a({"count-releases", f.eventName, f.startedName, f.mappingName, "2"});
+    PeerProcess b({"count-releases", f.eventName, f.startedName, f.mappingName, "2"});
+    f.AwaitStarted(2);
+    for (std::uint32_t set = 1; set <= 4; ++set) {
+        SetEvent(f.event);
+        ASSERT_TRUE(WaitForCount(f.view, set));
+        std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(Counter(f.view), set) << "one set released more than one waiter";
+    }
+    EXPECT_EQ(a.Wait(), 0);
+    EXPECT_EQ(b.Wait(), 0);
+}
+
+TEST(CrossProcess, ManualResetEventReleasesEveryPeer) {
+    EventFixture f(true, "manual");
+    PeerProcess a({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
+    PeerProcess b({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
+    PeerProcess c({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
+    f.AwaitStarted(3);
+    EXPECT_EQ(Counter(f.view), 0u);
+    SetEvent(f.event);
+    EXPECT_TRUE(WaitForCount(f.view, 3));
+    for (auto* peer : {&a, &b, &c}) EXPECT_EQ(peer->Wait(), 0);
+}
+
+TEST(CrossProcess, NamedMutexExcludesAcrossProcesses) {
+    const std::string mutexName = UniqueName("contended");
+    const std::string mappingName = UniqueName("contended count");
+    const Handle mutex = CreateMutexHandle(false, mutexName);
+    const Handle mapping = CreateFileMapping(mappingName, 4096);
+    void* view = MapViewOfFile(mapping);
+    constexpr int kEach = 5000;
+    {
+        PeerProcess a({"contend", mutexName, mappingName, std::to_string(kEach)});
+        PeerProcess b({"contend", mutexName, mappingName, std::to_string(kEach)});
+        PeerProcess c({"contend", mutexName, mappingName, std::to_string(kEach)});
+        for (auto* peer : {&a, &b, &c}) EXPECT_EQ(peer->Wait(60000), 0);
+    }
+    EXPECT_EQ(Counter(view), 3u * kEach);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseHandle(mutex);
+}
+
+TEST(CrossProcess, MutexOfAKilledOwnerIsAbandonedThenUsable) {
+    const std::string mutexName = UniqueName("abandoned");
+    const std::string heldName = UniqueName("abandoned held");
+    const Handle mutex = CreateMutexHandle(false, mutexName);
+    const Handle held = CreateEventHandle(false, false, heldName);
+    PeerProcess owner({"hold-mutex", mutexName, heldName});
+    ASSERT_EQ(WaitForObject(held, 5000), WaitResult::Signalled);
+    EXPECT_EQ(WaitForObject(mutex, 50), WaitResult::Timeout);
+    owner.Kill();
+    EXPECT_EQ(owner.Wait(), -SIGKILL);
+
+    EXPECT_EQ(WaitForObject(mutex, 5000), WaitResult::Abandoned);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitForObject(mutex, 0), WaitResult::Signalled);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(held);
+    CloseHandle(mutex);
+}
+
+TEST(CrossProcess, ObjectsLeftByAKilledProcessDoNotStopAFreshRun) {
+    const std::string name = UniqueName("left behind");
+    PeerProcess victim({"leave-objects", name});
+    ASSERT_EQ(victim.Wait(), -SIGKILL);
+
+    // Nobody holds them any more: as on Windows, they are gone.
+    EXPECT_EQ(OpenEventHandle(name), kInvalidHandle);
+    EXPECT_EQ(OpenMutexHandle(name), kInvalidHandle);
+
+    bool existed = true;
+    const Handle event = CreateEventHandle(false, false, name, &existed);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(WaitForObject(event, 0), WaitResult::Timeout);
+
+    const Handle mutex = CreateMutexHandle(false, name, &existed);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(WaitForObject(mutex, 0), WaitResult::Signalled);
+    ReleaseMutex(mutex);
+
+    const Handle mapping = CreateFileMapping(name, 8192, &existed);
+    EXPECT_FALSE(existed);
+    ASSERT_EQ(MappingSize(mapping), 8192u);
+    auto* bytes = static_cast<unsigned char*>(MapViewOfFile(mapping));
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[4095], 0);
+    UnmapViewOfFile(bytes);
+    for (Handle h : {event, mutex, mapping}) CloseHandle(h);
+}
+
+}  // namespace
+}  // namespace platform
