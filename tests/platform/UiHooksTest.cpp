@@ -1,0 +1,161 @@
+#include "platform/UiHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Lines the platform logs are caught; no handlers are installed.
+class UiHooksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHandler({});
+        SetPostMessageHandler({});
+        ClearUnattendedBoxes();
+        SetPlatformLogSink([this](const std::string& line) { logged_.push_back(line); });
+    }
+    void TearDown() override {
+        SetMessageBoxHandler({});
+        SetPostMessageHandler({});
+        SetPlatformLogSink({});
+        ClearUnattendedBoxes();
+    }
+
+    std::vector<std::string> logged_;
+};
+
+TEST_F(UiHooksTest, UnattendedBoxesTakeTheirDefaultButton) {
+    const struct {
+        std::uint32_t style;
+        int answer;
+    } cases[] = {
+        {kMbOk, kIdOk},
+        {kMbOk | kMbIconStop, kIdOk},
+        {kMbOk | kMbDefButton2, kIdOk},  // no second button: the first
+        {kMbOkCancel, kIdOk},
+        {kMbOkCancel | kMbDefButton2, kIdCancel},
+        {kMbYesNoCancel | kMbIconQuestion, kIdYes},
+        {kMbYesNoCancel | kMbDefButton2, kIdNo},
+        {kMbYesNoCancel | kMbDefButton3, kIdCancel},
+        {kMbYesNo | kMbIconExclamation, kIdYes},
+        {kMbYesNo | kMbDefButton2 | kMbIconInformation, kIdNo},
+        {kMbYesNo | kMbDefButton3, kIdYes},
+        {kMbAbortRetryIgnore | kMbDefButton3, kIdIgnore},
+        {kMbRetryCancel, kIdRetry},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShowMessageBox("text", "CAPTION", c.style), c.answer) << "style " << c.style;
+        EXPECT_EQ(DefaultMessageBoxAnswer(c.style), c.answer) << "style " << c.style;
+    }
+    EXPECT_EQ(UnattendedBoxes().size(), std::size(cases));
+    EXPECT_EQ(logged_.size(), std::size(cases));
+}
+
+TEST_F(UiHooksTest, UnattendedBoxIsLoggedAndRecorded) {
+    const std::string text =
+        "Found a card with a problem (probably in DOS mode).  See Error Log\r\nYou Need to REBOOT "
+        "the PC";
+    EXPECT_EQ(ShowMessageBox(text, "Need to Reboot", kMbOk), kIdOk);
+
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "\"Need to Reboot\"", logged_[0]);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, text, logged_[0]);
+    const auto boxes = UnattendedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].caption, "Need to Reboot");
+    EXPECT_EQ(boxes[0].style, kMbOk);
+    EXPECT_EQ(boxes[0].answer, kIdOk);
+}
+
+TEST_F(UiHooksTest, UnattendedRecordKeepsTheNewest) {
+    for (std::size_t i = 0; i < kUnattendedBoxCapacity + 10; ++i) {
+        ShowMessageBox(std::to_string(i), "C", kMbOk);
+    }
+    const auto boxes = UnattendedBoxes();
+    ASSERT_EQ(boxes.size(), kUnattendedBoxCapacity);
+    EXPECT_EQ(boxes.front().text, "10");
+    EXPECT_EQ(boxes.back().text, std::to_string(kUnattendedBoxCapacity + 9));
+}
+
+TEST_F(UiHooksTest, InstalledHandlerShowsTheBox) {
+    std::string seenText, seenCaption;
+    std::uint32_t seenStyle = 0;
+    SetMessageBoxHandler([&](const std::string& text, const std::string& caption,
+                             std::uint32_t style) {
+        seenText = text;
+        seenCaption = caption;
+        seenStyle = style;
+        return kIdNo;
+    });
+    const std::uint32_t style = kMbYesNoCancel | kMbIconQuestion;
+    EXPECT_EQ(ShowMessageBox("Setup Edited Without Saving.  Save First?", "SAVE", style), kIdNo);
+    EXPECT_EQ(seenText, "Setup Edited Without Saving.  Save First?");
+    EXPECT_EQ(seenCaption, "SAVE");
+    EXPECT_EQ(seenStyle, style);
+    EXPECT_TRUE(logged_.empty());
+    EXPECT_TRUE(UnattendedBoxes().empty());
+
+    SetMessageBoxHandler({});
+    EXPECT_EQ(ShowMessageBox("again", "SAVE", style), kIdYes);
+    EXPECT_EQ(logged_.size(), 1u);
+}
+
+TEST_F(UiHooksTest, PostsReachTheHandlerWithTheRegisteredWindow) {
+    int widget = 0;
+    const Handle window = RegisterWindow(&widget);
+    ASSERT_NE(window, kInvalidHandle);
+    EXPECT_EQ(ResolveHandle(window)->Kind(), ObjectKind::Window);
+    EXPECT_EQ(ResolveWindow(window), &widget);
+
+    struct Post {
+        void* window;
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    std::vector<Post> posts;
+    bool accept = true;
+    SetPostMessageHandler([&](void* native, std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) {
+        posts.push_back({native, message, wParam, lParam});
+        return accept;
+    });
+
+    EXPECT_TRUE(PostWindowMessage(window, 0x401, 7, -3));
+    accept = false;
+    EXPECT_FALSE(PostWindowMessage(window, 0x402, 0, 0));
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].window, &widget);
+    EXPECT_EQ(posts[0].message, 0x401u);
+    EXPECT_EQ(posts[0].wParam, 7u);
+    EXPECT_EQ(posts[0].lParam, -3);
+    EXPECT_EQ(posts[1].message, 0x402u);
+
+    // Not a window: never reaches the handler.
+    int other = 0;
+    const Handle address = RegisterAddress(&other);
+    accept = true;
+    EXPECT_FALSE(PostWindowMessage(address, 0x401, 0, 0));
+    EXPECT_FALSE(PostWindowMessage(kInvalidHandle, 0x401, 0, 0));
+    EXPECT_TRUE(CloseHandle(window));
+    EXPECT_FALSE(PostWindowMessage(window, 0x401, 0, 0));
+    EXPECT_EQ(ResolveWindow(window), nullptr);
+    EXPECT_EQ(posts.size(), 2u);
+    EXPECT_TRUE(CloseHandle(address));
+}
+
+TEST_F(UiHooksTest, PostWithoutHandlerIsLoggedAndFails) {
+    int widget = 0;
+    const Handle window = RegisterWindow(&widget);
+    EXPECT_FALSE(PostWindowMessage(window, 0x4D2, 1, 2));
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "0x4D2", logged_[0]);
+    EXPECT_TRUE(CloseHandle(window));
+}
+
+}  // namespace
+}  // namespace platform
