@@ -1,0 +1,147 @@
+#include "common/IniDocument.h"
+
+namespace common {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+// One line of the text: [begin, contentEnd) is its text, [contentEnd, end) its line end.
+struct Line {
+    std::size_t begin;
+    std::size_t contentEnd;
+    std::size_t end;
+};
+
+Line LineAt(const std::string& text, std::size_t begin) {
+    const std::size_t feed = text.find('\n', begin);
+    if (feed == text.npos) return {begin, text.size(), text.size()};
+    std::size_t contentEnd = feed;
+    if (contentEnd > begin && text[contentEnd - 1] == '\r') --contentEnd;
+    return {begin, contentEnd, feed + 1};
+}
+
+}  // namespace
+
+IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
+
+void IniDocument::Parse() {
+    std::size_t position = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+    std::size_t current = kNoSection;
+    while (position < text_.size()) {
+        const Line line = LineAt(text_, position);
+        position = line.end;
+        const std::string_view raw(text_.data() + line.begin, line.contentEnd - line.begin);
+        const std::string_view trimmed = Trim(raw);
+        if (trimmed.empty() || trimmed.front() == ';') continue;
+
+        if (trimmed.front() == '[') {
+            const std::size_t close = trimmed.find(']');
+            if (close == trimmed.npos) {
+                current = kNoSection;  // a broken header: its lines belong to no section
+                continue;
+            }
+            current = sections_.size();
+            sections_.push_back({line.end, line.end == line.contentEnd, {}});
+            sectionIndex_.try_emplace(Lower(Trim(trimmed.substr(1, close - 1))), current);
+            continue;
+        }
+
+        const std::size_t equals = raw.find('=');
+        if (current == kNoSection || equals == raw.npos) continue;
+        std::size_t valueBegin = line.begin + equals + 1;
+        while (valueBegin < line.contentEnd && IsBlank(text_[valueBegin])) ++valueBegin;
+        std::string_view value = Unquote(Trim(raw.substr(equals + 1)));
+        if (value.size() > kMaxValueLength) value = value.substr(0, kMaxValueLength);
+        Section& section = sections_[current];
+        section.entries.try_emplace(Lower(Trim(raw.substr(0, equals))),
+                                    Entry{valueBegin, line.contentEnd, std::string(value)});
+        section.insertAt = line.end;
+        section.insertNeedsLineEnd = line.end == line.contentEnd;
+    }
+}
+
+std::optional<std::string_view> IniDocument::Find(std::string_view section,
+                                                  std::string_view key) const {
+    const auto found = sectionIndex_.find(Lower(Trim(section)));
+    if (found == sectionIndex_.end()) return std::nullopt;
+    const auto& entries = sections_[found->second].entries;
+    const auto entry = entries.find(Lower(Trim(key)));
+    if (entry == entries.end()) return std::nullopt;
+    return std::string_view(entry->second.value);
+}
+
+std::optional<std::string> IniDocument::WithValue(std::string_view section, std::string_view key,
+                                                  std::string_view value) const {
+    section = Trim(section);
+    key = Trim(key);
+    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
+        HasLineBreak(value) || section.find(']') != section.npos || key.find('=') != key.npos ||
+        key.front() == ';' || key.front() == '[') {
+        return std::nullopt;
+    }
+
+    std::string entryLine = std::string(key) + "=" + std::string(value);
+    std::string result;
+    const auto found = sectionIndex_.find(Lower(section));
+    if (found == sectionIndex_.end()) {
+        result.reserve(text_.size() + section.size() + entryLine.size() + 8);
+        result = text_;
+        if (!result.empty() && result.back() != '\n') result += kLineEnd;
+        if (!result.empty()) result += kLineEnd;
+        result += "[" + std::string(section) + "]";
+        result += kLineEnd;
+        result += entryLine;
+        result += kLineEnd;
+        return result;
+    }
+
+    const Section& target = sections_[found->second];
+    const auto entry = target.entries.find(Lower(key));
+    if (entry != target.entries.end()) {
+        const Entry& old = entry->second;
+        result.reserve(text_.size() + value.size());
+        result.append(text_, 0, old.valueBegin);
+        result.append(value);
+        result.append(text_, old.valueEnd);
+        return result;
+    }
+
+    result.reserve(text_.size() + entryLine.size() + 4);
+    result.append(text_, 0, target.insertAt);
+    if (target.insertNeedsLineEnd) result += kLineEnd;
+    result += entryLine;
+    result += kLineEnd;
+    result.append(text_, target.insertAt);
+    return result;
+}
+
+}  // namespace common

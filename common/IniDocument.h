@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace common {
+
+// The text of a profile (INI) file, parsed once, read with the Windows
+// profile rules and edited so that every line but the one written keeps its
+// bytes:
+// - "[name]" opens a section; ";" starts a comment; "key = value" is an entry;
+//   any other line (no "=", "[" without "]", entries before the first
+//   section) is kept but is not an entry;
+// - section and key names match ignoring (ASCII) case and surrounding blanks;
+//   the first section of a name is the one read and written, and in it the
+//   first entry of a key;
+// - the value is the text after the first "=", trimmed, with one pair of
+//   matching quotes (" or ') removed, cut at kMaxValueLength characters;
+// - CR LF and LF line ends both read; lines this class adds end in CR LF.
+class IniDocument {
+  public:
+    static constexpr std::size_t kMaxValueLength = 1023;
+
+    IniDocument() = default;
+    explicit IniDocument(std::string text);
+
+    const std::string& Text() const { return text_; }
+
+    // The value of the key; nothing when the section or the key is missing.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+
+    // The text with the key set to the value: an existing entry keeps
+    // everything up to its value, a new key follows the last entry of its
+    // section, a new section goes to the end of the text. Nothing when the
+    // names or the value cannot be stored so that they read back (an empty
+    // name, a line break anywhere, "=" in a key, "]" in a section name, a key
+    // that would read as a comment or a section).
+    std::optional<std::string> WithValue(std::string_view section, std::string_view key,
+                                         std::string_view value) const;
+
+  private:
+    struct Entry {
+        std::size_t valueBegin;  // first byte of the value as written (after "=" and blanks)
+        std::size_t valueEnd;    // end of the line's text, before its line end
+        std::string value;       // as read
+    };
+    struct Section {
+        std::size_t insertAt;     // just past the last entry line (or the header line)
+        bool insertNeedsLineEnd;  // that line is the last one and has no line end
+        std::unordered_map<std::string, Entry> entries;  // by lower-case key, first wins
+    };
+
+    void Parse();
+
+    std::string text_;
+    std::vector<Section> sections_;
+    std::unordered_map<std::string, std::size_t> sectionIndex_;  // by lower-case name, first wins
+};
+
+}  // namespace common

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace common {
+
+// Process-wide access to profile (INI) files by system path (see
+// IniDocument for the text rules). Each file is parsed once and kept while
+// its identity, size and modification time stay the same, so reading many
+// keys does not read it again. Calls are serialised by one lock, so writers in
+// this process never lose each other's entries; every write replaces the file
+// atomically and is skipped when the value is already there.
+
+// The key's value; nothing when the file, the section or the key is missing
+// (an unreadable file reads as missing).
+std::optional<std::string> LookUpProfileValue(const std::string& file, const std::string& section,
+                                              const std::string& key);
+
+// Sets the key, creating the file when its folder exists. False when the
+// folder is missing, the file cannot be read or written (read-only included),
+// or the names or value cannot be stored (see IniDocument::WithValue).
+bool StoreProfileValue(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& value);
+
+// Puts what was written on disk (the writes themselves are not synced). False
+// when the file does not exist or the sync fails.
+bool SyncProfileFile(const std::string& file);
+
+}  // namespace common

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "IniFixture.h"
+#include "common/IniDocument.h"
+
+namespace common {
+namespace {
+
+using test::kMixedIni;
+
+struct Lookup {
+    std::string section;
+    std::string key;
+    std::optional<std::string> expected;
+};
+
+// Every lookup the fixture answers, with the Windows profile rules.
+const Lookup kLookups[] = {
+    {"Options", "Colour", "Blue"},  // blanks around name and value
+    {"options", "COLOUR", "Blue"},  // case of section and key ignored
+    {" Options ", " Colour ", "Blue"},
+    {"Options", "name", "  quoted value  "},  // matching quotes removed, inside kept
+    {"Options", "single", "x"},
+    {"Options", "half", "\"open"},  // an unmatched quote stays
+    {"Options", "Empty", ""},
+    {"Options", "Path", "C:\\A=B"},  // the value starts after the first "="
+    {"Options", "Bogus", "BOGUS SECTION or KEY"},
+    {"Options", "Count", "12"},
+    {"Options", "Hidden", std::nullopt},  // comment
+    {"Options", "this line has no equals sign", std::nullopt},
+    {"Options", "Extra", std::nullopt},  // only the first [Options] is read
+    {"Stream 1", "rate", "1024000"},     // LF line ends
+    {"Stream 1", "orphan", std::nullopt},
+    {"broken", "orphan", std::nullopt},  // "[broken" is no header
+    {"", "stray", std::nullopt},         // before any section
+    {"Last", "tail", "end"},             // no final line end
+    {"Missing", "Colour", std::nullopt},
+    {"Options", "Missing", std::nullopt},
+};
+
+// Names as the profile rules compare them: case and blanks aside.
+std::string Folded(const std::string& name) {
+    std::string folded;
+    for (char c : name) {
+        if (c != ' ')
+            folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return folded;
+}
+
+// Every fixture lookup but those of `changedKey` gives what it gave before.
+void ExpectLookups(const IniDocument& document, const std::string& changedKey = "") {
+    for (const auto& lookup : kLookups) {
+        if (Folded(lookup.key) == Folded(changedKey)) continue;
+        const auto found = document.Find(lookup.section, lookup.key);
+        const auto got = found ? std::optional<std::string>(*found) : std::nullopt;
+        EXPECT_EQ(got, lookup.expected) << "[" << lookup.section << "] " << lookup.key;
+    }
+}
+
+TEST(IniDocumentTest, ReadsTheMixedFileByTheProfileRules) { ExpectLookups(IniDocument(kMixedIni)); }
+
+TEST(IniDocumentTest, CutsLongValuesAndSkipsAByteOrderMark) {
+    const std::string longValue(2000, 'v');
+    const IniDocument document("\xEF\xBB\xBF[A]\r\nlong=" + longValue + "\r\nquoted=\"" +
+                               longValue + "\"\r\n");
+    EXPECT_EQ(document.Find("a", "long"), longValue.substr(0, IniDocument::kMaxValueLength));
+    EXPECT_EQ(document.Find("a", "quoted"), longValue.substr(0, IniDocument::kMaxValueLength));
+}
+
+std::string Replaced(std::string text, const std::string& old, const std::string& now) {
+    return text.replace(text.find(old), old.size(), now);
+}
+
+TEST(IniDocumentTest, WritesChangeOneLineAndKeepEveryOtherByte) {
+    const IniDocument document(kMixedIni);
+    const struct {
+        std::string section, key, value, expectedText, readBack;
+    } cases[] = {
+        // In place: the line keeps its name, blanks and line end.
+        {"options", "COLOUR", "Yellow",
+         Replaced(kMixedIni, "  Colour  =  Blue  \r\n", "  Colour  =  Yellow\r\n"), "Yellow"},
+        {"Stream 1", "Rate", "", Replaced(kMixedIni, "Rate = 1024000\n", "Rate = \n"), ""},
+        {"Last", "tail", "new", Replaced(kMixedIni, "tail=end", "tail=new"), "new"},
+        // A new key follows the last entry of its section.
+        {"Options", "Added", "1", Replaced(kMixedIni, "Count=12\r\n", "Count=12\r\nAdded=1\r\n"),
+         "1"},
+        {"stream 1", "Mode", "2",
+         Replaced(kMixedIni, "Rate = 1024000\n", "Rate = 1024000\nMode=2\r\n"), "2"},
+        {"Last", "more", "x", kMixedIni + "\r\nmore=x\r\n", "x"},
+        // A new section goes to the end; the value is written as given and
+        // reads back trimmed, as on Windows.
+        {" New ", " Key ", " v", kMixedIni + "\r\n\r\n[New]\r\nKey= v\r\n", "v"},
+    };
+    for (const auto& c : cases) {
+        const auto text = document.WithValue(c.section, c.key, c.value);
+        ASSERT_TRUE(text) << c.key;
+        EXPECT_EQ(*text, c.expectedText) << c.key;
+        const IniDocument written(*text);
+        EXPECT_EQ(written.Find(c.section, c.key), c.readBack);
+        ExpectLookups(written, c.key);
+    }
+}
+
+TEST(IniDocumentTest, StartsEmptyAndHeaderOnlyFiles) {
+    EXPECT_EQ(IniDocument().WithValue("S", "k", "v"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(IniDocument("[S]").WithValue("s", "k", "v"), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(IniDocument("; note\n").WithValue("S", "k", "v"), "; note\n\r\n[S]\r\nk=v\r\n");
+}
+
+TEST(IniDocumentTest, RefusesWhatWouldNotReadBack) {
+    const IniDocument document(kMixedIni);
+    const struct {
+        std::string section, key, value;
+    } refused[] = {
+        {"", "k", "v"},       {"  ", "k", "v"},   {"S", "", "v"},
+        {"S", "k", "a\r\nb"}, {"S", "k", "a\nb"}, {"S", "k", "a\rb"},
+        {"S", "a=b", "v"},    {"S", ";k", "v"},   {"S", "[k", "v"},
+        {"a]b", "k", "v"},    {"a\nb", "k", "v"}, {"Options", "Colour", "x\n[Evil]"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(document.WithValue(r.section, r.key, r.value)) << r.section << "/" << r.key;
+    }
+}
+
+}  // namespace
+}  // namespace common
