@@ -1,0 +1,161 @@
+#include "setup/SetupChecks.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "common/NumberText.h"
+#include "setup/CardLimits.h"
+
+namespace setup {
+
+namespace {
+
+constexpr std::int64_t kMinPatternBits = 3;
+constexpr std::int64_t kMaxSyncPatternBits = 64;
+constexpr std::int64_t kMaxUrcPatternBits = 32;
+constexpr std::int64_t kMaxWordBits = 16;
+constexpr std::int64_t kHeaderWords = 5;
+
+// Numbers in the operator's texts are whole numbers written in full.
+std::string Whole(std::int64_t value) {
+    return common::FloatToText(24, 0, static_cast<double>(value));
+}
+
+std::string RangeText(std::string_view subject, std::int64_t low, std::int64_t high) {
+    return std::string(subject) + " MUST be between " + Whole(low) + " and " + Whole(high);
+}
+
+// Significant bits of a minor-frame number; a negative one cannot be counted
+// in any word.
+std::int64_t CounterBits(std::int64_t highestFrame) {
+    return highestFrame < 0 ? 64 : std::bit_width(static_cast<std::uint64_t>(highestFrame));
+}
+
+}  // namespace
+
+bool CheckSyncPatternLength(std::int64_t length, std::string& text) {
+    if (length >= kMinPatternBits && length <= kMaxSyncPatternBits) {
+        return true;
+    }
+    text = RangeText("Sync Pattern Length", kMinPatternBits, kMaxSyncPatternBits);
+    return false;
+}
+
+bool CheckUrcPatternLength(std::int64_t length, std::string& text) {
+    if (length >= kMinPatternBits && length <= kMaxUrcPatternBits) {
+        return true;
+    }
+    text = "URC  " + RangeText("URC Sync Pattern Length", kMinPatternBits, kMaxUrcPatternBits);
+    return false;
+}
+
+bool CheckCommonWordLength(std::int64_t length, std::string& text) {
+    if (length >= 1 && length <= kMaxWordBits) {
+        return true;
+    }
+    text = RangeText("Common Word Length", 1, kMaxWordBits);
+    return false;
+}
+
+bool CheckWordsPerFrame(std::int32_t cardKind, std::int64_t words, std::int64_t blockLimit,
+                        std::string& text) {
+    if (words < 1) {
+        text = "Words Per Minor Frame MUST be at least 1";
+        return false;
+    }
+    const std::int64_t maxWords = LimitsForCardKind(cardKind).maxWordsPerFrame;
+    if (words <= maxWords && (words + kHeaderWords) * 2 <= blockLimit) {
+        return true;
+    }
+    text = "Words Per Minor Frame MUST be less than " + Whole(maxWords);
+    return false;
+}
+
+bool CheckSubframeCount(std::int32_t cardKind, std::int64_t count, std::string& text) {
+    const std::int64_t maxSubframes = LimitsForCardKind(cardKind).maxSubframes;
+    if (count <= maxSubframes) {
+        return true;
+    }
+    text = "Too Many Subframes, Max is " + Whole(maxSubframes);
+    return false;
+}
+
+bool CheckSfidWord(std::int64_t wordsPerFrame, std::int64_t sfidWord, std::string& text) {
+    if (sfidWord <= wordsPerFrame) {
+        return true;
+    }
+    text = "SFID MUST be less than or equal to Words Per Minor Frame " + Whole(wordsPerFrame);
+    return false;
+}
+
+bool CheckSfidWordNumber(std::int64_t wordsPerFrame, std::int64_t sfidWord, std::string& text) {
+    if (sfidWord >= 1 && sfidWord <= wordsPerFrame) {
+        return true;
+    }
+    text = RangeText("SF ID Word", 1, wordsPerFrame);
+    return false;
+}
+
+bool CheckSfidWordPlacement(std::int64_t patternLength, std::int64_t commonWordLength,
+                            std::int64_t sfidWord, std::int64_t wordsPerFrame, bool patternLeads,
+                            bool countsUp, std::string& text) {
+    if (!CheckCommonWordLength(commonWordLength, text)) {
+        return false;
+    }
+    // Words the sync pattern covers.
+    const std::int64_t s = (patternLength + commonWordLength - 1) / commonWordLength;
+    if (patternLeads) {
+        const bool clear = countsUp ? sfidWord > s : sfidWord >= s;
+        if (!clear) {
+            text = "SfId Word Must be Greater than " + Whole(s);
+        }
+        return clear;
+    }
+    if (sfidWord < wordsPerFrame - s + 1) {
+        return true;
+    }
+    text = "SfId Word Must be Less than " +
+           Whole(countsUp ? wordsPerFrame - s + 1 : wordsPerFrame - s);
+    return false;
+}
+
+bool CheckSfidStartBit(std::int64_t sfidWordLength, std::int64_t startBit,
+                       std::int64_t highestFrame, std::string& text) {
+    if (startBit < 0 || startBit > sfidWordLength - 1) {
+        text = "SF ID Start Bit MUST be in the range of 0 to " + Whole(sfidWordLength - 1);
+        return false;
+    }
+    if (startBit - CounterBits(highestFrame) + 1 < 0) {
+        text = "Not enough bits for SF ID for the number of minor frames. Check Start Bit";
+        return false;
+    }
+    return true;
+}
+
+bool CheckFramesPerInterrupt(std::int64_t wordsPerFrame, std::int64_t framesPerInterrupt,
+                             std::int64_t blockLimit, std::int64_t& maxFrames, std::string& text) {
+    const std::int64_t frameBytes = (std::max<std::int64_t>(wordsPerFrame, 1) + kHeaderWords) * 2;
+    maxFrames = blockLimit / frameBytes;
+    if (framesPerInterrupt < 1) {
+        text = "Frames Per Interrupt MUST be at least 1";
+        return false;
+    }
+    if (framesPerInterrupt * frameBytes <= blockLimit) {
+        return true;
+    }
+    text = "Frames Per Interrupt TOO LARGE for the card.  Max is " + Whole(blockLimit) + " bytes." +
+           "  Max Frames Per Interrupt is " + Whole(maxFrames);
+    return false;
+}
+
+bool CheckPatternTextEnds(bool terminated, std::size_t fieldSize, std::string_view patternName,
+                          std::string& text) {
+    if (terminated) {
+        return true;
+    }
+    text = std::string(patternName) + " MUST be at most " +
+           Whole(static_cast<std::int64_t>(fieldSize) - 1) + " characters";
+    return false;
+}
+
+}  // namespace setup
