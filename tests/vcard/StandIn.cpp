@@ -60,7 +60,7 @@ CardResourceList StandIn::Resources(const PciLocation& location) {
     return info.card;
 }
 
-bool StandIn::Open(const PciLocation& location, OpenedCard& card) {
+bool StandIn::Open(PciLocation location, OpenedCard& card) {
     card = {};
     card.location = location;
     card.registration.card = Resources(location);

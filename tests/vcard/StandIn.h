@@ -63,7 +63,7 @@ class StandIn {
                                           std::uint32_t device = 0x9056);
     driver::CardResourceList Resources(const driver::PciLocation& location);
     // Registers the card with every item its information lists; false when refused.
-    bool Open(const driver::PciLocation& location, OpenedCard& card);
+    bool Open(driver::PciLocation location, OpenedCard& card);  // by value: card may hold it
     void Close(OpenedCard& card);
 
     std::uint32_t ConfigRead(const driver::PciLocation& location, std::uint32_t offset,
