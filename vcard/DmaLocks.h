@@ -11,12 +11,16 @@
 namespace vcard {
 
 // Host buffers locked for DMA, each behind a slot of bus addresses (see
-// BusLayout.h). A buffer the kernel driver allocated is freed at unlock.
+// BusLayout.h). A caller's buffer is split at the host's 4 KB page
+// boundaries into pages scattered over the slot; a buffer the kernel driver
+// allocates is one contiguous page (as a kernel's DMA buffer is), and is
+// freed at unlock.
 class DmaLocks {
   public:
     struct Page {
         std::uint32_t busAddress;
         std::uint32_t length;
+        std::uint8_t* host;
     };
 
     struct Lock {
@@ -41,12 +45,13 @@ class DmaLocks {
     bool Has(std::uint32_t handle) const { return locks_.count(handle) != 0; }
     std::size_t Count() const { return locks_.size(); }
 
-    // Host memory behind [busAddress, busAddress + bytes), or null when any of it is not locked.
-    std::uint8_t* Host(std::uint32_t busAddress, std::uint32_t bytes) const;
-    // As Host, but the range may cross pages.
+    // Copies to or from locked memory; the range may cross pages.
     bool Copy(std::uint32_t busAddress, std::uint8_t* other, std::uint32_t bytes, bool toBus) const;
 
   private:
+    // The page holding the bus address, or null.
+    const Page* PageAt(std::uint32_t busAddress) const;
+
     std::map<std::uint32_t, Lock> locks_;  // by handle
     std::vector<std::uint32_t> slotOwner_ = std::vector<std::uint32_t>(kDmaSlots, 0);
     std::uint32_t nextHandle_ = 0x100;

@@ -72,7 +72,7 @@ class DmaTest : public StandInTest {
     std::uint32_t BuildChain(const DmaRecord& record, std::uint32_t local, bool read) {
         const std::uint32_t bytes = (record.pageCount + 1) * 16;
         DmaRecord& chain = Lock(nullptr, bytes, kDmaKernelBuffer);
-        EXPECT_EQ(chain.pageCount, 1u) << "a small chain buffer lies on one page";
+        EXPECT_EQ(chain.pageCount, 1u) << "a kernel buffer is one contiguous page";
         auto* base = static_cast<std::uint8_t*>(platform::ResolveAddress(chain.userAddress));
         const std::uint32_t skip = (16 - reinterpret_cast<std::uintptr_t>(base) % 16) % 16;
         auto* descriptors = reinterpret_cast<std::uint32_t*>(base + skip);
