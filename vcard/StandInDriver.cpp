@@ -1,13 +1,285 @@
-#include <cstdint>
+#include "vcard/StandInDriver.h"
 
-#include "platform/Device.h"
+#include <strings.h>
 
-// Until the virtual cards exist the stand-in answers no request, so the
-// device opens but every I/O control fails as with a driver of the wrong kind.
-extern "C" ORVANE_MODULE_EXPORT int ModuleEntry(int) { return 1; }
+#include <chrono>
+#include <cstring>
+#include <thread>
 
-extern "C" ORVANE_MODULE_EXPORT int DeviceIoRequest(std::uint32_t, const void*, std::uint32_t, void*,
-                                                    std::uint32_t, std::uint32_t* bytesReturned) {
-    if (bytesReturned) *bytesReturned = 0;
-    return 0;
+#include "platform/Paths.h"
+#include "platform/ServiceTable.h"
+#include "vcard/TestHooks.h"
+
+namespace vcard {
+
+using namespace driver;
+
+namespace {
+
+constexpr char kDescription[] = "Orvane stand-in kernel driver with virtual cards";
+
+template <class Record>
+Record& As(void* record) {
+    return *static_cast<Record*>(record);
 }
+
+}  // namespace
+
+StandInDriver::StandInDriver(std::vector<CardDescription> cards)
+    : plugIn_([this](std::uint32_t address, bool memory) {
+          return CardOfSpace(address, memory, false);
+      }) {
+    ReplaceCards(std::move(cards));
+}
+
+StandInDriver::~StandInDriver() {
+    for (auto& [handle, registration] : registrations_) ReleaseRegistration(registration);
+}
+
+const std::map<std::uint32_t, StandInDriver::HandlerEntry>& StandInDriver::Handlers() {
+    static const std::map<std::uint32_t, HandlerEntry> handlers = {
+        {kIoctlVersion, {&StandInDriver::Version, sizeof(DriverVersionRecord)}},
+        {kIoctlInterruptEnable, {&StandInDriver::InterruptEnable, sizeof(InterruptRecord)}},
+        {kIoctlInterruptDisable, {&StandInDriver::InterruptDisable, sizeof(InterruptRecord)}},
+        {kIoctlInterruptWait, {&StandInDriver::InterruptWait, sizeof(InterruptRecord)}},
+        {kIoctlPciScan, {&StandInDriver::PciScan, sizeof(PciScanRecord)}},
+        {kIoctlCardInfo, {&StandInDriver::CardInfo, sizeof(CardInfoRequestRecord)}},
+        {kIoctlCardRegister, {&StandInDriver::CardRegister, sizeof(CardRegistrationRecord)}},
+        {kIoctlCardUnregister, {&StandInDriver::CardUnregister, sizeof(CardRegistrationRecord)}},
+        {kIoctlPciConfig, {&StandInDriver::PciConfig, sizeof(PciConfigRecord)}},
+        {kIoctlTransfer, {&StandInDriver::Transfer, sizeof(TransferRecord)}},
+        {kIoctlDmaLock, {&StandInDriver::DmaLock, DmaRecordBytes(1)}},
+        {kIoctlDmaUnlock, {&StandInDriver::DmaUnlock, DmaRecordBytes(0)}},
+        {kIoctlDmaSyncCpu, {&StandInDriver::DmaSync, DmaRecordBytes(0)}},
+        {kIoctlDmaSyncIo, {&StandInDriver::DmaSync, DmaRecordBytes(0)}},
+        {kIoctlPlugInOpen, {&StandInDriver::PlugInOpen, sizeof(PlugInRecord)}},
+        {kIoctlPlugInClose, {&StandInDriver::PlugInClose, sizeof(PlugInRecord)}},
+        {kIoctlPlugInCall, {&StandInDriver::PlugInCall, sizeof(PlugInCallRecord)}},
+        {kIoctlSleep, {&StandInDriver::KernelSleep, sizeof(SleepRecord)}},
+    };
+    return handlers;
+}
+
+bool StandInDriver::Request(std::uint32_t code, void* record, std::uint32_t recordSize,
+                            std::uint32_t& status) {
+    Lock lock(mutex_);
+    ++requestCounts_[code];
+    const auto handler = Handlers().find(code);
+    if (handler == Handlers().end() || record == nullptr ||
+        recordSize < handler->second.minimumSize)
+        return false;
+    if (Fault& fault = faults_[code]; fault.remaining > 0) {
+        --fault.remaining;
+        status = fault.status;
+        return true;
+    }
+    status = (this->*handler->second.handler)(record, recordSize, lock);
+    return true;
+}
+
+// ---- Version, sleep ----------------------------------------------------------
+
+std::uint32_t StandInDriver::Version(void* record, std::uint32_t, Lock&) {
+    auto& version = As<DriverVersionRecord>(record);
+    version = {};
+    version.version = driverVersion_;
+    std::strncpy(version.description, kDescription, sizeof version.description - 1);
+    return kStatusSuccess;
+}
+
+std::uint32_t StandInDriver::KernelSleep(void* record, std::uint32_t, Lock& lock) {
+    const std::uint32_t microseconds = As<SleepRecord>(record).microseconds;
+    if (virtualTime_) {
+        virtualMicroseconds_ += microseconds;
+        return kStatusSuccess;
+    }
+    lock.unlock();  // other requests go on while this one sleeps
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    lock.lock();
+    return kStatusSuccess;
+}
+
+// ---- Interrupts ------------------------------------------------------------------
+
+std::uint32_t StandInDriver::InterruptEnable(void* record, std::uint32_t, Lock&) {
+    auto& interrupt = As<InterruptRecord>(record);
+    if (interrupt.plugInHandle != 0 && !plugIn_.IsOpen(interrupt.plugInHandle))
+        return kStatusKernelPlugInFailure;
+    return interrupts_.Enable(interrupt.interruptHandle, interrupt.plugInHandle);
+}
+
+std::uint32_t StandInDriver::InterruptDisable(void* record, std::uint32_t, Lock&) {
+    return interrupts_.Disable(As<InterruptRecord>(record).interruptHandle);
+}
+
+std::uint32_t StandInDriver::InterruptWait(void* record, std::uint32_t, Lock& lock) {
+    auto& interrupt = As<InterruptRecord>(record);
+    return interrupts_.Wait(interrupt.interruptHandle, lock, interrupt);
+}
+
+// ---- Kernel plug-in ----------------------------------------------------------------
+
+bool StandInDriver::PlugInInstalled(const std::string& name) const {
+    if (plugInInstalled_) return true;
+    // Not installed with the driver: installed later when the service table
+    // records it running, as the driver loader leaves it.
+    const auto table = platform::ServiceTable::Open(platform::RootFolder());
+    platform::ServiceStatus status;
+    return table && table->QueryServiceStatus(name, &status) == platform::ServiceError::Success &&
+           status.currentState == platform::kServiceRunning;
+}
+
+std::uint32_t StandInDriver::PlugInOpen(void* record, std::uint32_t, Lock&) {
+    auto& plugIn = As<PlugInRecord>(record);
+    plugIn.plugInHandle = 0;
+    const auto* name = static_cast<const char*>(platform::ResolveAddress(plugIn.name));
+    if (name == nullptr) return kStatusInvalidParameter;
+    if (strcasecmp(name, KernelPlugIn::kName) != 0 || !PlugInInstalled(name))
+        return kStatusKernelPlugInFailure;
+    plugIn.plugInHandle = plugIn_.Open();
+    return kStatusSuccess;
+}
+
+std::uint32_t StandInDriver::PlugInClose(void* record, std::uint32_t, Lock&) {
+    return plugIn_.Close(As<PlugInRecord>(record).plugInHandle) ? kStatusSuccess
+                                                                : kStatusInvalidHandle;
+}
+
+std::uint32_t StandInDriver::PlugInCall(void* record, std::uint32_t, Lock&) {
+    auto& call = As<PlugInCallRecord>(record);
+    if (!plugIn_.IsOpen(call.plugInHandle)) return kStatusInvalidHandle;
+    return plugIn_.Call(call.message, platform::ResolveAddress(call.data), call.result);
+}
+
+// ---- Test interface ------------------------------------------------------------------
+
+bool StandInDriver::ReplaceCards(std::vector<CardDescription> cards) {
+    Lock lock(mutex_);
+    if (!registrations_.empty() || dmaLocks_.Count() != 0) return false;
+    cards_.clear();
+    for (std::size_t number = 0; number < cards.size(); ++number)
+        cards_.push_back(
+            std::make_unique<VirtualCard>(static_cast<int>(number), cards[number], dmaLocks_));
+    return true;
+}
+
+int StandInDriver::CardCount() {
+    Lock lock(mutex_);
+    return static_cast<int>(cards_.size());
+}
+
+int StandInDriver::InjectBlock(int card, int channel, const void* data, std::uint32_t bytes) {
+    Lock lock(mutex_);
+    if (card < 0 || card >= static_cast<int>(cards_.size()) || channel < 0 ||
+        channel >= kMaxChannels || data == nullptr)
+        return -1;
+    VirtualCard& target = *cards_[static_cast<std::size_t>(card)];
+    if (!target.StoreBlock(channel, static_cast<const std::uint8_t*>(data), bytes)) return 0;
+    if (interrupts_.HandledByPlugIn(card)) plugIn_.CardInterrupt(card, channel, target.Registers());
+    return interrupts_.Raise(card) > 0 ? 1 : 0;
+}
+
+int StandInDriver::CutShortWaits(int card) {
+    Lock lock(mutex_);
+    return interrupts_.CutShort(card);
+}
+
+bool StandInDriver::FailDmaTransfers(int card, int count) {
+    Lock lock(mutex_);
+    if (card < 0 || card >= static_cast<int>(cards_.size())) return false;
+    cards_[static_cast<std::size_t>(card)]->FailDmaTransfers(count);
+    return true;
+}
+
+void StandInDriver::FailRequests(std::uint32_t code, std::uint32_t status, int count) {
+    Lock lock(mutex_);
+    faults_[code] = {status, count};
+}
+
+void StandInDriver::SetPlugInInstalled(bool installed) {
+    Lock lock(mutex_);
+    plugInInstalled_ = installed;
+}
+
+void StandInDriver::SetPlugInVersion(std::uint16_t version) {
+    Lock lock(mutex_);
+    plugIn_.SetVersion(version);
+}
+
+void StandInDriver::SetDriverVersion(std::uint32_t version) {
+    Lock lock(mutex_);
+    driverVersion_ = version;
+}
+
+// One byte of a test area: read as tests observe it, written as tests set it
+// (a card register is read as written by the driver, set as the card answers).
+static bool AccessAreaByte(VirtualCard& card, int area, std::uint32_t at, bool write,
+                           std::uint8_t& byte) {
+    switch (area) {
+        case kVcardConfigSpace:
+            if (at >= ConfigSpace::kBytes) return false;
+            write ? card.Config().Poke(at, &byte, 1) : card.Config().Read(at, &byte, 1);
+            return true;
+        case kVcardBridgeRegisters:
+            if (at >= kBridgeRegisterBytes) return false;
+            write ? card.Bridge().SetByte(at, byte) : void(byte = card.Bridge().Byte(at));
+            return true;
+        case kVcardFrameMemory:
+            if (at >= kFrameMemoryBytes) return false;
+            write ? void(card.FrameMemory()[at] = byte) : void(byte = card.FrameMemory()[at]);
+            return true;
+        case kVcardCardRegisters:
+            if (at >= kCardRegisterBytes) return false;
+            write ? card.Registers().SetReadSide(at, byte)
+                  : void(byte = card.Registers().Written(at));
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool StandInDriver::AccessArea(int card, int area, std::uint32_t offset, int bytes, bool write,
+                               std::uint32_t& value) {
+    Lock lock(mutex_);
+    if (card < 0 || card >= static_cast<int>(cards_.size()) || bytes < 1 || bytes > 4) return false;
+    VirtualCard& target = *cards_[static_cast<std::size_t>(card)];
+    if (!write) value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        auto byte = static_cast<std::uint8_t>(value >> (8 * i));
+        if (!AccessAreaByte(target, area, offset + static_cast<std::uint32_t>(i), write, byte))
+            return false;
+        if (!write) value |= std::uint32_t{byte} << (8 * i);
+    }
+    return true;
+}
+
+std::uint32_t StandInDriver::RequestCount(std::uint32_t code) {
+    Lock lock(mutex_);
+    const auto found = requestCounts_.find(code);
+    return found == requestCounts_.end() ? 0 : found->second;
+}
+
+void StandInDriver::ResetRequestCounts() {
+    Lock lock(mutex_);
+    requestCounts_.clear();
+}
+
+std::size_t StandInDriver::LiveCount(int kind) {
+    Lock lock(mutex_);
+    switch (kind) {
+        case kVcardLiveRegistrations:
+            return registrations_.size();
+        case kVcardLiveDmaLocks:
+            return dmaLocks_.Count();
+        case kVcardLivePlugIns:
+            return plugIn_.OpenCount();
+        case kVcardLiveEnabledInterrupts:
+            return interrupts_.EnabledCount();
+        case kVcardLivePendingWaits:
+            return interrupts_.PendingWaits();
+        default:
+            return 0;
+    }
+}
+
+}  // namespace vcard

@@ -1,0 +1,7 @@
+#include "common/LibGlobals.h"
+
+namespace common {
+
+LibGlobalsRecord KelLibGlobals;
+
+}  // namespace common

@@ -1,0 +1,101 @@
+#include "vcard/CardRegisters.h"
+
+namespace vcard {
+
+namespace {
+
+constexpr std::uint8_t kEepromRead = 0x40;
+constexpr std::uint8_t kClockReady = 0x80;
+constexpr std::uint8_t kClockOverflow = 0x40;
+
+// Acknowledge strobes: (register in the channel block, bit).
+struct Strobe {
+    std::uint32_t reg;
+    std::uint8_t bit;
+};
+constexpr Strobe kAcknowledgeStrobes[] = {{kBufferControlRegister, 0x01},
+                                          {kSimulatorStatusRegister, 0x20}};
+
+int ChannelOf(std::uint32_t offset) {
+    return static_cast<int>(offset / kRegistersPerChannel) % kMaxChannels;
+}
+
+}  // namespace
+
+CardRegisters::CardRegisters(const CardDescription& card)
+    : eeproms_(card.channelEeprom), signature_(card.channelBSignature) {
+    for (std::uint32_t base = 0; base < kCardRegisterBytes; base += kRegistersPerChannel) {
+        readSide_[base + kLockStatusRegister] = 0x15;      // search, search, clock not valid
+        readSide_[base + kCapabilityRegister] = 0x40;      // extended BERT patterns
+        readSide_[base + kDaughterStatusRegister] = 0x10;  // no daughter card answers
+    }
+}
+
+bool CardRegisters::InterruptEnabled(int channel) const {
+    return (written_[channel * kRegistersPerChannel + kBufferControlRegister] &
+            kBufferInterruptEnable) != 0;
+}
+
+void CardRegisters::SetClockCount(int channel, std::uint32_t count, bool overflow) {
+    clockCount_[channel] = count & 0xFFFFFF;
+    clockOverflow_[channel] = overflow;
+}
+
+std::uint8_t CardRegisters::NextSignatureByte() {
+    if (!signature_) return 0xFF;  // nothing answers at channel B
+    // The text and its terminating zero, over and over.
+    const std::size_t cycle = signature_->size() + 1;
+    const std::size_t at = signaturePosition_++ % cycle;
+    return at < signature_->size() ? static_cast<std::uint8_t>((*signature_)[at]) : 0;
+}
+
+std::uint8_t CardRegisters::Read(std::uint32_t offset) {
+    offset %= kCardRegisterBytes;
+    if (offset == kSignatureRegister) return NextSignatureByte();
+    const std::uint32_t reg = offset % kRegistersPerChannel;
+    if (reg == kBufferControlRegister) return written_[offset];
+    return readSide_[offset];
+}
+
+void CardRegisters::Write(std::uint32_t offset, std::uint8_t value) {
+    offset %= kCardRegisterBytes;
+    const std::uint32_t reg = offset % kRegistersPerChannel;
+    const int channel = ChannelOf(offset);
+    for (const Strobe& strobe : kAcknowledgeStrobes) {
+        if (reg == strobe.reg && (value & strobe.bit) != 0) {
+            latched_[channel] = false;
+            value = static_cast<std::uint8_t>(value & ~strobe.bit);
+        }
+    }
+    written_[offset] = value;
+    if (reg == kEepromControlRegister && (value & kEepromRead) != 0) ReadChannelEeprom(channel);
+    if (reg == kClockLatchRegister && value == 1) {
+        const std::uint32_t base = offset - reg;
+        const std::uint32_t count = clockCount_[channel];
+        readSide_[base + kClockStatusRegister] =
+            static_cast<std::uint8_t>(kClockReady | (clockOverflow_[channel] ? kClockOverflow : 0));
+        readSide_[base + 5] = static_cast<std::uint8_t>(count);
+        readSide_[base + 6] = static_cast<std::uint8_t>(count >> 8);
+        readSide_[base + 7] = static_cast<std::uint8_t>(count >> 16);
+    }
+}
+
+// Control 0x40 | address bits 8 and up, address low byte in register 37: the
+// word appears in registers 38 (low) and 39 (high) and the control reads 0
+// (not busy) at once.
+void CardRegisters::ReadChannelEeprom(int channel) {
+    const std::uint32_t base =
+        static_cast<std::uint32_t>(channel) * kRegistersPerChannel + kEepromControlRegister;
+    const std::uint32_t word = (written_[base] & 0x3Fu) << 8 | written_[base + 1];
+    const std::uint16_t data = word < kChannelEepromWords ? eeproms_[channel][word] : 0xFFFF;
+    readSide_[base] = 0;
+    readSide_[base + 2] = static_cast<std::uint8_t>(data);
+    readSide_[base + 3] = static_cast<std::uint8_t>(data >> 8);
+}
+
+void CardRegisters::LocalBusReset() {
+    written_.fill(0);
+    latched_.fill(false);
+}
+
+}  // namespace vcard

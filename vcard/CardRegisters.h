@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "vcard/BusLayout.h"
+#include "vcard/CardDescription.h"
+
+namespace vcard {
+
+// Registers of a channel block (register n of channel c at c x 64 + n).
+inline constexpr std::uint32_t kSignatureRegister = 64;   // channel B's register 0, read
+inline constexpr std::uint32_t kClockStatusRegister = 4;  // read: bit 7 ready, bit 6 overflow
+inline constexpr std::uint32_t kClockLatchRegister = 6;   // write 1: latch the clock counter
+inline constexpr std::uint32_t kLockStatusRegister = 8;
+inline constexpr std::uint32_t kCapabilityRegister = 12;
+inline constexpr std::uint32_t kBufferControlRegister = 13;  // bit 7 interrupt enable
+inline constexpr std::uint32_t kDaughterStatusRegister = 15;
+inline constexpr std::uint32_t kSimulatorStatusRegister = 16;
+inline constexpr std::uint32_t kEepromControlRegister = 36;  // 37 address, 38/39 data
+inline constexpr std::uint8_t kBufferInterruptEnable = 0x80;
+
+// The card's register space: per channel the decommutator's registers, the
+// channel EEPROM behind registers 36-39, the clock counter latch, and
+// channel B's signature read from register 64. A register reads its "read
+// side" (status), which is not what was written to it, except the buffer
+// control, which reads back. The interrupt acknowledge strobes (bit 0 of
+// register 13, bit 5 of register 16) clear the channel's latched interrupt
+// and are not kept.
+class CardRegisters {
+  public:
+    explicit CardRegisters(const CardDescription& card);
+
+    std::uint8_t Read(std::uint32_t offset);
+    void Write(std::uint32_t offset, std::uint8_t value);
+
+    std::uint8_t Written(std::uint32_t offset) const {
+        return written_[offset % kCardRegisterBytes];
+    }
+    void SetReadSide(std::uint32_t offset, std::uint8_t value) {
+        readSide_[offset % kCardRegisterBytes] = value;
+    }
+    std::uint8_t ReadSide(std::uint32_t offset) const {
+        return readSide_[offset % kCardRegisterBytes];
+    }
+
+    bool InterruptEnabled(int channel) const;
+    void LatchInterrupt(int channel) { latched_[channel] = true; }
+    bool InterruptLatched() const { return latched_[0] || latched_[1]; }
+    void SetClockCount(int channel, std::uint32_t count, bool overflow);
+
+    // The local bus reset that a bridge reset drives: every written value goes.
+    void LocalBusReset();
+
+  private:
+    std::uint8_t NextSignatureByte();
+    void ReadChannelEeprom(int channel);
+
+    std::array<std::array<std::uint16_t, kChannelEepromWords>, kMaxChannels> eeproms_;
+    std::optional<std::string> signature_;
+    std::size_t signaturePosition_ = 0;
+    std::array<std::uint8_t, kCardRegisterBytes> written_{};
+    std::array<std::uint8_t, kCardRegisterBytes> readSide_{};
+    std::array<bool, kMaxChannels> latched_{};
+    std::array<std::uint32_t, kMaxChannels> clockCount_{};
+    std::array<bool, kMaxChannels> clockOverflow_{};
+};
+
+}  // namespace vcard

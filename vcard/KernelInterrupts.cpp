@@ -1,0 +1,112 @@
+#include "vcard/KernelInterrupts.h"
+
+namespace vcard {
+
+using namespace driver;
+
+std::uint32_t KernelInterrupts::Create(int card) {
+    auto interrupt = std::make_shared<Interrupt>();
+    interrupt->card = card;
+    const std::uint32_t handle = nextHandle_++;
+    interrupts_[handle] = std::move(interrupt);
+    return handle;
+}
+
+void KernelInterrupts::Remove(std::uint32_t handle) {
+    Disable(handle);
+    interrupts_.erase(handle);
+}
+
+std::uint32_t KernelInterrupts::Enable(std::uint32_t handle, std::uint32_t plugInHandle) {
+    const auto found = interrupts_.find(handle);
+    if (found == interrupts_.end()) return kStatusInvalidHandle;
+    Interrupt& interrupt = *found->second;
+    if (interrupt.enabled) return kStatusOperationAlreadyDone;
+    interrupt.enabled = true;
+    interrupt.cutShort = false;
+    interrupt.count = 0;
+    interrupt.consumed = 0;
+    interrupt.plugInHandle = plugInHandle;
+    ++interrupt.generation;
+    return kStatusSuccess;
+}
+
+std::uint32_t KernelInterrupts::Disable(std::uint32_t handle) {
+    const auto found = interrupts_.find(handle);
+    if (found == interrupts_.end()) return kStatusInvalidHandle;
+    Interrupt& interrupt = *found->second;
+    if (!interrupt.enabled) return kStatusInterruptNotEnabled;
+    interrupt.enabled = false;
+    ++interrupt.generation;
+    changed_.notify_all();
+    return kStatusSuccess;
+}
+
+std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, std::unique_lock<std::mutex>& lock,
+                                     InterruptRecord& record) {
+    record.stopState = kStopStateDisabled;
+    record.lostCount = 0;
+    const auto found = interrupts_.find(handle);
+    if (found == interrupts_.end()) return kStatusInvalidHandle;
+    // Held, so a removal while waiting leaves the object to this wait.
+    const std::shared_ptr<Interrupt> interrupt = found->second;
+    if (!interrupt->enabled) return kStatusSuccess;
+
+    const std::uint32_t generation = interrupt->generation;
+    ++pendingWaits_;
+    changed_.wait(lock, [&] {
+        return interrupt->generation != generation || interrupt->cutShort ||
+               interrupt->count != interrupt->consumed;
+    });
+    --pendingWaits_;
+
+    record.interruptCount = interrupt->count;
+    if (interrupt->generation != generation) return kStatusSuccess;  // disabled
+    if (interrupt->cutShort) {
+        interrupt->cutShort = false;
+        record.stopState = kStopStateCutShort;
+        return kStatusSuccess;
+    }
+    record.lostCount = interrupt->count - interrupt->consumed - 1;
+    record.stopState = kStopStateInterrupt;
+    interrupt->consumed = interrupt->count;
+    return kStatusSuccess;
+}
+
+int KernelInterrupts::Raise(int card) {
+    int delivered = 0;
+    for (auto& [handle, interrupt] : interrupts_) {
+        if (interrupt->card != card || !interrupt->enabled) continue;
+        ++interrupt->count;
+        ++delivered;
+    }
+    if (delivered > 0) changed_.notify_all();
+    return delivered;
+}
+
+int KernelInterrupts::CutShort(int card) {
+    int marked = 0;
+    for (auto& [handle, interrupt] : interrupts_) {
+        if (interrupt->card != card || !interrupt->enabled) continue;
+        interrupt->cutShort = true;
+        ++marked;
+    }
+    if (marked > 0) changed_.notify_all();
+    return marked;
+}
+
+bool KernelInterrupts::HandledByPlugIn(int card) const {
+    for (const auto& [handle, interrupt] : interrupts_) {
+        if (interrupt->card == card && interrupt->enabled && interrupt->plugInHandle != 0)
+            return true;
+    }
+    return false;
+}
+
+std::size_t KernelInterrupts::EnabledCount() const {
+    std::size_t enabled = 0;
+    for (const auto& [handle, interrupt] : interrupts_) enabled += interrupt->enabled ? 1 : 0;
+    return enabled;
+}
+
+}  // namespace vcard

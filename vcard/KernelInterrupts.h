@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "driver/KernelDriverInterface.h"
+
+namespace vcard {
+
+// The interrupts the kernel driver hands out with card registrations, found
+// by their handles. A wait blocks on the stand-in's lock until an interrupt,
+// a disable or a cut-short; it reports the interrupt count, the interrupts
+// lost since the previous wait and the stop state.
+class KernelInterrupts {
+  public:
+    std::uint32_t Create(int card);
+    void Remove(std::uint32_t handle);  // wakes a pending wait as a disable does
+
+    std::uint32_t Enable(std::uint32_t handle, std::uint32_t plugInHandle);
+    std::uint32_t Disable(std::uint32_t handle);
+    // `lock` holds the stand-in's lock; the wait releases it while blocked.
+    std::uint32_t Wait(std::uint32_t handle, std::unique_lock<std::mutex>& lock,
+                       driver::InterruptRecord& record);
+
+    // Counts an interrupt of the card on each of its enabled interrupts.
+    int Raise(int card);
+    // Cuts short the pending (or next) wait on each enabled interrupt of the card.
+    int CutShort(int card);
+
+    // Whether an enabled interrupt of the card names a kernel plug-in.
+    bool HandledByPlugIn(int card) const;
+    std::size_t EnabledCount() const;
+    std::size_t PendingWaits() const { return pendingWaits_; }
+
+  private:
+    struct Interrupt {
+        int card = -1;
+        bool enabled = false;
+        bool cutShort = false;
+        std::uint32_t generation = 0;  // bumped by every enable and disable
+        std::uint32_t count = 0;
+        std::uint32_t consumed = 0;  // the count the previous wait reported
+        std::uint32_t plugInHandle = 0;
+    };
+
+    std::map<std::uint32_t, std::shared_ptr<Interrupt>> interrupts_;
+    std::condition_variable changed_;
+    std::uint32_t nextHandle_ = 0x1000;
+    std::size_t pendingWaits_ = 0;
+};
+
+}  // namespace vcard

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "driver/KernelDriverInterface.h"
+#include "platform/Handles.h"
+#include "vcard/CardDescription.h"
+#include "vcard/DmaLocks.h"
+#include "vcard/KernelInterrupts.h"
+#include "vcard/KernelPlugIn.h"
+#include "vcard/VirtualCard.h"
+
+namespace vcard {
+
+// The stand-in kernel driver: answers the device's requests over the
+// virtual cards. One instance lives from the module's attach to its detach;
+// one lock guards all of it (an interrupt wait releases it while blocked).
+class StandInDriver {
+  public:
+    static constexpr std::uint32_t kDefaultVersion = 1190;
+
+    explicit StandInDriver(std::vector<CardDescription> cards);
+    ~StandInDriver();
+    StandInDriver(const StandInDriver&) = delete;
+    StandInDriver& operator=(const StandInDriver&) = delete;
+
+    // One I/O control request (see driver/KernelDriverInterface.h); false
+    // when refused outright.
+    bool Request(std::uint32_t code, void* record, std::uint32_t recordSize, std::uint32_t& status);
+
+    // ---- What the test interface reaches (vcard/TestHooks.h) ----
+    bool ReplaceCards(std::vector<CardDescription> cards);  // false while anything is registered
+    int CardCount();
+    int InjectBlock(int card, int channel, const void* data, std::uint32_t bytes);
+    int CutShortWaits(int card);
+    bool FailDmaTransfers(int card, int count);
+    void FailRequests(std::uint32_t code, std::uint32_t status, int count);
+    void SetPlugInInstalled(bool installed);
+    void SetPlugInVersion(std::uint16_t version);
+    void SetDriverVersion(std::uint32_t version);
+    // Reads (as written by the driver) or sets (as the card answers) 1-4 bytes of a test area.
+    bool AccessArea(int card, int area, std::uint32_t offset, int bytes, bool write,
+                    std::uint32_t& value);
+    std::uint32_t RequestCount(std::uint32_t code);
+    void ResetRequestCounts();
+    std::size_t LiveCount(int kind);
+    void SetVirtualTime(bool on) { virtualTime_ = on; }
+    std::uint64_t VirtualMicroseconds() const { return virtualMicroseconds_; }
+
+  private:
+    using Lock = std::unique_lock<std::mutex>;
+    using Handler = std::uint32_t (StandInDriver::*)(void* record, std::uint32_t size, Lock& lock);
+    struct HandlerEntry {
+        Handler handler;
+        std::uint32_t minimumSize;
+    };
+    struct Registration {
+        int card = -1;
+        std::vector<platform::Handle> userAddresses;
+        std::uint32_t interruptHandle = 0;
+    };
+    struct Place {  // where a transfer lands
+        VirtualCard* card = nullptr;
+        int space = -1;
+        std::uint32_t offset = 0;
+    };
+    struct Fault {
+        std::uint32_t status = 0;
+        int remaining = 0;
+    };
+
+    static const std::map<std::uint32_t, HandlerEntry>& Handlers();
+
+    // Request handlers: the record in place, the status out.
+    std::uint32_t Version(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t InterruptEnable(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t InterruptDisable(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t InterruptWait(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t PciScan(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t CardInfo(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t CardRegister(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t CardUnregister(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t PciConfig(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t Transfer(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t DmaLock(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t DmaUnlock(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t DmaSync(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t PlugInOpen(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t PlugInClose(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t PlugInCall(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t KernelSleep(void* record, std::uint32_t size, Lock& lock);
+
+    VirtualCard* CardAt(const driver::PciLocation& location);
+    int CardOfSpace(std::uint32_t address, bool memory, bool registeredOnly) const;
+    bool Registered(int card) const;
+    Place FindPlace(std::uint32_t address, std::uint32_t span, bool memory);
+    bool PlugInInstalled(const std::string& name) const;
+    void ReleaseRegistration(Registration& registration);
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<VirtualCard>> cards_;
+    DmaLocks dmaLocks_;
+    KernelInterrupts interrupts_;
+    KernelPlugIn plugIn_;
+    std::map<std::uint32_t, Registration> registrations_;  // by card handle
+    std::uint32_t nextCardHandle_ = 0x3000;
+    std::map<std::uint32_t, std::uint32_t> requestCounts_;
+    std::map<std::uint32_t, Fault> faults_;
+    std::uint32_t driverVersion_ = kDefaultVersion;
+    bool plugInInstalled_ = true;
+    std::atomic<bool> virtualTime_{false};
+    std::atomic<std::uint64_t> virtualMicroseconds_{0};
+};
+
+}  // namespace vcard

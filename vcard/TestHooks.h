@@ -1,0 +1,79 @@
+#pragma once
+
+// The stand-in kernel driver's test interface: functions that the module
+// "windrvr6" exports beside ModuleEntry and DeviceIoRequest. Tests load the
+// module (platform::LoadModule("windrvr6"), which also keeps it attached)
+// and look each function up by the name in its comment. Card numbers count
+// the virtual cards from 0 in PCI scan order.
+
+#include <cstdint>
+
+// Areas of a card that tests read and set.
+inline constexpr int kVcardConfigSpace = 0;      // PCI configuration bytes
+inline constexpr int kVcardBridgeRegisters = 1;  // the bridge's local registers (as stored)
+inline constexpr int kVcardFrameMemory = 2;      // frame memory, channel c at c x 0x20000
+inline constexpr int kVcardCardRegisters =
+    3;  // card registers: read = last written, set = what reads answer
+
+// Live objects, for leak checks and for waiting on a pending interrupt wait.
+inline constexpr int kVcardLiveRegistrations = 0;
+inline constexpr int kVcardLiveDmaLocks = 1;
+inline constexpr int kVcardLivePlugIns = 2;
+inline constexpr int kVcardLiveEnabledInterrupts = 3;
+inline constexpr int kVcardLivePendingWaits = 4;
+
+extern "C" {
+// "VcardLoadCards": replaces the virtual cards by those the text describes
+// (the virtual-card file format). 0 on success; -1 for a text that does not
+// parse (VcardLastError says why), -2 while a card is registered or a DMA
+// buffer locked.
+using VcardLoadCardsFunction = int (*)(const char* text);
+// "VcardLoadCardFile": as VcardLoadCards, from a file (a missing file: no cards).
+using VcardLoadCardFileFunction = int (*)(const char* path);
+// "VcardLastError": why the last load failed (also the attach's file), or "".
+using VcardLastErrorFunction = const char* (*)();
+// "VcardCardCount".
+using VcardCardCountFunction = int (*)();
+
+// "VcardInjectBlock": puts `bytes` (at most 0x20000) into the channel's frame
+// window and, when the channel's interrupt is enabled (card register 13 bit
+// 7) and the bridge passes interrupts (register 0x68 bits 8 and 11), raises
+// the card's interrupt. 1 when an enabled kernel interrupt received it, 0
+// when not, -1 for a bad card or channel.
+using VcardInjectBlockFunction = int (*)(int card, int channel, const void* data,
+                                         std::uint32_t bytes);
+// "VcardCutShortWaits": the pending (or next) wait on each enabled interrupt
+// of the card returns with stop state 2. Returns how many interrupts were marked.
+using VcardCutShortWaitsFunction = int (*)(int card);
+
+// "VcardFailDmaTransfers": the card's next `count` DMA starts never complete.
+using VcardFailDmaTransfersFunction = int (*)(int card, int count);
+// "VcardFailRequests": the next `count` requests with this code answer
+// `status` and do nothing else.
+using VcardFailRequestsFunction = void (*)(std::uint32_t code, std::uint32_t status, int count);
+// "VcardSetPlugInInstalled": 0 makes the kernel plug-in missing until the
+// service table (platform/ServiceTable.h) under the root records it running.
+using VcardSetPlugInInstalledFunction = void (*)(int installed);
+// "VcardSetPlugInVersion" (default 9), "VcardSetDriverVersion" (x 100, default 1190).
+using VcardSetPlugInVersionFunction = void (*)(std::uint16_t version);
+using VcardSetDriverVersionFunction = void (*)(std::uint32_t version);
+
+// "VcardPeek" / "VcardPoke": 1, 2 or 4 bytes of an area, little-endian. 1 on
+// success, 0 for a bad card, area or range.
+using VcardPeekFunction = int (*)(int card, int area, std::uint32_t offset, int bytes,
+                                  std::uint32_t* value);
+using VcardPokeFunction = int (*)(int card, int area, std::uint32_t offset, int bytes,
+                                  std::uint32_t value);
+
+// "VcardRequestCount": requests with this code since the attach or the last
+// "VcardResetRequestCounts".
+using VcardRequestCountFunction = std::uint32_t (*)(std::uint32_t code);
+using VcardResetRequestCountsFunction = void (*)();
+// "VcardLiveCount": kVcardLive... objects now.
+using VcardLiveCountFunction = std::uint32_t (*)(int kind);
+
+// "VcardSetVirtualTime": with 1, kernel sleeps return at once and add to
+// "VcardVirtualMicroseconds".
+using VcardSetVirtualTimeFunction = void (*)(int on);
+using VcardVirtualMicrosecondsFunction = std::uint64_t (*)();
+}
