@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "setup/DecomSetupRecord.h"
+#include "setup/SimSetupRecord.h"
+
+namespace setup {
+
+// Reasons of the validators; the card status texts carry the same numbers.
+enum ValidationReason : std::int32_t {
+    kReasonAccepted = 0,  // also: the record was corrupt and now holds its defaults
+    kReasonSyncPattern = 10,
+    kReasonWordsPerFrame = 11,
+    kReasonSubframeCount = 12,
+    kReasonSfidBeyondFrame = 13,
+    kReasonSfidPlacement = 14,
+    kReasonSfidStartBit = 15,
+    kReasonUrcPattern = 16,
+    kReasonFramesPerInterrupt = 17,
+    kReasonSimSyncPattern = 18,
+    kReasonSimWordsPerFrame = 19,
+    kReasonSimSubframeCount = 20,
+    kReasonSimSfidBeyondFrame = 21,
+    kReasonSimSfidPlacement = 22,
+    kReasonSimSfidStartBit = 23,
+};
+
+// Checks a decommutator setup against the card kind's limits before it is
+// loaded or accepted from a file, repairing in place what is plainly out of
+// range: an unknown input code becomes 0, a setup without subframes gets its
+// subframe fields set to match, too many frames per interrupt become the most
+// that fit, and an invalid subframe direction (a corrupt record) resets the
+// whole record to its defaults (false, reason 0). Otherwise false with the
+// reason and the operator's text at the first check that fails.
+bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::int32_t& reason,
+                        std::string& text);
+
+// Checks a simulator setup the same way. An enumeration, the bit rate, the
+// output code or a wave form out of range means a corrupt record: it is reset
+// to its defaults (the stream's user waves are not touched) and false is
+// returned with reason 0.
+bool ValidateSimSetup(std::int32_t cardKind, SimSetupRecord& record, std::int32_t& reason,
+                      std::string& text);
+
+}  // namespace setup
