@@ -121,6 +121,19 @@ TEST_F(ErrorLogTest, LineIsDroppedWhileAnotherThreadKeepsTheMutex) {
     EXPECT_EQ(LogText(), "000000  045:13:07:09.250000  kept\r\n");
 }
 
+TEST_F(ErrorLogTest, MutexLeftByADeadThreadStillTakesLines) {
+    kelerrorlog log(LogPath().c_str());
+    std::thread([&] {
+        auto mutex = platform::Mutex::OpenNamed(log.MutexName());
+        ASSERT_TRUE(mutex);
+        mutex->Wait(platform::kInfinite);  // and ends without releasing it
+    }).join();
+    log.Write("first", 0);
+    log.Write("second", 0);
+    EXPECT_EQ(LogText(),
+              "000000  045:13:07:09.250000  first\r\n000000  045:13:07:09.250000  second\r\n");
+}
+
 TEST_F(ErrorLogTest, FailedTimerReadingIsReplacedAndNoted) {
     kelerrorlog log(LogPath().c_str());
     {
