@@ -78,6 +78,23 @@ bool MayWrite(const std::string& path, const struct stat& info) {
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
+// A system path turned into the file's path, with its status taken on the
+// way: the exact spelling costs one look-up; only a name that is not there as
+// spelled goes through the case-insensitive search.
+struct LocatedFile {
+    std::string path;
+    int error = 0;  // of the status call; 0 when the file is there
+    struct stat info {};
+};
+
+LocatedFile Locate(const std::string& file) {
+    LocatedFile located{platform::ToRootPath(file)};
+    if (::stat(located.path.c_str(), &located.info) == 0) return located;
+    located.path = platform::ResolveExistingPath(file);
+    if (::stat(located.path.c_str(), &located.info) != 0) located.error = errno;
+    return located;
+}
+
 enum class FileState { Missing, Unusable, Present };
 
 class ProfileCache {
@@ -86,17 +103,17 @@ class ProfileCache {
 
     // The file's parsed text, from the cache while the file is unchanged.
     // Call with the mutex held; the reference lasts until the next call.
-    FileState Load(const std::string& path, const IniDocument*& document, bool& writable) {
+    FileState Load(const LocatedFile& file, const IniDocument*& document) {
+        const std::string& path = file.path;
         document = nullptr;
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) {
+        if (file.error != 0) {
             Forget(path);
-            return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unusable;
+            return file.error == ENOENT || file.error == ENOTDIR ? FileState::Missing
+                                                                 : FileState::Unusable;
         }
-        if (!S_ISREG(info.st_mode)) return FileState::Unusable;
-        writable = MayWrite(path, info);
+        if (!S_ISREG(file.info.st_mode)) return FileState::Unusable;
         Cached* cached = Find(path);
-        const bool sameStamp = cached != nullptr && cached->stamp == StampOf(info);
+        const bool sameStamp = cached != nullptr && cached->stamp == StampOf(file.info);
         if (!sameStamp || cached->stamp.modifiedNs + kRacyMarginNs > cached->readAtNs) {
             const std::int64_t readAt = NowNs();
             std::string text;
@@ -179,12 +196,12 @@ ProfileCache& Cache() {
 
 std::optional<std::string> LookUpProfileValue(const std::string& file, const std::string& section,
                                               const std::string& key) {
-    const std::string path = platform::ResolveExistingPath(file);
+    // Located before the lock: a write meanwhile only makes the stamp differ.
+    const LocatedFile located = Locate(file);
     ProfileCache& cache = Cache();
     std::lock_guard lock(cache.Mutex());
     const IniDocument* document = nullptr;
-    bool writable = false;
-    if (cache.Load(path, document, writable) != FileState::Present) return std::nullopt;
+    if (cache.Load(located, document) != FileState::Present) return std::nullopt;
     const auto value = document->Find(section, key);
     if (!value) return std::nullopt;
     return std::string(*value);
@@ -192,26 +209,26 @@ std::optional<std::string> LookUpProfileValue(const std::string& file, const std
 
 bool StoreProfileValue(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& value) {
-    const std::string path = platform::ResolveExistingPath(file);
     ProfileCache& cache = Cache();
     std::lock_guard lock(cache.Mutex());
+    const LocatedFile located = Locate(file);
     const IniDocument* document = nullptr;
-    bool writable = true;
-    const FileState state = cache.Load(path, document, writable);
-    if (state == FileState::Unusable || !writable) return false;
+    const FileState state = cache.Load(located, document);
+    if (state == FileState::Unusable) return false;
+    if (state == FileState::Present && !MayWrite(located.path, located.info)) return false;
 
     const IniDocument empty;
     const IniDocument& current = document != nullptr ? *document : empty;
     std::optional<std::string> text = current.WithValue(section, key, value);
     if (!text) return false;
     if (state == FileState::Present && *text == current.Text()) return true;
-    if (!ReplaceFileContents(path, *text)) return false;
-    cache.Replace(path, std::move(*text));
+    if (!ReplaceFileContents(located.path, *text)) return false;
+    cache.Replace(located.path, std::move(*text));
     return true;
 }
 
 bool SyncProfileFile(const std::string& file) {
-    const std::string path = platform::ResolveExistingPath(file);
+    const std::string path = Locate(file).path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0;

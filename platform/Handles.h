@@ -18,7 +18,7 @@ using Handle = std::uint32_t;
 // The one invalid value ("all bits set"); 0 means "no handle" in records.
 inline constexpr Handle kInvalidHandle = 0xFFFFFFFFu;
 
-enum class ObjectKind { Event, Mutex, Mapping, Thread, Module, Device, Address, Window };
+enum class ObjectKind { Event, Mutex, Mapping, Thread, Module, Device, Address, Window, Process };
 
 class ORVANE_PLATFORM_API KernelObject {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -32,13 +34,23 @@ class DecimalCommaLocale {
         return std::string(text) == "1,5";
     }
 
+    // Parallel test processes may compile at once: each compiles into a
+    // folder of its own and renames the result into place.
     static bool Compile() {
-        const auto folder = std::filesystem::temp_directory_path() / "orvane-test-locales";
-        std::filesystem::create_directories(folder);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" +
-                                    (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
-            return false;
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::temp_directory_path() / "orvane-test-locales";
+        const fs::path target = folder / "de_DE.UTF-8";
+        std::error_code error;
+        if (!fs::exists(target)) {
+            const fs::path scratch = folder / ("build-" + std::to_string(::getpid()));
+            fs::create_directories(scratch, error);
+            const std::string command = "localedef -i de_DE -f UTF-8 '" +
+                                        (scratch / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) == 0)
+                fs::rename(scratch / "de_DE.UTF-8", target, error);
+            fs::remove_all(scratch, error);
+        }
+        if (!fs::exists(target)) return false;
         setenv("LOCPATH", folder.c_str(), 1);
         return true;
     }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <atomic>
+
+namespace driver {
+
+// Library-wide modes that the attach and detach code owns; the debug log's
+// open clears the detaching and simulation flags. Read from any thread.
+inline std::atomic<bool> gDebugLogging{false};
+inline std::atomic<bool> gSimulateMode{false};
+inline std::atomic<bool> gDetaching{false};
+
+}  // namespace driver

@@ -1,0 +1,213 @@
+#include "platform/Process.h"
+
+#include <dirent.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Paths.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+class ProcessObject final : public KernelObject {
+  public:
+    explicit ProcessObject(pid_t pid) : pid_(pid) {}
+
+    // A process whose handle goes while it runs keeps running; it is reaped
+    // in the background when it ends, so it never lingers as a zombie.
+    ~ProcessObject() override {
+        std::lock_guard lock(lock_);
+        if (reaped_ || ::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        std::thread([pid = pid_] { ::waitpid(pid, nullptr, 0); }).detach();
+    }
+
+    ObjectKind Kind() const override { return ObjectKind::Process; }
+    pid_t Pid() const { return pid_; }
+
+    bool Terminate() {
+        std::lock_guard lock(lock_);
+        if (reaped_) return false;
+        const bool killed = ::kill(pid_, SIGKILL) == 0;
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        return killed && WIFSIGNALED(status);
+    }
+
+  private:
+    const pid_t pid_;
+    std::mutex lock_;
+    bool reaped_ = false;
+};
+
+// Calls `apply` for every thread of this process; false when any refused.
+bool ForEachThread(const std::function<bool(pid_t)>& apply, std::string* error) {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        if (!apply(static_cast<pid_t>(std::atoi(entry->d_name)))) {
+            if (ok && error) *error = std::strerror(errno);
+            ok = false;
+        }
+    }
+    ::closedir(tasks);
+    return ok;
+}
+
+// The Windows command-line rules, simplified to what programs are started
+// with: blanks separate, double quotes group, \" is a literal quote.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false, quoted = false;
+    for (std::size_t i = 0; i < commandLine.size(); ++i) {
+        const char c = commandLine[i];
+        if (c == '\\' && i + 1 < commandLine.size() && commandLine[i + 1] == '"') {
+            current += '"';
+            inArgument = true;
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArgument) arguments.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) arguments.push_back(current);
+    return arguments;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string ResolveProgram(const std::string& program) {
+    std::string path = ResolveExistingPath(program);
+    constexpr std::size_t kExeLength = 4;
+    if (!IsRegularFile(path) && program.size() > kExeLength &&
+        ::strcasecmp(program.c_str() + program.size() - kExeLength, ".exe") == 0) {
+        const std::string bare =
+            ResolveExistingPath(program.substr(0, program.size() - kExeLength));
+        if (IsRegularFile(bare)) path = bare;
+    }
+    return path;
+}
+
+constexpr int NiceOf(PriorityClass priority) {
+    switch (priority) {
+        case PriorityClass::High:
+            return -10;
+        case PriorityClass::Realtime:
+            return -20;
+        case PriorityClass::Normal:
+            break;
+    }
+    return 0;
+}
+
+constexpr int kIdleNice = 19;
+
+}  // namespace
+
+bool SetProcessPriorityClass(PriorityClass priority, std::string* error) {
+    const int nice = NiceOf(priority);
+    return ForEachThread(
+        [nice](pid_t thread) { return ::setpriority(PRIO_PROCESS, thread, nice) == 0; }, error);
+}
+
+bool GetProcessAffinity(AffinityInfo& info) {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    info.processorCount = online > 0 ? static_cast<std::uint32_t>(online) : 0;
+    info.systemMask = 0;
+    for (long cpu = 0; cpu < online && cpu < 32; ++cpu) info.systemMask |= 1u << cpu;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) != 0) return false;
+    info.processMask = 0;
+    for (int cpu = 0; cpu < 32; ++cpu)
+        if (CPU_ISSET(cpu, &set)) info.processMask |= 1u << cpu;
+    return true;
+}
+
+bool SetProcessAffinityMask(std::uint32_t mask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < 32; ++cpu)
+        if (mask & (1u << cpu)) CPU_SET(cpu, &set);
+    if (CPU_COUNT(&set) == 0) return false;
+    return ForEachThread(
+        [&set](pid_t thread) { return ::sched_setaffinity(thread, sizeof(set), &set) == 0; },
+        nullptr);
+}
+
+Handle StartProcess(const std::string& applicationPath, const std::string& commandLine,
+                    bool idlePriority, const std::string& workingFolder) {
+    std::vector<std::string> arguments = SplitCommandLine(commandLine);
+    const std::string program = applicationPath.empty()
+                                    ? (arguments.empty() ? std::string() : arguments.front())
+                                    : applicationPath;
+    if (program.empty()) return kInvalidHandle;
+    if (arguments.empty()) arguments.push_back(program);
+    const std::string path = ResolveProgram(program);
+
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const std::string folder =
+        workingFolder.empty() ? std::string() : ResolveExistingPath(workingFolder);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return kInvalidHandle;
+    if (idlePriority) ::setpriority(PRIO_PROCESS, pid, kIdleNice);
+    const Handle handle = AddHandle(std::make_shared<ProcessObject>(pid));
+    if (handle == kInvalidHandle) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return handle;
+}
+
+bool TerminateProcess(Handle process) {
+    const auto object = ResolveHandleAs<ProcessObject>(process);
+    return object && object->Terminate();
+}
+
+int ProcessIdOf(Handle process) {
+    const auto object = ResolveHandleAs<ProcessObject>(process);
+    return object ? object->Pid() : 0;
+}
+
+}  // namespace platform
