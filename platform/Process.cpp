@@ -1,9 +1,9 @@
 #include "platform/Process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +120,55 @@ std::string ResolveProgram(const std::string& program) {
     return path;
 }
 
+constexpr int kIdleNice = 19;
+
+// In the child of a fork: only system calls that are safe there. The exec's
+// failure goes back through `report`, closed by a successful exec.
+[[noreturn]] void RunChild(const char* path, char* const* argv, const char* folder, bool idle,
+                           int report) {
+    int error = 0;
+    if (idle && ::setpriority(PRIO_PROCESS, 0, kIdleNice) != 0) error = errno;
+    if (error == 0 && folder[0] != '\0' && ::chdir(folder) != 0) error = errno;
+    if (error == 0) {
+        // Nothing of the parent's is inherited but the standard three.
+        const auto kept = static_cast<unsigned>(report);
+        if (kept < 3) {
+            ::close_range(3, ~0u, 0);
+        } else {
+            if (kept > 3) ::close_range(3, kept - 1, 0);
+            ::close_range(kept + 1, ~0u, 0);
+        }
+        ::execve(path, argv, environ);
+        error = errno;
+    }
+    while (::write(report, &error, sizeof(error)) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// Starts the program at its priority, in its folder; the child's id, or -1
+// when it did not start (it is then reaped).
+pid_t SpawnProgram(const std::string& path, char* const* argv, const std::string& folder,
+                   bool idle) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) RunChild(path.c_str(), argv, folder.c_str(), idle, report[1]);
+    ::close(report[1]);
+    int error = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report[0], &error, sizeof(error))) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (pid < 0) return -1;
+    if (got > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return pid;
+}
+
 constexpr int NiceOf(PriorityClass priority) {
     switch (priority) {
         case PriorityClass::High:
@@ -131,8 +180,6 @@ constexpr int NiceOf(PriorityClass priority) {
     }
     return 0;
 }
-
-constexpr int kIdleNice = 19;
 
 }  // namespace
 
@@ -181,17 +228,10 @@ Handle StartProcess(const std::string& applicationPath, const std::string& comma
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const std::string folder =
         workingFolder.empty() ? std::string() : ResolveExistingPath(workingFolder);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return kInvalidHandle;
-    if (idlePriority) ::setpriority(PRIO_PROCESS, pid, kIdleNice);
+    const pid_t pid = SpawnProgram(path, argv.data(), folder, idlePriority);
+    if (pid < 0) return kInvalidHandle;
     const Handle handle = AddHandle(std::make_shared<ProcessObject>(pid));
     if (handle == kInvalidHandle) {
         ::kill(pid, SIGKILL);

@@ -37,7 +37,8 @@ ORVANE_PLATFORM_API bool SetProcessAffinityMask(std::uint32_t mask);
 // empty. Paths are system paths (ToRootPath, case-insensitive fallback); a
 // missing "x.exe" is looked for as "x". No descriptor is inherited; the
 // environment is. An empty `workingFolder` keeps the current folder.
-// `idlePriority` starts it at nice 19. Returns a process handle, or
+// `idlePriority` starts it at nice 19, set before the program runs. Returns
+// a process handle, or
 // kInvalidHandle when the program could not be started.
 ORVANE_PLATFORM_API Handle StartProcess(const std::string& applicationPath,
                                         const std::string& commandLine, bool idlePriority,

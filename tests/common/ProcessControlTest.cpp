@@ -43,20 +43,18 @@ class ProcessControlTest : public test::ScratchRoot {
 
 TEST_F(ProcessControlTest, StartsAChildAndEndsIt) {
     // A descriptor without close-on-exec must not reach the child.
-    const int leaked = ::open("/dev/null", O_RDONLY);
+    const int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
     ASSERT_GE(leaked, 0);
-    ASSERT_EQ(::dup2(leaked, 3), 3);
     platform::Handle process = 0;
     const std::string commandLine = "\"" + Child() + "\" report.txt \"two words\" a\\\"b  last";
     ASSERT_TRUE(StartProcess("", commandLine, true, process, root_));
     ProcessGuard guard{process};
-    ::close(3);
     ::close(leaked);
     const auto report = WaitForReport("report.txt");
     ASSERT_EQ(report.size(), 8u);
     const int pid = platform::ProcessIdOf(process);
     EXPECT_EQ(report[0], std::to_string(pid));
-    EXPECT_EQ(report[1], "19");  // idle priority
+    EXPECT_EQ(report[1], "19");  // idle priority, from its first instruction
     EXPECT_EQ(std::filesystem::canonical(report[2]), std::filesystem::canonical(root_));
     EXPECT_EQ(report[3], "closed");
     EXPECT_EQ(std::vector<std::string>(report.begin() + 4, report.end()),

@@ -2,7 +2,8 @@
 // given into the report file named by its first argument (written whole,
 // then renamed into place) and waits to be ended.
 //   line 1: its process id, line 2: its nice value, line 3: its folder,
-//   line 4: "open" or "closed" for descriptor 3, then one line per argument.
+//   line 4: "open" when it inherited a descriptor beyond the standard three,
+//   else "closed"; then one line per argument.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     if (!getcwd(folder, sizeof(folder))) return 3;
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, 0);
-    const bool descriptorOpen = fcntl(3, F_GETFD) != -1;
+    bool descriptorOpen = false;
+    for (int fd = 3; fd < 1024; ++fd) descriptorOpen = descriptorOpen || fcntl(fd, F_GETFD) != -1;
     const std::string report = argv[1];
     const std::string partial = report + ".partial";
     FILE* out = std::fopen(partial.c_str(), "w");
