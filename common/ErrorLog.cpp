@@ -40,7 +40,7 @@ void WriteWhole(int file, const char* bytes, std::size_t length) {
 char* Append(char* at, const char* end, std::string_view piece) {
     const std::size_t room = static_cast<std::size_t>(end - at);
     const std::size_t length = piece.size() < room ? piece.size() : room;
-    std::memcpy(at, piece.data(), length);
+    if (length > 0) std::memcpy(at, piece.data(), length);
     return at + length;
 }
 

@@ -160,12 +160,14 @@ std::string LocationText(std::string_view fileName, std::int32_t line, std::stri
     return text.append(function).append("()] ").append(message);
 }
 
+std::string_view SourceFileName(std::string_view sourcePath) {
+    const std::size_t separator = sourcePath.find_last_of("\\/:");
+    return separator == std::string_view::npos ? sourcePath : sourcePath.substr(separator + 1);
+}
+
 void LogWithLocation(std::string_view sourcePath, std::int32_t line, std::string_view function,
                      std::string_view text, std::int32_t code) {
-    const std::size_t slash = sourcePath.find_last_of("\\/");
-    const std::string_view fileName =
-        slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1);
-    LogInfo(LocationText(fileName, line, function, text), code, false);
+    LogInfo(LocationText(SourceFileName(sourcePath), line, function, text), code, false);
 }
 
 }  // namespace common

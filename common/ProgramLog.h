@@ -56,8 +56,12 @@ void LogError(std::string_view text, std::int32_t code, bool box);
 std::string LocationText(std::string_view fileName, std::int32_t line, std::string_view function,
                          std::string_view message);
 
-// LocationText of the file-name part of `sourcePath` (no folder), as an INFO
-// line without a box.
+// The file-name part of a source path: the text after its last "\", "/" or
+// drive ":".
+std::string_view SourceFileName(std::string_view sourcePath);
+
+// LocationText of the file-name part of `sourcePath`, as an INFO line
+// without a box.
 void LogWithLocation(std::string_view sourcePath, std::int32_t line, std::string_view function,
                      std::string_view text, std::int32_t code);
 

@@ -1,5 +1,7 @@
 #include "common/Timer.h"
 
+#include <unistd.h>
+
 #include <cmath>
 
 #include "common/Clock.h"
@@ -39,7 +41,8 @@ void Ctimeclass::Set(double t) {
 
 Ctimerclass::Ctimerclass()
     : mutexName_("TIMERCLASS_GETTIME_MUTEX_" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this))),
+                 std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
+                 std::to_string(::getpid())),
       mutex_(platform::Mutex::CreateNamed(mutexName_, false).mutex) {
     Restart();
     Update();

@@ -41,8 +41,11 @@ class Ctimeclass {
 };
 
 // Readings are serialised by a named mutex "TIMERCLASS_GETTIME_MUTEX_" + the
-// object's address in decimal. Restart and Update take no lock: they belong
-// to the owner (the error log calls them under its own mutex).
+// object's address in decimal + "_" + the process id: the process id keeps
+// timers of two processes that lie at the same address (frequent when
+// address randomisation is off) from waiting on each other's mutex until a
+// reading fails. Restart and Update take no lock: they belong to the owner
+// (the error log calls them under its own mutex).
 class Ctimerclass : public Ctimeclass {
   public:
     Ctimerclass();

@@ -1,6 +1,7 @@
 #include "driver/DebugLog.h"
 
-#include "common/FileNames.h"
+#include <algorithm>
+
 #include "driver/LibraryFlags.h"
 
 namespace driver {
@@ -24,12 +25,11 @@ void CloseDebugLog() { common::CloseProgramLog(true); }
 
 void LogWithLocationStd(const char* sourcePath, std::uint32_t line, const char* function,
                         const char* message, std::int32_t code) {
-    const std::string path = sourcePath ? sourcePath : "";
-    const std::string stem = common::FileNameStem(path);
-    const std::size_t nameStart = path.find_last_of("\\/:") + 1;  // npos + 1 is 0
-    const std::string name = path.substr(nameStart);
-    std::string fileName = stem;
-    if (name.size() > stem.size()) fileName += "." + name.substr(stem.size() + 1, kMaxExtension);
+    const std::string_view name = common::SourceFileName(sourcePath ? sourcePath : "");
+    const std::size_t dot = name.rfind('.');
+    std::string fileName(name);
+    if (dot != std::string_view::npos)
+        fileName.resize(std::min(name.size(), dot + 1 + kMaxExtension));
     WriteLogText(common::LocationText(fileName, static_cast<std::int32_t>(line),
                                       function ? function : "", message ? message : ""),
                  code);

@@ -1,16 +1,15 @@
-#include "common/ErrorLog.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "ScratchRoot.h"
+#include "common/ErrorLog.h"
 #include "platform/Mutex.h"
 #include "support/FakeClock.h"
 
@@ -21,7 +20,7 @@ namespace {
 constexpr LocalDateTime kDay45{2024, 2, 14, 13, 7, 9, 250};
 
 class ErrorLogTest : public test::ScratchRoot {
-protected:
+  protected:
     std::string LogPath() const { return Path("Test.Log"); }
     std::string LogText() const { return ReadFile("Test.Log"); }
 
@@ -30,7 +29,7 @@ protected:
 
 // Holds a named mutex on another thread until released.
 class MutexHolder {
-public:
+  public:
     explicit MutexHolder(const std::string& name) {
         thread_ = std::thread([this, name] {
             auto mutex = platform::Mutex::OpenNamed(name);
@@ -46,7 +45,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::atomic<bool> held_{false}, release_{false};
     std::thread thread_;
 };
@@ -122,6 +121,19 @@ TEST_F(ErrorLogTest, LineIsDroppedWhileAnotherThreadKeepsTheMutex) {
     EXPECT_EQ(LogText(), "000000  045:13:07:09.250000  kept\r\n");
 }
 
+TEST_F(ErrorLogTest, MutexLeftByADeadThreadStillTakesLines) {
+    kelerrorlog log(LogPath().c_str());
+    std::thread([&] {
+        auto mutex = platform::Mutex::OpenNamed(log.MutexName());
+        ASSERT_TRUE(mutex);
+        mutex->Wait(platform::kInfinite);  // and ends without releasing it
+    }).join();
+    log.Write("first", 0);
+    log.Write("second", 0);
+    EXPECT_EQ(LogText(),
+              "000000  045:13:07:09.250000  first\r\n000000  045:13:07:09.250000  second\r\n");
+}
+
 TEST_F(ErrorLogTest, FailedTimerReadingIsReplacedAndNoted) {
     kelerrorlog log(LogPath().c_str());
     {
@@ -193,14 +205,16 @@ TEST_F(ErrorLogTest, WholeLinesFromManyThreadsAndLogObjects) {
     }
     for (auto& writer : writers) writer.join();
     std::istringstream text(LogText());
-    const std::regex shape(R"(00000(\d)  045:13:07:09\.250000  thread (\d) line (\d+)\r)");
     std::set<std::pair<int, int>> seen;
-    std::string line;
-    while (std::getline(text, line)) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
-        EXPECT_EQ(match[1], match[2]);
-        seen.emplace(std::stoi(match[2]), std::stoi(match[3]));
+    for (std::string line; std::getline(text, line);) {
+        int code = -1, thread = -1, index = -1;
+        std::sscanf(line.c_str(), "%d  045:13:07:09.250000  thread %d line %d", &code, &thread,
+                    &index);
+        char whole[96];
+        std::snprintf(whole, sizeof(whole), "%06d  045:13:07:09.250000  thread %d line %d\r",
+                      thread, thread, index);
+        ASSERT_EQ(line, whole);
+        seen.emplace(thread, index);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
 }

@@ -153,10 +153,11 @@ TEST_F(ProgramLogTest, LocationPrefix) {
     LogWithLocation("X\\Y\\Alpha", 212, "DoDump", "abc", 0);
     LogWithLocation("/src/common/Beta.cpp", 5, "Go", "d", 0);
     LogWithLocation("Gamma", 1, "F", "e", 0);
+    LogWithLocation("C:Delta.cpp", 2, "G", "f", 0);
     CloseProgramLog(false);
     const std::string text = ReadFile("Orvane.Log");
-    for (const char* piece :
-         {"  [Alpha:212 DoDump()] abc\r\n", "  [Beta.cpp:5 Go()] d\r\n", "  [Gamma:1 F()] e\r\n"})
+    for (const char* piece : {"  [Alpha:212 DoDump()] abc\r\n", "  [Beta.cpp:5 Go()] d\r\n",
+                              "  [Gamma:1 F()] e\r\n", "  [Delta.cpp:2 G()] f\r\n"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -103,7 +104,8 @@ TEST(Ctimerclass, ReadingFailsWhileAnotherThreadHoldsItsMutex) {
     test::FakeClock clock;
     Ctimerclass timer;
     EXPECT_EQ(timer.MutexName(), "TIMERCLASS_GETTIME_MUTEX_" +
-                                     std::to_string(reinterpret_cast<std::uintptr_t>(&timer)));
+                                     std::to_string(reinterpret_cast<std::uintptr_t>(&timer)) +
+                                     "_" + std::to_string(::getpid()));
     std::atomic<bool> held{false}, done{false};
     std::thread holder([&] {
         auto mutex = platform::Mutex::OpenNamed(timer.MutexName());
