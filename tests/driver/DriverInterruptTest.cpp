@@ -40,6 +40,9 @@ class DriverInterruptTest : public DriverTest {
         P9080_WriteRegByte(*bridge_, kCardRegisterSpace, 13, 0x80);
         P9080_WriteRegDword(*bridge_, kBridgeRegisterSpace, 0x68, 0x900);
         record_.interruptHandle = bridge_->interrupt.interruptHandle;
+        // A sanitizer starts a thread of its own with the process's first
+        // thread: let that happen before counting.
+        std::thread([] {}).join();
         threadsBefore_ = ThreadCount();
     }
     void TearDown() override {
