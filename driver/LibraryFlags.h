@@ -9,5 +9,7 @@ namespace driver {
 inline std::atomic<bool> gDebugLogging{false};
 inline std::atomic<bool> gSimulateMode{false};
 inline std::atomic<bool> gDetaching{false};
+// A card was found in DOS mode: the attach makes no card objects.
+inline std::atomic<bool> gNeedsReboot{false};
 
 }  // namespace driver

@@ -16,16 +16,6 @@ namespace {
 
 using namespace driver;
 
-// Polls a condition the test cannot wait on directly (the stand-in's own waits block).
-bool Eventually(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class InterruptTest : public StandInTest {
   protected:
     void SetUp() override {

@@ -1,6 +1,8 @@
 #include "StandIn.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vcard::test {
 
@@ -145,6 +147,15 @@ std::uint16_t StandIn::ReadBridgeEepromWord(const OpenedCard& card, int word) {
     }
     Write(card, kBridgeIoSpace, kWires, Read(card, kBridgeIoSpace, kWires) & 0x80);
     return static_cast<std::uint16_t>(bits);
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void StandInTest::SetUp() {

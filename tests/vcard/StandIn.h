@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ class StandIn {
     platform::Handle module_ = platform::kInvalidHandle;
     platform::Handle device_ = platform::kInvalidHandle;
 };
+
+// Polls a condition the test cannot wait on directly (the stand-in's own
+// waits block); false after 10 s.
+bool Eventually(const std::function<bool()>& condition);
 
 // Each test gets a freshly attached stand-in and leaves nothing behind.
 class StandInTest : public ::testing::Test {
