@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <new>
 
 #include "platform/Futex.h"
@@ -27,6 +28,14 @@ struct EventState {
     std::uint32_t granted;  // auto-reset: sets handed to blocked threads, not yet taken
     std::atomic<std::uint32_t> sequence;  // moves on every set that wakes someone
 };
+
+// Every process that opens the event maps these bytes: the layout is fixed.
+static_assert(sizeof(pthread_mutex_t) == 40);
+static_assert(offsetof(EventState, magic) == 0 && offsetof(EventState, version) == 4);
+static_assert(offsetof(EventState, guard) == 8 && offsetof(EventState, manualReset) == 48);
+static_assert(offsetof(EventState, signalled) == 52 && offsetof(EventState, waiting) == 56);
+static_assert(offsetof(EventState, granted) == 60 && offsetof(EventState, sequence) == 64);
+static_assert(sizeof(EventState) == 72);
 
 namespace {
 

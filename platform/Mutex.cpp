@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <mutex>
 #include <new>
 #include <string>
@@ -24,6 +25,10 @@ struct MutexState {
     std::uint32_t version;
     pthread_mutex_t mutex;
 };
+
+// Every process that opens the mutex maps these bytes: the layout is fixed.
+static_assert(offsetof(MutexState, magic) == 0 && offsetof(MutexState, version) == 4);
+static_assert(offsetof(MutexState, mutex) == 8 && sizeof(MutexState) == 48);
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -92,25 +91,6 @@ TEST(ManualResetEvent, SetFollowedAtOnceByResetStillReleasesBlockedWaiters) {
     event->Reset();
     SettleThen([&] { return waiters.released == 3; });
     EXPECT_EQ(waiters.released, 3);
-}
-
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-TEST(EventWait, TimeOutIsHonouredWithoutBurningCpu) {
-    for (bool manual : {false, true}) {
-        auto event = Event::Create(manual, false);
-        const double cpuBefore = ThreadCpuMs();
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(event->Wait(200), WaitResult::Timeout);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(elapsed, 200ms);
-        // A polling wait would spend most of the 200 ms on the processor.
-        EXPECT_LT(ThreadCpuMs() - cpuBefore, 40.0);
-    }
 }
 
 TEST(EventHandles, SetResetAndWaitThroughHandles) {

@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ModulePin.h"
 #include "modules/TestModules.h"
+#include "platform/Event.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -144,6 +147,24 @@ TEST_F(ModuleTest, MissingModuleFailsWithItsName) {
     EXPECT_PRED_FORMAT2(::testing::IsSubstring, "not found", ModuleErrorText());
 }
 
+TEST_F(ModuleTest, FileThatIsNoModuleFailsWithTheLoadersReason) {
+    const std::string savedRoot = RootFolder();
+    char pattern[] = "/tmp/orvane-modules-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/libBroken.so") << "not a shared object";
+    SetRootFolder(folder);
+
+    EXPECT_EQ(LoadModule("\\Broken.dll"), kInvalidHandle);
+    const std::string text = ModuleErrorText();
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "\"\\Broken.dll\"", text);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, folder + "/libBroken.so", text);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "could not be loaded", text);
+
+    SetRootFolder(savedRoot);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(ModuleTest, NameWithAFolderIsLookedUpOnlyThere) {
     const std::string savedRoot = RootFolder();
     const std::string binFolder = ExecutableFolder();
@@ -232,6 +253,41 @@ TEST_F(ModuleTest, HandlesCrossBetweenModules) {
     EXPECT_EQ(resolve(fromHere), nullptr);
 
     EXPECT_TRUE(CloseHandle(fromModule));
+    EXPECT_TRUE(FreeModule(module));
+}
+
+TEST_F(ModuleTest, EventsAreWaitedOnAcrossModules) {
+    const Handle module = LoadModule("Orvane_TestMod.dll");
+    ASSERT_NE(module, kInvalidHandle);
+    auto makeEvent =
+        reinterpret_cast<TestModMakeEventFunction>(GetModuleSymbol(module, "TestModMakeEvent"));
+    auto setEvent =
+        reinterpret_cast<TestModSetEventFunction>(GetModuleSymbol(module, "TestModSetEvent"));
+    auto waitThere = reinterpret_cast<TestModWaitFunction>(GetModuleSymbol(module, "TestModWait"));
+    ASSERT_TRUE(makeEvent && setEvent && waitThere);
+
+    // Made in the module, a wait blocked here is released by the module's set
+    // (the driver library's frame events and the program's data-ready thread).
+    const Handle fromModule = makeEvent();
+    ASSERT_NE(fromModule, kInvalidHandle);
+    EXPECT_EQ(WaitForObject(fromModule, 0), WaitResult::Timeout);
+    WaitResult waitedHere = WaitResult::Failed;
+    std::thread waiter([&] { waitedHere = WaitForObject(fromModule, 5000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(setEvent(fromModule), 1);
+    waiter.join();
+    EXPECT_EQ(waitedHere, WaitResult::Signalled);
+
+    // Made here, waited on in the module.
+    const Handle fromHere = CreateEventHandle(false, false);
+    EXPECT_EQ(waitThere(fromHere, 0), WaitResult::Timeout);
+    EXPECT_TRUE(SetEvent(fromHere));
+    EXPECT_EQ(waitThere(fromHere, 0), WaitResult::Signalled);
+    EXPECT_EQ(waitThere(fromHere, 0), WaitResult::Timeout) << "auto-reset: taken by the first wait";
+
+    EXPECT_TRUE(CloseHandle(fromModule));
+    EXPECT_EQ(setEvent(fromModule), 0) << "closed here, gone there too";
+    EXPECT_TRUE(CloseHandle(fromHere));
     EXPECT_TRUE(FreeModule(module));
 }
 

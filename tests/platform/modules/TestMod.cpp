@@ -1,6 +1,7 @@
 #include <atomic>
 
 #include "TestModules.h"
+#include "platform/Event.h"
 #include "platform/Module.h"
 
 namespace {
@@ -27,4 +28,12 @@ TEST_MODULE_API platform::Handle TestModMakeHandle() {
 
 TEST_MODULE_API void* TestModResolve(platform::Handle handle) {
     return platform::ResolveAddress(handle);
+}
+
+TEST_MODULE_API platform::Handle TestModMakeEvent() { return platform::CreateEventHandle(false, false); }
+
+TEST_MODULE_API int TestModSetEvent(platform::Handle event) { return platform::SetEvent(event); }
+
+TEST_MODULE_API platform::WaitResult TestModWait(platform::Handle object, std::uint32_t timeoutMs) {
+    return platform::WaitForObject(object, timeoutMs);
 }

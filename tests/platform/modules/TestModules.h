@@ -11,6 +11,9 @@
 using TestModEntryCountFunction = int (*)(int reason);  // "TestModEntryCount"
 using TestModMakeHandleFunction = platform::Handle (*)();  // "TestModMakeHandle"
 using TestModResolveFunction = void* (*)(platform::Handle);  // "TestModResolve"
+using TestModMakeEventFunction = platform::Handle (*)();  // "TestModMakeEvent": auto-reset, clear
+using TestModSetEventFunction = int (*)(platform::Handle);  // "TestModSetEvent"
+using TestModWaitFunction = platform::WaitResult (*)(platform::Handle, std::uint32_t);  // "TestModWait"
 // "TestModMarker": an exported int whose address TestModMakeHandle registers.
 
 // Orvane_TestRefuse: refuses to attach; "TestRefuseEntryCount" as above.
