@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "common/DecimalCommaLocale.h"
 #include "driver/NumberTexts.h"
 
 namespace driver {
@@ -90,27 +91,43 @@ TEST(FormatHex64, SixteenDigitsOrOverflow) {
     EXPECT_EQ(FormatHex64(std::numeric_limits<double>::quiet_NaN(), 16, true), "OVERFLOW");
 }
 
+struct FormatNumberCase {
+    double value;
+    int digits, decimals;
+    const char* text;
+};
+
+const FormatNumberCase kFormatNumberCases[] = {
+    {212.0, 10, 0, "212"},
+    {1.5, 10, 3, "1.500"},
+    {1.23456, 10, 2, "1.23"},
+    {1.239, 3, 4, "1.2400"},
+    {1024000.0, 10, 0, "1024000"},
+    {-0.5, 5, 0, "-0"},
+    {3.75, 10, 0, "3"},
+    {7.0, 5, 2, "7.00"},
+    {1e20, 5, 2, "1e+20"},
+    {std::numeric_limits<double>::infinity(), 5, 2, "INVALID"},
+};
+
 TEST(FormatNumber, SignificantDigitsThenDecimals) {
-    struct Case {
-        double value;
-        int digits, decimals;
-        const char* text;
-    };
-    const Case cases[] = {
-        {212.0, 10, 0, "212"},
-        {1.5, 10, 3, "1.500"},
-        {1.23456, 10, 2, "1.23"},
-        {1.239, 3, 4, "1.2400"},
-        {1024000.0, 10, 0, "1024000"},
-        {-0.5, 5, 0, "-0"},
-        {3.75, 10, 0, "3"},
-        {7.0, 5, 2, "7.00"},
-        {1e20, 5, 2, "1e+20"},
-        {std::numeric_limits<double>::infinity(), 5, 2, "INVALID"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kFormatNumberCases) {
         EXPECT_EQ(FormatNumber(c.value, c.digits, c.decimals), c.text) << c.value;
     }
+}
+
+// The library's log texts keep a point whatever the process locale.
+TEST(FormatNumber, SameUnderADecimalCommaLocale) {
+    test::DecimalCommaLocale locale;
+    if (!locale.Active())
+        GTEST_SKIP() << "no decimal-comma locale (de_DE) could be installed or built";
+    for (const auto& c : kFormatNumberCases) {
+        EXPECT_EQ(FormatNumber(c.value, c.digits, c.decimals), c.text) << c.value;
+    }
+    EXPECT_EQ(FormatHex64(4294967296.5, 16, true), "0x0000000100000000");
+    std::uint64_t value = 0;
+    EXPECT_TRUE(ParseNumberText(" -12", value, 10));
+    EXPECT_EQ(value, static_cast<std::uint64_t>(-12));
 }
 
 }  // namespace
