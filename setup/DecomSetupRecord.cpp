@@ -59,7 +59,8 @@ void CalcFrameRates(const DecomSetupRecord& record, double& minorFrameRate,
     for (int i = 0; i < words; ++i) {
         frameBits += record.Words[i].WordLen;
     }
-    minorFrameRate = record.BitRate == 0 || frameBits < 1.0
+    // A negative bit rate is a damaged record, not a rate: no frames, like 0.
+    minorFrameRate = record.BitRate < 1 || frameBits < 1.0
                          ? 0.0
                          : static_cast<double>(record.BitRate) / frameBits;
     majorFrameRate =

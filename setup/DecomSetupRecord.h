@@ -132,8 +132,8 @@ static_assert(offsetof(DecomSetupRecord, FrameLength) == 262364);
 void SetDecomSetupDefaults(DecomSetupRecord& record);
 
 // Minor frames per second from the bit rate and the summed word lengths of the
-// frame, and major frames per second from that; 0.0 where the bit rate is 0 or
-// a count is below 1.
+// frame, and major frames per second from that; 0.0 where the bit rate or a
+// count is below 1.
 void CalcFrameRates(const DecomSetupRecord& record, double& minorFrameRate, double& majorFrameRate);
 
 }  // namespace setup

@@ -90,9 +90,11 @@ TEST(CalcFrameRatesTest, FollowTheBitRateAndTheFrameLength) {
     EXPECT_GT(minor, 0.0);
     EXPECT_EQ(major, 0.0);
 
-    record->BitRate = 0;
-    CalcFrameRates(*record, minor, major);
-    EXPECT_EQ(minor, 0.0);
+    for (std::int32_t bitRate : {0, -1024000}) {
+        record->BitRate = bitRate;
+        CalcFrameRates(*record, minor, major);
+        EXPECT_EQ(minor, 0.0) << bitRate;
+    }
 
     record->BitRate = 1024000;
     record->WordsPerFrame = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -18,10 +19,12 @@ namespace setup {
 namespace {
 
 // Records as a damaged file or a stray pointer could hand them over: random
-// bytes throughout, and default records with random values in the fields the
-// checks read, so that every check is reached. Every validator must answer
-// without a fault (the sanitizer build runs this too), and what it accepts
-// must be loadable.
+// bytes throughout; random bytes with the few fields that mark a corrupt record
+// (and reset it before any check) in range and the checked fields near their
+// limits; and default records with random values in the fields the checks
+// read. So every check is reached, some with random bytes around them. Every
+// validator must answer without a fault (the sanitizer build runs this too),
+// and what it accepts must be loadable.
 class ValidationFuzzTest : public ::testing::Test {
   protected:
     std::mt19937 random_{4711};
@@ -29,8 +32,9 @@ class ValidationFuzzTest : public ::testing::Test {
     template <typename Record>
     void FillRandom(Record& record) {
         auto* bytes = reinterpret_cast<unsigned char*>(&record);
-        for (std::size_t i = 0; i < sizeof record; ++i) {
-            bytes[i] = static_cast<unsigned char>(random_());
+        for (std::size_t i = 0; i < sizeof record; i += 4) {
+            const std::uint32_t word = random_();
+            std::memcpy(bytes + i, &word, std::min<std::size_t>(4, sizeof record - i));
         }
     }
 
@@ -43,6 +47,50 @@ class ValidationFuzzTest : public ::testing::Test {
     }
 
     std::int32_t CardKind() { return static_cast<std::int32_t>(random_() % 9) - 1; }
+
+    // Random bytes that get past the corruption reset and, often enough, past
+    // each earlier check, so the later checks read random word tables and texts.
+    void FillRandomPlausible(DecomSetupRecord& r) {
+        FillRandom(r);
+        r.SubframeDirection = random_() % 2;
+        r.FspLength = static_cast<std::int16_t>(Near(3, 64));
+        r.CommonWordLength = static_cast<std::uint8_t>(Near(1, 16));
+        r.WordsPerFrame = static_cast<std::int16_t>(Near(1, 16383));
+        r.NumSubframes = Near(0, 1100);
+        r.SubFrameIdWord = static_cast<std::int16_t>(Near(0, 300));
+        r.SubFrameIdStartBit = static_cast<std::int16_t>(Near(0, 17));
+        r.FirstFrame = static_cast<std::int16_t>(Near(0, 1100));
+        r.LastFrame = static_cast<std::int16_t>(Near(0, 1100));
+        r.UrcFspLength = static_cast<std::int16_t>(Near(3, 32));
+        r.FramesPerInterrupt = static_cast<std::int16_t>(Near(1, 300));
+        if (random_() % 4 != 0) {
+            r.Fsp[random_() % sizeof r.Fsp] = 0;
+            r.UrcFsp[random_() % sizeof r.UrcFsp] = 0;
+        }
+    }
+
+    void FillRandomPlausible(SimSetupRecord& r) {
+        FillRandom(r);
+        r.BitOrder = random_() % 2;
+        r.SubframeMode = random_() % 4;
+        r.SubframeDirection = random_() % 2;
+        r.PatternLeads = random_() % 2;
+        r.SimBitRate = 10 + random_() % 33000000;
+        r.SimOutputCode = random_() % 18;
+        for (SimDynamicWord& word : r.DynamicWords) {
+            word.WaveForm = random_() % (kSimMaxWaveForm + 1);
+        }
+        r.FrameSyncLength = Near(3, 64);
+        r.CommonWordLength = Near(1, 16);
+        r.WordsPerMinorFrame = Near(1, 16383);
+        r.NumSubframes = Near(0, 1100);
+        r.SfIdWordNum = Near(0, 300);
+        r.SfIdStartBit = Near(0, 17);
+        r.FirstSubFrameNum = Near(0, 1100);
+        if (random_() % 4 != 0) {
+            r.FrameSyncPattern[random_() % sizeof r.FrameSyncPattern] = 0;
+        }
+    }
 
     template <typename Record>
     using FieldChange = std::function<void(Record&)>;
@@ -133,6 +181,8 @@ TEST_F(ValidationFuzzTest, DecomValidatorTakesAnyBytes) {
     for (int round = 0; round < 400; ++round) {
         if (round % 4 == 0) {
             FillRandom(*record);
+        } else if (round % 4 == 1) {
+            FillRandomPlausible(*record);
         } else {
             SetDecomSetupDefaults(*record);
             ChangeSomeFields(*record, DecomFieldChanges());
@@ -167,6 +217,8 @@ TEST_F(ValidationFuzzTest, SimValidatorTakesAnyBytes) {
     for (int round = 0; round < 400; ++round) {
         if (round % 4 == 0) {
             FillRandom(*record);
+        } else if (round % 4 == 1) {
+            FillRandomPlausible(*record);
         } else {
             SetSimSetupDefaults(*record, waves);
             record->SubframeMode = 1 + random_() % 3;  // so that the subframe checks run
