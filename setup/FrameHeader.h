@@ -24,6 +24,8 @@ inline constexpr int kFrameHeaderWords = 5;
 inline constexpr std::uint16_t kFrameCounterMask = 0x03FF;
 inline constexpr int kFrameStatusFlagBitA = 13;
 inline constexpr int kFrameStatusFlagBitB = 14;
+// A simulated frame's status word is its counter ORed with these: bits 12-14 set.
+inline constexpr std::uint16_t kSimulatedStatusBits = 0x7000;
 
 static_assert(sizeof(FrameHeader) == kFrameHeaderWords * 2);
 static_assert(offsetof(FrameHeader, TimeTag) == 0);

@@ -1,5 +1,6 @@
 #include "setup/TimeTag.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "setup/FrameHeader.h"
@@ -64,6 +65,74 @@ void DecodeDumpTimeTag(const void* frame, double& seconds, std::uint32_t& counte
     counter = decoded.counter;
     flag13 = decoded.flag13 ? 1 : 0;
     flag14 = decoded.flag14 ? 1 : 0;
+}
+
+// ---- Packing -------------------------------------------------------------------
+
+namespace {
+
+constexpr long long kSecondsPerDay = 86400;
+constexpr long long kMicrosecondsPerSecond = 1000000;
+constexpr long long kMicrosecondsPerDay = kSecondsPerDay * kMicrosecondsPerSecond;
+constexpr long long kDaysInTag = 1000;  // three BCD digits of day
+
+// Only times that have a tag get here, so every floor fits the integer.
+long long Floor(double value) { return static_cast<long long>(std::floor(value)); }
+
+// Nearest microsecond; a fraction exactly half-way takes the lower one.
+long long RoundedMicroseconds(double fraction) {
+    const long long lower = Floor(fraction);
+    return fraction - static_cast<double>(lower) > 0.5 ? lower + 1 : lower;
+}
+
+std::uint8_t Bcd(long long twoDigits) {
+    return static_cast<std::uint8_t>(twoDigits / 10 * 16 + twoDigits % 10);
+}
+
+// Microseconds since day 0, or -1 when the time has no tag.
+long long TagMicroseconds(double seconds) {
+    if (!(seconds >= 0.0) || seconds >= static_cast<double>(kDaysInTag * kSecondsPerDay)) {
+        return -1;  // also catches NaN
+    }
+    // Whole seconds come off before the fraction is scaled, so the rounding
+    // sees the fraction as the clock gave it.
+    const long long day = Floor(seconds / kSecondsPerDay);
+    double rest = seconds - static_cast<double>(day * kSecondsPerDay);
+    const long long hours = Floor(rest / 3600);
+    rest -= static_cast<double>(hours * 3600);
+    const long long minutes = Floor(rest / 60);
+    rest -= static_cast<double>(minutes * 60);
+    const long long whole = Floor(rest);
+    const double fraction = (rest - static_cast<double>(whole)) * kMicrosecondsPerSecond;
+
+    const long long total = ((day * 24 + hours) * 60 + minutes) * 60 + whole;
+    const long long micro = total * kMicrosecondsPerSecond + RoundedMicroseconds(fraction);
+    return micro >= kDaysInTag * kMicrosecondsPerDay ? -1 : micro;
+}
+
+}  // namespace
+
+void PackTimeTag(std::uint16_t* tag, double seconds) {
+    if (tag == nullptr) {
+        return;
+    }
+    std::uint8_t bytes[8] = {};
+    const long long micro = TagMicroseconds(seconds);
+    if (micro >= 0) {
+        const long long day = micro / kMicrosecondsPerDay;
+        const long long secondOfDay = micro % kMicrosecondsPerDay / kMicrosecondsPerSecond;
+        const long long microseconds = micro % kMicrosecondsPerSecond;
+        bytes[0] = static_cast<std::uint8_t>(day / 100);
+        bytes[1] = Bcd(day % 100);
+        bytes[2] = Bcd(secondOfDay / 3600);
+        bytes[3] = Bcd(secondOfDay / 60 % 60);
+        bytes[4] = Bcd(secondOfDay % 60);
+        bytes[5] = Bcd(microseconds / 10000);
+        bytes[6] = Bcd(microseconds / 100 % 100);
+        bytes[7] = Bcd(microseconds % 100);
+    }
+    // Byte order in memory is the reading order: the words are big-endian.
+    std::memcpy(tag, bytes, sizeof bytes);
 }
 
 }  // namespace setup

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -114,6 +115,92 @@ TEST(TimeTagTest, NullFrameLeavesTheOutputs) {
     DecodeDumpTimeTag(nullptr, seconds, counter, dumpFlag13, dumpFlag14);
     EXPECT_EQ(counter, 7u);
     EXPECT_EQ(dumpFlag13 + dumpFlag14, 14);
+}
+
+std::array<std::uint8_t, 8> Packed(double seconds) {
+    std::uint16_t words[4] = {0xDEAD, 0xBEEF, 0xDEAD, 0xBEEF};
+    PackTimeTag(words, seconds);
+    std::array<std::uint8_t, 8> bytes;
+    std::memcpy(bytes.data(), words, bytes.size());
+    return bytes;
+}
+
+using Bytes = std::array<std::uint8_t, 8>;
+
+TEST(PackTimeTagTest, PacksBcdInReadingOrder) {
+    const TagCase cases[] = {
+        {{0x01, 0x23, 0x04, 0x05, 0x06, 0x78, 0x90, 0x12}, Seconds(123, 4, 5, 6, 789012)},
+        {{0x03, 0x66, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, Seconds(366, 0, 0, 0, 0)},
+        {{0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, Seconds(1, 0, 0, 0, 0)},
+        {{0x00, 0x01, 0x23, 0x59, 0x59, 0x99, 0x99, 0x99}, Seconds(1, 23, 59, 59, 999999)},
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0.0},
+        {{0x09, 0x99, 0x23, 0x59, 0x59, 0x00, 0x00, 0x00}, Seconds(999, 23, 59, 59, 0)},
+        // Nearest microsecond; exactly half-way takes the lower one.
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12}, 0.0000125},
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0.0000005},
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x13}, 0.0000126},
+        {{0x00, 0x00, 0x00, 0x00, 0x02, 0x50, 0x00, 0x00}, 2.5},
+    };
+    for (const TagCase& c : cases) {
+        EXPECT_EQ(Packed(c.seconds), c.tag) << std::fixed << c.seconds;
+    }
+}
+
+// The words are big-endian whatever the host: word 0 of day 123 reads 0x0123.
+TEST(PackTimeTagTest, WordsAreBigEndian) {
+    std::uint16_t words[4];
+    PackTimeTag(words, Seconds(123, 4, 5, 6, 789012));
+    const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(words);
+    EXPECT_EQ(bytes[0] << 8 | bytes[1], 0x0123);
+    EXPECT_EQ(bytes[6] << 8 | bytes[7], 0x9012);
+}
+
+// A round-up to a whole second must carry instead of leaving a digit of 10.
+TEST(PackTimeTagTest, RoundingUpToAWholeSecondCarries) {
+    const TagCase cases[] = {
+        {{0x00, 0x01, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}, Seconds(1, 0, 0, 7, 0) + 0.9999996},
+        {{0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, Seconds(1, 0, 0, 59, 0) + 0.9999996},
+        {{0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, Seconds(1, 0, 59, 59, 0) + 0.9999996},
+        {{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, Seconds(99, 23, 59, 59, 0) + 0.9999996},
+    };
+    for (const TagCase& c : cases) {
+        EXPECT_EQ(Packed(c.seconds), c.tag) << std::fixed << c.seconds;
+    }
+}
+
+// No BCD form: the clock's failure value, garbage, or past three digits of day.
+TEST(PackTimeTagTest, TimesWithoutATagWriteZero) {
+    const double cases[] = {-1.0,
+                            -0.0000001,
+                            -1.0e12,
+                            std::nan(""),
+                            1.0e300,
+                            Seconds(1000, 0, 0, 0, 0),
+                            Seconds(999, 23, 59, 59, 0) + 0.9999996};
+    for (double seconds : cases) {
+        EXPECT_EQ(Packed(seconds), Bytes{}) << seconds;
+    }
+    PackTimeTag(nullptr, 5.0);  // no tag to write: nothing happens
+}
+
+TEST(PackTimeTagTest, DecodesBackToTheMicrosecond) {
+    for (double seconds = 0.0; seconds < Seconds(367, 0, 0, 0, 0); seconds += 98765.4321987) {
+        FrameHeader header{};
+        PackTimeTag(reinterpret_cast<std::uint16_t*>(header.TimeTag), seconds);
+        double decoded = -1.0;
+        std::uint32_t flag13 = 0, counter = 0, flag14 = 0;
+        DecodeTimeTag(&header, decoded, flag13, counter, flag14);
+        EXPECT_NEAR(decoded, seconds, 0.5e-6 + 1e-9) << std::fixed << seconds;
+    }
+}
+
+TEST(PackTimeTagTest, SimulatedStatusWordLiesLittleEndian) {
+    FrameHeader header{};
+    header.Status = 5 | kSimulatedStatusBits;
+    std::uint8_t bytes[sizeof header];
+    std::memcpy(bytes, &header, sizeof header);
+    EXPECT_EQ(bytes[8], 0x05);
+    EXPECT_EQ(bytes[9], 0x70);
 }
 
 }  // namespace
