@@ -138,6 +138,8 @@ int P9080_DMA_CreateReadWriteBlock(P9080Bridge& bridge, std::unique_ptr<DmaRecor
                                    bool read, int widthCode, int dmaChannel, int waitMode,
                                    bool descriptorsLocal, int waitChannel) {
     if (bytes == 0) return 1;
+    // Another channel number would program registers beyond the two channels'.
+    if (dmaChannel < 0 || dmaChannel > 1 || waitChannel < 0 || waitChannel > 1) return 0;
     // The lock's pages are those of the buffer and size it was made for.
     if (dma && (dma->buffer != buffer || dma->bytes != bytes)) UnlockDmaBuffers(bridge, dma);
     if (!dma) {

@@ -43,7 +43,8 @@ inline constexpr int kDmaWaitSleeping = 0;  // up to 3,000 polls, 1 ms asleep af
 // code 0, 1, 2 (8, 16, 32 bits), waiting for the done bit of `waitChannel`.
 // Descriptors of a chain are read from PCI space unless `descriptorsLocal`.
 // A kept lock for another buffer or size is replaced. 1 when the block was
-// moved (and at once for 0 bytes), 0 otherwise.
+// moved (and at once for 0 bytes), 0 otherwise (also for a channel other
+// than 0 or 1, with nothing touched).
 int P9080_DMA_CreateReadWriteBlock(P9080Bridge& bridge, std::unique_ptr<DmaRecordPair>& dma,
                                    std::uint32_t localAddress, void* buffer, std::uint32_t bytes,
                                    bool read, int widthCode, int dmaChannel, int waitMode,

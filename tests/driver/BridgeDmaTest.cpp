@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DriverFixture.h"
@@ -123,6 +124,15 @@ TEST_F(BridgeDmaTest, EmptyBlockTouchesNothing) {
 }
 
 TEST_F(BridgeDmaTest, FailuresAnswerZero) {
+    for (const auto& [channel, waitChannel] : {std::pair{2, 0}, {-1, 0}, {0, 2}}) {
+        EXPECT_EQ(P9080_DMA_CreateReadWriteBlock(*bridge_, dma_, 0, page_, 4096, true, 2, channel,
+                                                 kDmaWaitSleeping, false, waitChannel),
+                  0)
+            << channel << " " << waitChannel;
+    }
+    EXPECT_EQ(dma_, nullptr) << "a bad channel locks nothing";
+    EXPECT_EQ(Bridge(0xA8), 0x1010u) << "nor programs the command/status bytes";
+
     standIn_->failDmaTransfers(0, 1);
     EXPECT_EQ(Read(page_, 4096, 0, 0, kDmaWaitSleeping), 0) << "never done";
     EXPECT_EQ(Read(page_, 4096, 0, 0, kDmaWaitSleeping), 1) << "the next one is";

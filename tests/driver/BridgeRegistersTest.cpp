@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "DriverFixture.h"
 #include "driver/P9080Bridge.h"
@@ -31,6 +33,25 @@ class BridgeTest : public DriverTest {
     void Poke(int area, std::uint32_t offset, int bytes, std::uint32_t value) {
         EXPECT_TRUE(standIn_->poke(0, area, offset, bytes, value));
     }
+
+    struct Write {
+        std::uint32_t offset, bytes, value;
+        bool operator==(const Write&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Write& w) {
+            return out << std::hex << "{0x" << w.offset << ", " << w.bytes << ", 0x" << w.value
+                       << "}";
+        }
+    };
+    // The bridge register writes since TraceBridgeWrites(true).
+    std::vector<Write> BridgeWrites() {
+        std::vector<std::uint32_t> words(3 * 64);
+        const int count = standIn_->bridgeWrites(0, words.data(), 64);
+        std::vector<Write> writes;
+        for (int i = 0; i < count; ++i)
+            writes.push_back({words[3 * i], words[3 * i + 1], words[3 * i + 2]});
+        return writes;
+    }
+    void TraceBridgeWrites(bool on) { EXPECT_TRUE(standIn_->traceBridgeWrites(0, on ? 1 : 0)); }
 
     std::unique_ptr<P9080Bridge> bridge_;
 };
@@ -121,7 +142,19 @@ TEST_F(BridgeTest, ResetRestoresWhatTheBridgeResetLoses) {
     Poke(kVcardConfigSpace, 7, 1, 0xF9);  // latched status bits
     P9080_WriteRegByte(*bridge_, kCardRegisterSpace, 20, 0x55);
 
+    const std::uint32_t kept = Peek(kVcardBridgeRegisters, 0x6C, 4) & ~0x60000000u;
+    TraceBridgeWrites(true);
     P9080_ResetChip(*bridge_);
+    // A reset pulse, then a reload pulse, then the bits the reset loses.
+    const std::vector<Write> expected = {{0x6C, 4, kept | 0x40000000},
+                                         {0x6C, 4, kept},
+                                         {0x6C, 4, kept | 0x20000000},
+                                         {0x6C, 4, kept},
+                                         {0xE8, 4, 1},
+                                         {0x40, 4, 0x11111111},
+                                         {0x44, 4, 0x22222222}};
+    EXPECT_EQ(BridgeWrites(), expected);
+    TraceBridgeWrites(false);
     EXPECT_EQ(standIn_->virtualMicroseconds(), 4'000'000u) << "two kernel sleeps of 2 s";
     EXPECT_EQ(standIn_->requestCount(kIoctlSleep), 2u);
     EXPECT_EQ(Peek(kVcardCardRegisters, 20, 1), 0u) << "the reset reached the card";
@@ -141,8 +174,14 @@ void IgnoreInterrupt(P9080Bridge*, const InterruptHandlerBlock&) {}
 TEST_F(BridgeTest, InterruptEnableLetsTheBridgePassInterrupts) {
     Poke(kVcardBridgeRegisters, 0x68, 4, 0x00000601);
     Poke(kVcardConfigSpace, 4, 2, 0);
+    // DMA channel 0 done, channel 1 still running.
+    Poke(kVcardBridgeRegisters, 0xA8, 1, 0x11);
+    Poke(kVcardBridgeRegisters, 0xA9, 1, 0x01);
+    TraceBridgeWrites(true);
     ASSERT_TRUE(P9080_IntEnable(*bridge_, 0, IgnoreInterrupt));
-    EXPECT_EQ(Peek(kVcardBridgeRegisters, 0x68, 4), 0x000C0901u);
+    const std::vector<Write> expected = {{0xA8, 1, 0x08}, {0x68, 4, 0x000C0901}};
+    EXPECT_EQ(BridgeWrites(), expected) << "the done channel's interrupt cleared, not the other's";
+    TraceBridgeWrites(false);
     EXPECT_EQ(Peek(kVcardConfigSpace, 4, 2), 7u) << "I/O, memory and bus master";
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 1u);
     EXPECT_FALSE(P9080_IntEnable(*bridge_, 0, IgnoreInterrupt)) << "already enabled";
