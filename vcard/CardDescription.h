@@ -34,6 +34,7 @@ struct CardDescription {
     std::array<std::array<std::uint16_t, kChannelEepromWords>, kMaxChannels> channelEeprom{};
     std::optional<std::string> channelBSignature;  // none: register 64 reads 0xFF
     std::array<DaughterKind, kMaxChannels> daughters{DaughterKind::None, DaughterKind::None};
+    std::uint32_t bitRate = 0;  // bits per second at each channel's input; 0: no signal
 };
 
 // The description a card gets when the file says nothing but its number of

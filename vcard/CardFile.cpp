@@ -34,6 +34,7 @@ CardDescription DefaultCard(int cardNumber, int channels) {
 namespace {
 
 constexpr char kDefaultFile[] = "\\SYSTEM\\HARDWARECONFIGURATION\\VirtualCards.txt";
+constexpr std::uint32_t kMaxBitRate = 33'000'000;
 
 std::string Trim(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r");
@@ -137,9 +138,9 @@ class Parser {
             return true;
         }
         static const char* const kPlainKeys[] = {
-            "interrupt",    "vendor",    "device", "sub-vendor",
-            "frame-memory", "revision",  "serial", "channel-b-signature",
-            "daughter-a",   "daughter-b"};
+            "interrupt",    "vendor",     "device",  "sub-vendor",
+            "frame-memory", "revision",   "serial",  "channel-b-signature",
+            "daughter-a",   "daughter-b", "bit-rate"};
         if (std::find(std::begin(kPlainKeys), std::end(kPlainKeys), key) == std::end(kPlainKeys))
             return Fail("unknown key '" + key + "'");
         if (!CheckValue(key, value)) return false;
@@ -165,6 +166,10 @@ class Parser {
         if (key == "frame-memory") {
             if (Lower(value) == "yes" || Lower(value) == "no") return true;
             return Fail("frame-memory must be yes or no");
+        }
+        if (key == "bit-rate") {
+            if (ParseNumber(value, kMaxBitRate, number)) return true;
+            return Fail("bit-rate must be a number of bits per second, 0-33000000");
         }
         if (key == "channel-b-signature") {
             if (value.size() < 64) return true;
@@ -219,6 +224,8 @@ class Parser {
                 if (Lower(value) != "none") card.channelBSignature = value;
             } else if (key == "daughter-a" || key == "daughter-b") {
                 card.daughters[key == "daughter-a" ? 0 : 1] = DaughterNames().at(Lower(value));
+            } else if (key == "bit-rate" && ParseNumber(value, kMaxBitRate, number)) {
+                card.bitRate = number;
             }
         }
         for (const auto& [word, data] : s.eeprom[0]) card.bridgeEeprom[word] = data;

@@ -36,6 +36,10 @@ bool CardRegisters::InterruptEnabled(int channel) const {
             kBufferInterruptEnable) != 0;
 }
 
+bool CardRegisters::DecommutatorRunning(int channel) const {
+    return (written_[channel * kRegistersPerChannel + kLockStatusRegister] & 0x80) != 0;
+}
+
 void CardRegisters::SetClockCount(int channel, std::uint32_t count, bool overflow) {
     clockCount_[channel] = count & 0xFFFFFF;
     clockOverflow_[channel] = overflow;
@@ -67,6 +71,7 @@ void CardRegisters::Write(std::uint32_t offset, std::uint8_t value) {
             value = static_cast<std::uint8_t>(value & ~strobe.bit);
         }
     }
+    formats_[channel].Observe(reg, value, &written_[offset - reg]);
     written_[offset] = value;
     if (reg == kEepromControlRegister && (value & kEepromRead) != 0) ReadChannelEeprom(channel);
     if (reg == kClockLatchRegister && value == 1) {

@@ -7,6 +7,7 @@
 
 #include "vcard/BusLayout.h"
 #include "vcard/CardDescription.h"
+#include "vcard/ChannelFormat.h"
 
 namespace vcard {
 
@@ -14,7 +15,8 @@ namespace vcard {
 inline constexpr std::uint32_t kSignatureRegister = 64;   // channel B's register 0, read
 inline constexpr std::uint32_t kClockStatusRegister = 4;  // read: bit 7 ready, bit 6 overflow
 inline constexpr std::uint32_t kClockLatchRegister = 6;   // write 1: latch the clock counter
-inline constexpr std::uint32_t kLockStatusRegister = 8;
+inline constexpr std::uint32_t kLockStatusRegister = 8;   // write: control, bit 7 run
+inline constexpr std::uint32_t kBlockCountRegister = 11;  // frames per block - 1
 inline constexpr std::uint32_t kCapabilityRegister = 12;
 inline constexpr std::uint32_t kBufferControlRegister = 13;  // bit 7 interrupt enable
 inline constexpr std::uint32_t kDaughterStatusRegister = 15;
@@ -47,6 +49,8 @@ class CardRegisters {
     }
 
     bool InterruptEnabled(int channel) const;
+    bool DecommutatorRunning(int channel) const;
+    const ChannelFormat& Format(int channel) const { return formats_[channel]; }
     void LatchInterrupt(int channel) { latched_[channel] = true; }
     bool InterruptLatched() const { return latched_[0] || latched_[1]; }
     void SetClockCount(int channel, std::uint32_t count, bool overflow);
@@ -66,6 +70,7 @@ class CardRegisters {
     std::array<bool, kMaxChannels> latched_{};
     std::array<std::uint32_t, kMaxChannels> clockCount_{};
     std::array<bool, kMaxChannels> clockOverflow_{};
+    std::array<ChannelFormat, kMaxChannels> formats_;
 };
 
 }  // namespace vcard

@@ -24,6 +24,7 @@ std::uint32_t KernelInterrupts::Enable(std::uint32_t handle, std::uint32_t plugI
     if (interrupt.enabled) return kStatusOperationAlreadyDone;
     interrupt.enabled = true;
     interrupt.cutShort = false;
+    interrupt.handling = false;
     interrupt.count = 0;
     interrupt.consumed = 0;
     interrupt.plugInHandle = plugInHandle;
@@ -37,6 +38,7 @@ std::uint32_t KernelInterrupts::Disable(std::uint32_t handle) {
     Interrupt& interrupt = *found->second;
     if (!interrupt.enabled) return kStatusInterruptNotEnabled;
     interrupt.enabled = false;
+    interrupt.handling = false;
     ++interrupt.generation;
     changed_.notify_all();
     return kStatusSuccess;
@@ -53,6 +55,7 @@ std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, std::unique_lock<std:
     if (!interrupt->enabled) return kStatusSuccess;
 
     const std::uint32_t generation = interrupt->generation;
+    interrupt->handling = false;
     ++pendingWaits_;
     changed_.wait(lock, [&] {
         return interrupt->generation != generation || interrupt->cutShort ||
@@ -70,6 +73,7 @@ std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, std::unique_lock<std:
     record.lostCount = interrupt->count - interrupt->consumed - 1;
     record.stopState = kStopStateInterrupt;
     interrupt->consumed = interrupt->count;
+    interrupt->handling = true;
     return kStatusSuccess;
 }
 
@@ -93,6 +97,22 @@ int KernelInterrupts::CutShort(int card) {
     }
     if (marked > 0) changed_.notify_all();
     return marked;
+}
+
+int KernelInterrupts::IdleCard(std::uint32_t handle) const {
+    const auto found = interrupts_.find(handle);
+    if (found == interrupts_.end()) return -1;
+    const Interrupt& interrupt = *found->second;
+    if (!interrupt.enabled || interrupt.cutShort || interrupt.count != interrupt.consumed)
+        return -1;
+    return interrupt.card;
+}
+
+bool KernelInterrupts::Handling(int card) const {
+    for (const auto& [handle, interrupt] : interrupts_) {
+        if (interrupt->card == card && interrupt->enabled && interrupt->handling) return true;
+    }
+    return false;
 }
 
 bool KernelInterrupts::HandledByPlugIn(int card) const {

@@ -89,10 +89,31 @@ VCARD_HOOK int VcardInjectBlock(int card, int channel, const void* data, std::ui
     return gDriver ? gDriver->InjectBlock(card, channel, data, bytes) : -1;
 }
 
+VCARD_HOOK int VcardSetBitRate(int card, int channel, std::uint32_t bitsPerSecond) {
+    return gDriver && gDriver->SetBitRate(card, channel, bitsPerSecond) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardSetFreeRunning(int card, int channel, int on) {
+    return gDriver && gDriver->SetFreeRunning(card, channel, on != 0) ? 1 : 0;
+}
+
+VCARD_HOOK std::int64_t VcardBlockCount(int card, int channel) {
+    return gDriver ? gDriver->BlockCount(card, channel) : -1;
+}
+
 VCARD_HOOK int VcardCutShortWaits(int card) { return gDriver ? gDriver->CutShortWaits(card) : 0; }
 
 VCARD_HOOK int VcardFailDmaTransfers(int card, int count) {
     return gDriver && gDriver->FailDmaTransfers(card, count) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardTraceBridgeWrites(int card, int on) {
+    return gDriver && gDriver->TraceBridgeWrites(card, on != 0) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardBridgeWrites(int card, std::uint32_t* entries, int maxEntries) {
+    if (!gDriver || (entries == nullptr && maxEntries > 0)) return -1;
+    return gDriver->BridgeWrites(card, entries, maxEntries);
 }
 
 VCARD_HOOK void VcardFailRequests(std::uint32_t code, std::uint32_t status, int count) {

@@ -33,6 +33,10 @@ StandInDriver::StandInDriver(std::vector<CardDescription> cards)
 }
 
 StandInDriver::~StandInDriver() {
+    {
+        Lock lock(mutex_);
+        generator_.Stop(lock);
+    }
     for (auto& [handle, registration] : registrations_) ReleaseRegistration(registration);
 }
 
@@ -74,6 +78,8 @@ bool StandInDriver::Request(std::uint32_t code, void* record, std::uint32_t reco
         return true;
     }
     status = (this->*handler->second.handler)(record, recordSize, lock);
+    // A register write or an unregistration may have started or stopped a channel.
+    generator_.Reschedule(lock);
     return true;
 }
 
@@ -114,6 +120,8 @@ std::uint32_t StandInDriver::InterruptDisable(void* record, std::uint32_t, Lock&
 
 std::uint32_t StandInDriver::InterruptWait(void* record, std::uint32_t, Lock& lock) {
     auto& interrupt = As<InterruptRecord>(record);
+    if (const int card = interrupts_.IdleCard(interrupt.interruptHandle); card >= 0)
+        generator_.ServeWait(card);
     return interrupts_.Wait(interrupt.interruptHandle, lock, interrupt);
 }
 
@@ -160,6 +168,7 @@ bool StandInDriver::ReplaceCards(std::vector<CardDescription> cards) {
     for (std::size_t number = 0; number < cards.size(); ++number)
         cards_.push_back(
             std::make_unique<VirtualCard>(static_cast<int>(number), cards[number], dmaLocks_));
+    generator_.ResetCards();
     return true;
 }
 
@@ -189,6 +198,27 @@ bool StandInDriver::FailDmaTransfers(int card, int count) {
     if (card < 0 || card >= static_cast<int>(cards_.size())) return false;
     cards_[static_cast<std::size_t>(card)]->FailDmaTransfers(count);
     return true;
+}
+
+bool StandInDriver::TraceBridgeWrites(int card, bool on) {
+    Lock lock(mutex_);
+    if (card < 0 || card >= static_cast<int>(cards_.size())) return false;
+    cards_[static_cast<std::size_t>(card)]->TraceBridgeWrites(on);
+    return true;
+}
+
+int StandInDriver::BridgeWrites(int card, std::uint32_t* entries, int maxEntries) {
+    Lock lock(mutex_);
+    if (card < 0 || card >= static_cast<int>(cards_.size())) return -1;
+    const auto& writes = cards_[static_cast<std::size_t>(card)]->BridgeWrites();
+    int copied = 0;
+    for (; copied < maxEntries && copied < static_cast<int>(writes.size()); ++copied) {
+        const VirtualCard::BridgeWrite& write = writes[static_cast<std::size_t>(copied)];
+        entries[3 * copied] = write.offset;
+        entries[3 * copied + 1] = write.bytes;
+        entries[3 * copied + 2] = write.value;
+    }
+    return copied;
 }
 
 void StandInDriver::FailRequests(std::uint32_t code, std::uint32_t status, int count) {
@@ -277,6 +307,8 @@ std::size_t StandInDriver::LiveCount(int kind) {
             return interrupts_.EnabledCount();
         case kVcardLivePendingWaits:
             return interrupts_.PendingWaits();
+        case kVcardLiveFrameThreads:
+            return generator_.ThreadRunning() ? 1 : 0;
         default:
             return 0;
     }

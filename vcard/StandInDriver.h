@@ -12,6 +12,7 @@
 #include "platform/Handles.h"
 #include "vcard/CardDescription.h"
 #include "vcard/DmaLocks.h"
+#include "vcard/FrameGenerator.h"
 #include "vcard/KernelInterrupts.h"
 #include "vcard/KernelPlugIn.h"
 #include "vcard/VirtualCard.h"
@@ -21,7 +22,7 @@ namespace vcard {
 // The stand-in kernel driver: answers the device's requests over the
 // virtual cards. One instance lives from the module's attach to its detach;
 // one lock guards all of it (an interrupt wait releases it while blocked).
-class StandInDriver {
+class StandInDriver final : private FrameHost {
   public:
     static constexpr std::uint32_t kDefaultVersion = 1190;
 
@@ -40,6 +41,9 @@ class StandInDriver {
     int InjectBlock(int card, int channel, const void* data, std::uint32_t bytes);
     int CutShortWaits(int card);
     bool FailDmaTransfers(int card, int count);
+    bool TraceBridgeWrites(int card, bool on);
+    // Copies up to maxEntries traced writes as (offset, bytes, value); -1 for a bad card.
+    int BridgeWrites(int card, std::uint32_t* entries, int maxEntries);
     void FailRequests(std::uint32_t code, std::uint32_t status, int count);
     void SetPlugInInstalled(bool installed);
     void SetPlugInVersion(std::uint16_t version);
@@ -50,6 +54,9 @@ class StandInDriver {
     std::uint32_t RequestCount(std::uint32_t code);
     void ResetRequestCounts();
     std::size_t LiveCount(int kind);
+    bool SetFreeRunning(int card, int channel, bool on);
+    bool SetBitRate(int card, int channel, std::uint32_t bitsPerSecond);
+    std::int64_t BlockCount(int card, int channel);
     void SetVirtualTime(bool on) { virtualTime_ = on; }
     std::uint64_t VirtualMicroseconds() const { return virtualMicroseconds_; }
 
@@ -103,6 +110,13 @@ class StandInDriver {
     bool PlugInInstalled(const std::string& name) const;
     void ReleaseRegistration(Registration& registration);
 
+    // What the frame generator reaches (StandInFrames.cpp).
+    int CardTotal() const override { return static_cast<int>(cards_.size()); }
+    VirtualCard& CardNumbered(int card) override { return *cards_[static_cast<std::size_t>(card)]; }
+    bool ChannelStarted(int card, int channel) const override;
+    bool ConsumerBusy(int card) const override { return interrupts_.Handling(card); }
+    void AnnounceBlocks(int card, unsigned channels) override;
+
     std::mutex mutex_;
     std::vector<std::unique_ptr<VirtualCard>> cards_;
     DmaLocks dmaLocks_;
@@ -116,6 +130,7 @@ class StandInDriver {
     bool plugInInstalled_ = true;
     std::atomic<bool> virtualTime_{false};
     std::atomic<std::uint64_t> virtualMicroseconds_{0};
+    FrameGenerator generator_{mutex_, *this};  // last: its thread uses everything above
 };
 
 }  // namespace vcard

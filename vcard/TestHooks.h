@@ -21,6 +21,7 @@ inline constexpr int kVcardLiveDmaLocks = 1;
 inline constexpr int kVcardLivePlugIns = 2;
 inline constexpr int kVcardLiveEnabledInterrupts = 3;
 inline constexpr int kVcardLivePendingWaits = 4;
+inline constexpr int kVcardLiveFrameThreads = 5;  // the frame generator's thread (0 or 1)
 
 extern "C" {
 // "VcardLoadCards": replaces the virtual cards by those the text describes
@@ -42,12 +43,37 @@ using VcardCardCountFunction = int (*)();
 // when not, -1 for a bad card or channel.
 using VcardInjectBlockFunction = int (*)(int card, int channel, const void* data,
                                          std::uint32_t bytes);
+// A channel runs its format once the driver has loaded it and started the
+// channel (register 8 bit 7 and register 13 bit 7, card registered); see
+// vcard/README.md for what a generated block holds.
+// "VcardSetBitRate": the bits per second that reach the channel (at first
+// the card file's bit-rate, default 0: no signal, so blocks come only when
+// free-running or injected). 1 on success, 0 for a bad card or channel. A
+// running channel starts afresh.
+using VcardSetBitRateFunction = int (*)(int card, int channel, std::uint32_t bitsPerSecond);
+// "VcardSetFreeRunning": with 1 the channel ignores its rate and makes its
+// next block whenever a wait on its card's interrupt has nothing to deliver
+// (as fast as the consumer takes them). 1 on success, 0 for a bad card or channel.
+using VcardSetFreeRunningFunction = int (*)(int card, int channel, int on);
+// "VcardBlockCount": blocks the channel made on its own since the cards were
+// loaded (a block its consumer was still reading over counts, though it did
+// not reach the window); -1 for a bad card or channel.
+using VcardBlockCountFunction = std::int64_t (*)(int card, int channel);
+
 // "VcardCutShortWaits": the pending (or next) wait on each enabled interrupt
 // of the card returns with stop state 2. Returns how many interrupts were marked.
 using VcardCutShortWaitsFunction = int (*)(int card);
 
 // "VcardFailDmaTransfers": the card's next `count` DMA starts never complete.
 using VcardFailDmaTransfersFunction = int (*)(int card, int count);
+// "VcardTraceBridgeWrites": with 1 the card starts (afresh) to record the
+// writes to its bridge registers through address space 1; 0 stops and
+// clears. 1 on success, 0 for a bad card.
+using VcardTraceBridgeWritesFunction = int (*)(int card, int on);
+// "VcardBridgeWrites": copies up to `maxEntries` recorded writes, in order,
+// as three words each (offset, byte count, value); how many, -1 for a bad
+// card. At most 4,096 writes are recorded.
+using VcardBridgeWritesFunction = int (*)(int card, std::uint32_t* entries, int maxEntries);
 // "VcardFailRequests": the next `count` requests with this code answer
 // `status` and do nothing else.
 using VcardFailRequestsFunction = void (*)(std::uint32_t code, std::uint32_t status, int count);

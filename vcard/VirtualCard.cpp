@@ -96,7 +96,16 @@ std::uint32_t VirtualCard::ReadIo(int space, std::uint32_t offset, int bytes) {
     return value;
 }
 
+void VirtualCard::TraceBridgeWrites(bool on) {
+    traceBridgeWrites_ = on;
+    bridgeWrites_.clear();
+}
+
 void VirtualCard::WriteIo(int space, std::uint32_t offset, int bytes, std::uint32_t value) {
+    // Bounded: a trace left on must not grow without end under a running card.
+    constexpr std::size_t kMaxTracedWrites = 4096;
+    if (space == kBridgeIoSpace && traceBridgeWrites_ && bridgeWrites_.size() < kMaxTracedWrites)
+        bridgeWrites_.push_back({offset, static_cast<std::uint32_t>(bytes), value});
     for (int i = 0; i < bytes; ++i) {
         const std::uint32_t at = offset + static_cast<std::uint32_t>(i);
         const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
@@ -163,6 +172,10 @@ bool VirtualCard::StoreBlock(int channel, const std::uint8_t* data, std::uint32_
     if (bytes > kFrameWindowBytes) bytes = kFrameWindowBytes;
     std::memcpy(frameMemory_.get() + static_cast<std::uint32_t>(channel) * kFrameWindowBytes, data,
                 bytes);
+    return LatchBlock(channel);
+}
+
+bool VirtualCard::LatchBlock(int channel) {
     if (!registers_.InterruptEnabled(channel)) return false;
     registers_.LatchInterrupt(channel);
     return (bridge_.Dword(kInterruptControl) & kInterruptsPassed) == kInterruptsPassed;

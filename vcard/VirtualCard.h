@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "driver/KernelDriverInterface.h"
 #include "vcard/BridgeRegisters.h"
@@ -49,10 +50,22 @@ class VirtualCard {
     // The next `count` DMA starts on this card do not complete.
     void FailDmaTransfers(int count) { dmaFailures_ = count; }
 
+    // Writes to the bridge's registers through space 1, in order, while
+    // traced (so tests can check sequences the end state does not show).
+    struct BridgeWrite {
+        std::uint32_t offset;
+        std::uint32_t bytes;
+        std::uint32_t value;
+    };
+    void TraceBridgeWrites(bool on);
+    const std::vector<BridgeWrite>& BridgeWrites() const { return bridgeWrites_; }
+
     // A channel's block of frames lands in its frame window; true when the
     // card then raises its interrupt (the channel's interrupt enabled and the
     // bridge passing interrupts).
     bool StoreBlock(int channel, const std::uint8_t* data, std::uint32_t bytes);
+    // A block already lies in the channel's frame window: as StoreBlock after its copy.
+    bool LatchBlock(int channel);
 
   private:
     std::uint8_t ReadBridgeByte(std::uint32_t offset);
@@ -70,6 +83,8 @@ class VirtualCard {
     SerialEeprom eeprom_;
     std::unique_ptr<std::uint8_t[]> frameMemory_;
     int dmaFailures_ = 0;
+    bool traceBridgeWrites_ = false;
+    std::vector<BridgeWrite> bridgeWrites_;
 };
 
 }  // namespace vcard

@@ -35,6 +35,7 @@ TEST_F(StandInTest, BadTextsAreRefusedWithTheirLine) {
          "line 2: expected word=value pairs (words 0-159"},
         {"[card]\ndaughter-a = pell\n", "line 2: daughter-a must be one of none"},
         {"[card]\nframe-memory = maybe\n", "line 2: frame-memory must be yes or no"},
+        {"[card]\nbit-rate = 33000001\n", "line 2: bit-rate must be a number of bits per second"},
     };
     for (const BadText& bad : cases) {
         EXPECT_EQ(standIn_->loadCards(bad.text), -1) << bad.text;

@@ -19,8 +19,13 @@ StandIn::StandIn() {
     Resolve(cardCount, "VcardCardCount");
     Resolve(injectBlock, "VcardInjectBlock");
     Resolve(cutShortWaits, "VcardCutShortWaits");
+    Resolve(setBitRate, "VcardSetBitRate");
+    Resolve(setFreeRunning, "VcardSetFreeRunning");
+    Resolve(blockCount, "VcardBlockCount");
     Resolve(failDmaTransfers, "VcardFailDmaTransfers");
     Resolve(failRequests, "VcardFailRequests");
+    Resolve(traceBridgeWrites, "VcardTraceBridgeWrites");
+    Resolve(bridgeWrites, "VcardBridgeWrites");
     Resolve(setPlugInInstalled, "VcardSetPlugInInstalled");
     Resolve(setPlugInVersion, "VcardSetPlugInVersion");
     Resolve(setDriverVersion, "VcardSetDriverVersion");
@@ -165,7 +170,7 @@ void StandInTest::SetUp() {
 
 void StandInTest::TearDown() {
     for (int kind : {kVcardLiveRegistrations, kVcardLiveDmaLocks, kVcardLivePlugIns,
-                     kVcardLiveEnabledInterrupts, kVcardLivePendingWaits}) {
+                     kVcardLiveEnabledInterrupts, kVcardLivePendingWaits, kVcardLiveFrameThreads}) {
         EXPECT_EQ(standIn_->liveCount(kind), 0u) << "live objects of kind " << kind;
     }
     standIn_.reset();

@@ -85,8 +85,13 @@ class StandIn {
     VcardCardCountFunction cardCount = nullptr;
     VcardInjectBlockFunction injectBlock = nullptr;
     VcardCutShortWaitsFunction cutShortWaits = nullptr;
+    VcardSetBitRateFunction setBitRate = nullptr;
+    VcardSetFreeRunningFunction setFreeRunning = nullptr;
+    VcardBlockCountFunction blockCount = nullptr;
     VcardFailDmaTransfersFunction failDmaTransfers = nullptr;
     VcardFailRequestsFunction failRequests = nullptr;
+    VcardTraceBridgeWritesFunction traceBridgeWrites = nullptr;
+    VcardBridgeWritesFunction bridgeWrites = nullptr;
     VcardSetPlugInInstalledFunction setPlugInInstalled = nullptr;
     VcardSetPlugInVersionFunction setPlugInVersion = nullptr;
     VcardSetDriverVersionFunction setDriverVersion = nullptr;

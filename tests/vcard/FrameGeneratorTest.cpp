@@ -1,0 +1,454 @@
+// Started channels make frame blocks on their own: the block's layout from
+// the format the driver loaded, the pace its bit rate sets, the kernel
+// plug-in's records and the interrupt's lost count, and the generator's
+// thread ending with the channel, the registration or the module.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StandIn.h"
+#include "setup/TimeTag.h"
+
+namespace vcard::test {
+namespace {
+
+using namespace driver;
+using std::chrono::steady_clock;
+
+constexpr std::uint16_t kLastWord = 0x10;
+constexpr std::uint16_t kLsbFirst = 0x0480;
+
+std::uint16_t Word(int bits, std::uint16_t flags = 0) {
+    return static_cast<std::uint16_t>((bits - 1) | flags);
+}
+
+// A format as the driver's complete setup loads it into a channel.
+struct Format {
+    std::vector<std::uint16_t> words;  // format-memory words; the last one is marked here
+    std::string pattern;               // frame-sync pattern bits, "0", "1" or "X", first sent first
+    bool leads = true;
+    int firstFrame = 0;  // as written: a first frame above the last counts down
+    int lastFrame = 63;
+    int framesPerBlock = 1;
+
+    int Bits() const {
+        int bits = 0;
+        for (std::uint16_t word : words) bits += (word & 0x0F) + 1;
+        return bits;
+    }
+};
+
+double SecondsOfYearNow() {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    tm local{};
+    localtime_r(&wall.tv_sec, &local);
+    return (local.tm_yday + 1) * 86'400.0 + local.tm_hour * 3'600.0 + local.tm_min * 60.0 +
+           local.tm_sec + wall.tv_nsec * 1e-9;
+}
+
+std::size_t ProcessThreads() {
+    std::size_t threads = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (const dirent* entry = readdir(tasks)) threads += entry->d_name[0] != '.' ? 1 : 0;
+    closedir(tasks);
+    return threads;
+}
+
+class FrameGeneratorTest : public StandInTest {
+  protected:
+    void SetUp() override {
+        StandInTest::SetUp();
+        card_ = OpenFirst("[card]\nchannels = 2\n");
+    }
+    void TearDown() override {
+        if (plugIn_.plugInHandle != 0) {
+            InterruptRecord copy = interrupt_;
+            standIn_->Send(kIoctlInterruptDisable, copy);
+            EXPECT_EQ(standIn_->Send(kIoctlPlugInClose, plugIn_), kStatusSuccess);
+        }
+        if (registered_) standIn_->Close(card_);
+        nameHandle_.reset();
+        StandInTest::TearDown();
+    }
+
+    void Register(int channel, std::uint32_t reg, std::uint32_t value) {
+        standIn_->Write(card_, kCardRegisterSpace, static_cast<std::uint32_t>(channel) * 64 + reg,
+                        value);
+    }
+
+    // The register writes of the driver's complete setup that shape the frames.
+    void Load(int channel, Format format) {
+        // The last word keeps only its low byte of flags, as the driver writes it.
+        format.words.back() = static_cast<std::uint16_t>((format.words.back() | kLastWord) & 0xFF);
+        Register(channel, 8, 0x00);  // decommutator stopped
+        const std::size_t count = format.words.size();
+        for (std::size_t i = 0; i <= count; ++i) {
+            // One more word behind the frame: word 0's low byte, as the driver writes it.
+            const std::uint16_t word = i < count ? format.words[i] : format.words[0] & 0xFF;
+            Register(channel, 7, static_cast<std::uint32_t>(i >> 8));
+            Register(channel, 6, static_cast<std::uint32_t>(i & 0xFF));
+            Register(channel, 4, word & 0xFFu);
+            Register(channel, 5, word >> 8u);
+        }
+        const std::size_t length = format.pattern.size();
+        const std::size_t start = format.leads ? 0 : 64 - length;
+        for (std::size_t position = 0; position < 64; ++position) {
+            std::uint32_t byte = 0;
+            if (position >= start && position < start + length) {
+                const char bit = format.pattern[position - start];
+                byte = 0xFC | (bit == '1' ? 2u : bit == '0' ? 3u : 0u);
+            }
+            Register(channel, 6, 0);
+            Register(channel, 1, byte);
+        }
+        Register(channel, 6, 0);
+        Register(channel, 10, format.firstFrame & 0xFFu);
+        Register(channel, 6, 1);
+        Register(channel, 10, format.lastFrame & 0xFFu);
+        Register(channel, 6, 1);
+        Register(channel, 9,
+                 0x10u | (format.lastFrame >> 8 & 3u) << 2 | (format.firstFrame >> 8 & 3u));
+        Register(channel, 11, static_cast<std::uint32_t>(format.framesPerBlock - 1));
+        Register(channel, 8, 0x90);  // running
+    }
+    void Start(int channel) { Register(channel, 13, 0x80); }
+    void Stop(int channel) { Register(channel, 13, 0x00); }
+
+    // The card object's interrupt set-up: clear entries, arm, enable with the plug-in.
+    void SetUpInterrupts() {
+        name_ = "ORVANE";
+        nameHandle_ = std::make_unique<AddressHandle>(name_.data());
+        plugIn_.name = nameHandle_->Get();
+        ASSERT_EQ(standIn_->Send(kIoctlPlugInOpen, plugIn_), kStatusSuccess);
+        for (std::uint32_t channel = 0; channel < 2; ++channel) {
+            PlugInClearEntry entry{};
+            entry.entryFlag = channel;
+            entry.spaceUsed = 1;
+            entry.spaceAddress = card_.ports[kCardRegisterSpace];
+            entry.clearRegister = static_cast<std::uint8_t>(13 + 64 * channel);
+            entry.clearValue = 0x01;
+            entry.channel0Mode1 = entry.channel1Mode1 = 1;
+            ASSERT_EQ(Call(kPlugInSetClearEntries, &entry), kStatusSuccess);
+        }
+        PlugInCardChannel arm{0, 0};
+        ASSERT_EQ(Call(kPlugInArmCard, &arm), kStatusSuccess);
+        interrupt_.interruptHandle = card_.interruptHandle;
+        interrupt_.plugInHandle = plugIn_.plugInHandle;
+        ASSERT_EQ(standIn_->Send(kIoctlInterruptEnable, interrupt_), kStatusSuccess);
+        standIn_->Write(card_, kBridgeIoSpace, 0x68, 0x000C0900, 4);
+    }
+
+    std::uint32_t Call(std::uint32_t message, void* data) {
+        AddressHandle block(data);
+        PlugInCallRecord call{plugIn_.plugInHandle, message, block.Get(), 0};
+        return standIn_->Send(kIoctlPlugInCall, call);
+    }
+
+    InterruptRecord Wait() {
+        InterruptRecord record = interrupt_;
+        EXPECT_EQ(standIn_->Send(kIoctlInterruptWait, record), kStatusSuccess);
+        return record;
+    }
+
+    std::array<PlugInInterruptRecord, kPlugInInterruptRecordCount> Records() {
+        std::array<PlugInInterruptRecord, kPlugInInterruptRecordCount> records{};
+        EXPECT_EQ(Call(kPlugInReadInterruptRecords, records.data()), kStatusSuccess);
+        return records;
+    }
+
+    void Acknowledge(std::uint32_t channel) {
+        PlugInCardChannel block{0, channel};
+        EXPECT_EQ(Call(kPlugInAcknowledge, &block), kStatusSuccess);
+    }
+
+    // A 16-bit word of the channel's window, read as the driver's copy path reads it.
+    std::uint16_t WindowWord(int channel, std::size_t byteOffset) const {
+        const auto* window =
+            static_cast<const std::uint8_t*>(card_.userAddresses[kFrameMemorySpace]) +
+            static_cast<std::size_t>(channel) * kFrameWindowBytes;
+        std::uint16_t word;
+        std::memcpy(&word, window + byteOffset, sizeof word);
+        return word;
+    }
+
+    OpenedCard card_;
+    bool registered_ = true;
+    std::string name_;
+    std::unique_ptr<AddressHandle> nameHandle_;
+    PlugInRecord plugIn_{};
+    InterruptRecord interrupt_{};
+};
+
+struct LayoutCase {
+    const char* name;
+    Format format;
+    std::vector<std::uint16_t> data;      // the data words every frame carries
+    std::vector<std::uint16_t> counters;  // subframe numbers of two blocks' frames in a row
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+class FrameLayoutTest : public FrameGeneratorTest,
+                        public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(FrameLayoutTest, BlocksCarryTimeCounterAndSyncPattern) {
+    const LayoutCase& c = GetParam();
+    const std::uint32_t bitRate = 10'000;
+    const double framePeriod = c.format.Bits() / double{bitRate};
+    const std::size_t frameBytes = (c.data.size() + 5) * 2;
+    SetUpInterrupts();
+    Load(1, c.format);
+    ASSERT_EQ(standIn_->setBitRate(0, 1, bitRate), 1);
+    ASSERT_EQ(standIn_->setFreeRunning(0, 1, 1), 1);
+    Start(1);
+
+    std::size_t next = 0;
+    for (int block = 0; block < 2; ++block) {
+        const double before = SecondsOfYearNow();
+        const InterruptRecord record = Wait();
+        ASSERT_EQ(record.stopState, kStopStateInterrupt);
+        EXPECT_EQ(record.lostCount, 0u);
+        double previous = 0;
+        for (int frame = 0; frame < c.format.framesPerBlock; ++frame, ++next) {
+            const std::size_t at = static_cast<std::size_t>(frame) * frameBytes;
+            double seconds = 0;
+            std::uint32_t flag13 = 0, counter = 0, flag14 = 0;
+            setup::DecodeTimeTag(
+                static_cast<const std::uint8_t*>(card_.userAddresses[kFrameMemorySpace]) +
+                    kFrameWindowBytes + at,
+                seconds, flag13, counter, flag14);
+            EXPECT_EQ(WindowWord(1, at + 8), 0x7000 | c.counters[next]) << "frame " << next;
+            EXPECT_EQ(counter, c.counters[next]);
+            // The last frame completes as the block is made; earlier ones a frame time apart.
+            if (frame == c.format.framesPerBlock - 1) {
+                EXPECT_NEAR(seconds, before, 2.0);
+            }
+            if (frame > 0) {
+                EXPECT_NEAR(seconds - previous, framePeriod, 2e-6);
+            }
+            previous = seconds;
+            for (std::size_t word = 0; word < c.data.size(); ++word)
+                EXPECT_EQ(WindowWord(1, at + 10 + 2 * word), c.data[word])
+                    << "frame " << frame << " word " << word + 1;
+        }
+        const auto records = Records();
+        EXPECT_EQ(records[1].pending, 1u);
+        EXPECT_EQ(records[1].channel1Ready, 1u);
+        EXPECT_EQ(records[0].pending, 0u) << "channel A is not started";
+        Acknowledge(1);
+    }
+    EXPECT_EQ(standIn_->blockCount(0, 1), 2);
+    Stop(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FrameLayoutTest,
+    ::testing::Values(
+        // 16-bit pattern leading four 8-bit words; the other words hold their numbers.
+        LayoutCase{"LeadingPattern",
+                   {{Word(8), Word(8), Word(8), Word(8)}, "1111111001101011", true, 0, 63, 1},
+                   {0xFE, 0x6B, 3, 4},
+                   {0, 1}},
+        // A 24-bit pattern trailing 12-bit words; the last is sent LSB first.
+        LayoutCase{"TrailingPatternLsbFirst",
+                   {{Word(12), Word(12), Word(12), Word(12, kLsbFirst)},
+                    "101011000011111100000101",
+                    false,
+                    0,
+                    63,
+                    1},
+                   {1, 2, 0xAC3, 0xA0F},
+                   {0, 1}},
+        // Do-not-care bits go out as 0; three frames a block; the counter wraps in its range.
+        LayoutCase{"ThreeFramesWrapUp",
+                   {{Word(8), Word(16), Word(4)}, "11XX0011", true, 2, 3, 3},
+                   {0xC3, 2, 3},
+                   {2, 3, 2, 3, 2, 3}},
+        // First frame above the last: the counter runs down (frames 1,022 down to 1,020).
+        LayoutCase{"CountingDown",
+                   {{Word(16), Word(16)}, "XXX1", false, 1022, 1020, 2},
+                   {1, 0x0001},
+                   {1022, 1021, 1020, 1022}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+TEST_F(FrameGeneratorTest, PacedChannelKeepsToItsRate) {
+    // 32 bits a frame, 2 frames a block at 64,000 bits/s: a block each millisecond.
+    Load(0, {{Word(16), Word(16)}, "1111", true, 0, 63, 2});
+    ASSERT_EQ(standIn_->setBitRate(0, 0, 64'000), 1);
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u) << "nothing started yet";
+    const auto begin = steady_clock::now();
+    Start(0);
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::int64_t made = standIn_->blockCount(0, 0);
+    const auto elapsed = std::chrono::duration<double>(steady_clock::now() - begin).count();
+    // Never ahead of the rate; behind only as far as a busy machine delays the thread.
+    EXPECT_LE(made, static_cast<std::int64_t>(elapsed * 1000) + 1);
+    EXPECT_GE(made, 20);
+    EXPECT_EQ(standIn_->blockCount(0, 1), 0) << "channel B was not started";
+
+    // A rate of 0 makes no blocks on its own and needs no thread.
+    ASSERT_EQ(standIn_->setBitRate(0, 0, 0), 1);
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u);
+    const std::int64_t stopped = standIn_->blockCount(0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(standIn_->blockCount(0, 0), stopped);
+    Stop(0);
+
+    EXPECT_EQ(standIn_->setBitRate(1, 0, 1000), 0);
+    EXPECT_EQ(standIn_->setFreeRunning(0, 2, 1), 0);
+    EXPECT_EQ(standIn_->blockCount(0, -1), -1);
+}
+
+TEST_F(FrameGeneratorTest, AChannelStartsOnlyWithASignalAndACompleteFormat) {
+    // Loaded and started, but no signal reaches the card (the default).
+    Load(0, {{Word(8), Word(8)}, "1111", true, 0, 63, 1});
+    Start(0);
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u);
+    Stop(0);
+
+    // A signal, but no word marked last in the format memory: nothing to make.
+    standIn_->Close(card_);
+    card_ = OpenFirst("[card]\nchannels = 2\nbit-rate = 33000000\n");
+    Register(0, 8, 0x80);
+    Start(0);
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u);
+    // Loaded but the decommutator left stopped: nothing either.
+    Stop(0);
+    Load(0, {{Word(8), Word(8)}, "1111", true, 0, 63, 1});
+    Register(0, 8, 0x00);
+    Start(0);
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(standIn_->blockCount(0, 0), 0);
+    Stop(0);
+}
+
+TEST_F(FrameGeneratorTest, ConsumerThatKeepsUpLosesNothingOnEitherChannel) {
+    SetUpInterrupts();
+    const Format format{{Word(16), Word(16), Word(16)}, "1010", true, 0, 1023, 4};
+    for (int channel = 0; channel < 2; ++channel) {
+        Load(channel, format);
+        ASSERT_EQ(standIn_->setFreeRunning(0, channel, 1), 1);
+        Start(channel);
+    }
+    std::uint32_t expected[2] = {0, 0};
+    for (int block = 0; block < 300; ++block) {
+        const InterruptRecord record = Wait();
+        ASSERT_EQ(record.stopState, kStopStateInterrupt);
+        ASSERT_EQ(record.lostCount, 0u) << "block " << block;
+        const auto records = Records();
+        for (std::uint32_t channel = 0; channel < 2; ++channel) {
+            ASSERT_EQ(records[channel].pending, 1u) << "both channels' blocks in one interrupt";
+            EXPECT_EQ(records[channel].value, static_cast<std::uint32_t>(block + 1));
+            EXPECT_EQ(WindowWord(static_cast<int>(channel), 8) & 0x3FF, expected[channel]);
+            expected[channel] = (expected[channel] + 4) % 1024;
+            Acknowledge(channel);
+        }
+    }
+    EXPECT_EQ(Records()[0].pending, 0u) << "acknowledged";
+    EXPECT_EQ(standIn_->blockCount(0, 0), 300);
+    EXPECT_EQ(standIn_->blockCount(0, 1), 300);
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u) << "free-running needs no thread";
+    Stop(0);
+    Stop(1);
+}
+
+TEST_F(FrameGeneratorTest, BlocksMadeWhileTheConsumerReadsAreLost) {
+    SetUpInterrupts();
+    Load(0, {{Word(16), Word(16)}, "1111", true, 0, 1023, 1});
+    ASSERT_EQ(standIn_->setBitRate(0, 0, 64'000), 1);  // a block each 500 us
+    Start(0);
+    InterruptRecord record = Wait();
+    ASSERT_EQ(record.stopState, kStopStateInterrupt);
+    const std::uint16_t counter = WindowWord(0, 8);
+    const std::int64_t taken = standIn_->blockCount(0, 0);
+    // The consumer has not come back to wait: the window keeps its block
+    // (this read would race with the generator otherwise).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(WindowWord(0, 8), counter);
+    EXPECT_GE(standIn_->blockCount(0, 0), taken + 2);
+    const auto records = Records();
+    EXPECT_EQ(records[0].pending, 1u);
+    EXPECT_GE(records[0].value, static_cast<std::uint32_t>(taken + 2));
+    Acknowledge(0);
+
+    record = Wait();
+    EXPECT_EQ(record.stopState, kStopStateInterrupt);
+    EXPECT_GE(record.lostCount, 1u) << "the blocks made meanwhile count as lost interrupts";
+    Stop(0);
+}
+
+enum class Ending { Disable, Unregister, Detach };
+
+const char* NameOf(Ending ending) {
+    switch (ending) {
+        case Ending::Disable:
+            return "Disable";
+        case Ending::Unregister:
+            return "Unregister";
+        default:
+            return "Detach";
+    }
+}
+void PrintTo(Ending ending, std::ostream* out) { *out << NameOf(ending); }
+
+class FrameGeneratorEndTest : public FrameGeneratorTest,
+                              public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(FrameGeneratorEndTest, NoThreadAndNoBlockOutlivesTheChannel) {
+    // A sanitizer starts a thread of its own with the process's first thread:
+    // let that happen before counting.
+    std::thread([] {}).join();
+    const std::size_t threadsBefore = ProcessThreads();
+    // Both channels fed 64,000 bits/s by the card file: a block each 500 us.
+    standIn_->Close(card_);
+    card_ = OpenFirst("[card]\nchannels = 2\nbit-rate = 64000\n");
+    Load(0, {{Word(16), Word(16)}, "1111", true, 0, 63, 1});
+    Load(1, {{Word(16), Word(16)}, "1111", true, 0, 63, 1});
+    Start(0);
+    Start(1);
+    EXPECT_TRUE(Eventually([&] { return standIn_->blockCount(0, 1) >= 3; }));
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 1u);
+
+    switch (GetParam()) {
+        case Ending::Disable:
+            Stop(0);
+            EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 1u) << "channel B runs on";
+            Stop(1);
+            break;
+        case Ending::Unregister:
+            standIn_->Close(card_);
+            registered_ = false;
+            break;
+        case Ending::Detach:
+            standIn_.reset();  // the last reference: the module detaches
+            registered_ = false;
+            EXPECT_EQ(ProcessThreads(), threadsBefore);
+            standIn_ = std::make_unique<StandIn>();
+            return;
+    }
+    // The thread is gone by the time the request that stopped the last channel returns.
+    EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u);
+    EXPECT_EQ(ProcessThreads(), threadsBefore);
+    const std::int64_t made[2] = {standIn_->blockCount(0, 0), standIn_->blockCount(0, 1)};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(standIn_->blockCount(0, 0), made[0]);
+    EXPECT_EQ(standIn_->blockCount(0, 1), made[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FrameGeneratorEndTest,
+                         ::testing::Values(Ending::Disable, Ending::Unregister, Ending::Detach),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return std::string(NameOf(info.param));
+                         });
+
+}  // namespace
+}  // namespace vcard::test
