@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace driver {
+
+// A channel's bit-error-rate test settings and its last reading, at their
+// start values.
+struct BertState {
+    std::uint8_t mode = 0;
+    std::int32_t patternSelect = 1;
+    std::int32_t patternType = 1;  // 0-1 plain, 0-6 extended
+    std::int32_t clockRate = 0;
+    std::int32_t outputCode = 0;
+    bool knownError = false;
+    std::int32_t inputSource = kNoInputSource;
+    bool dataPolarityNormal = true;
+    bool clockPolarityNormal = true;
+    double bitErrorRate = 0.0;
+    std::uint32_t errorCount = 0;  // 20 bits
+    std::uint32_t bitCount = 0;
+    bool notValid = false;
+    bool flag5 = false;
+    bool flag6 = false;
+
+    static constexpr std::int32_t kNoInputSource = -1;
+};
+
+}  // namespace driver
