@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "StandIn.h"
+#include "InterruptingCard.h"
 #include "setup/TimeTag.h"
 
 namespace vcard::test {
@@ -61,23 +61,8 @@ std::size_t ProcessThreads() {
     return threads;
 }
 
-class FrameGeneratorTest : public StandInTest {
+class FrameGeneratorTest : public InterruptingCardTest {
   protected:
-    void SetUp() override {
-        StandInTest::SetUp();
-        card_ = OpenFirst("[card]\nchannels = 2\n");
-    }
-    void TearDown() override {
-        if (plugIn_.plugInHandle != 0) {
-            InterruptRecord copy = interrupt_;
-            standIn_->Send(kIoctlInterruptDisable, copy);
-            EXPECT_EQ(standIn_->Send(kIoctlPlugInClose, plugIn_), kStatusSuccess);
-        }
-        if (registered_) standIn_->Close(card_);
-        nameHandle_.reset();
-        StandInTest::TearDown();
-    }
-
     void Register(int channel, std::uint32_t reg, std::uint32_t value) {
         standIn_->Write(card_, kCardRegisterSpace, static_cast<std::uint32_t>(channel) * 64 + reg,
                         value);
@@ -121,53 +106,6 @@ class FrameGeneratorTest : public StandInTest {
     void Start(int channel) { Register(channel, 13, 0x80); }
     void Stop(int channel) { Register(channel, 13, 0x00); }
 
-    // The card object's interrupt set-up: clear entries, arm, enable with the plug-in.
-    void SetUpInterrupts() {
-        name_ = "ORVANE";
-        nameHandle_ = std::make_unique<AddressHandle>(name_.data());
-        plugIn_.name = nameHandle_->Get();
-        ASSERT_EQ(standIn_->Send(kIoctlPlugInOpen, plugIn_), kStatusSuccess);
-        for (std::uint32_t channel = 0; channel < 2; ++channel) {
-            PlugInClearEntry entry{};
-            entry.entryFlag = channel;
-            entry.spaceUsed = 1;
-            entry.spaceAddress = card_.ports[kCardRegisterSpace];
-            entry.clearRegister = static_cast<std::uint8_t>(13 + 64 * channel);
-            entry.clearValue = 0x01;
-            entry.channel0Mode1 = entry.channel1Mode1 = 1;
-            ASSERT_EQ(Call(kPlugInSetClearEntries, &entry), kStatusSuccess);
-        }
-        PlugInCardChannel arm{0, 0};
-        ASSERT_EQ(Call(kPlugInArmCard, &arm), kStatusSuccess);
-        interrupt_.interruptHandle = card_.interruptHandle;
-        interrupt_.plugInHandle = plugIn_.plugInHandle;
-        ASSERT_EQ(standIn_->Send(kIoctlInterruptEnable, interrupt_), kStatusSuccess);
-        standIn_->Write(card_, kBridgeIoSpace, 0x68, 0x000C0900, 4);
-    }
-
-    std::uint32_t Call(std::uint32_t message, void* data) {
-        AddressHandle block(data);
-        PlugInCallRecord call{plugIn_.plugInHandle, message, block.Get(), 0};
-        return standIn_->Send(kIoctlPlugInCall, call);
-    }
-
-    InterruptRecord Wait() {
-        InterruptRecord record = interrupt_;
-        EXPECT_EQ(standIn_->Send(kIoctlInterruptWait, record), kStatusSuccess);
-        return record;
-    }
-
-    std::array<PlugInInterruptRecord, kPlugInInterruptRecordCount> Records() {
-        std::array<PlugInInterruptRecord, kPlugInInterruptRecordCount> records{};
-        EXPECT_EQ(Call(kPlugInReadInterruptRecords, records.data()), kStatusSuccess);
-        return records;
-    }
-
-    void Acknowledge(std::uint32_t channel) {
-        PlugInCardChannel block{0, channel};
-        EXPECT_EQ(Call(kPlugInAcknowledge, &block), kStatusSuccess);
-    }
-
     // A 16-bit word of the channel's window, read as the driver's copy path reads it.
     std::uint16_t WindowWord(int channel, std::size_t byteOffset) const {
         const auto* window =
@@ -177,13 +115,6 @@ class FrameGeneratorTest : public StandInTest {
         std::memcpy(&word, window + byteOffset, sizeof word);
         return word;
     }
-
-    OpenedCard card_;
-    bool registered_ = true;
-    std::string name_;
-    std::unique_ptr<AddressHandle> nameHandle_;
-    PlugInRecord plugIn_{};
-    InterruptRecord interrupt_{};
 };
 
 struct LayoutCase {

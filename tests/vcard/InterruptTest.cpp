@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "StandIn.h"
+#include "InterruptingCard.h"
 #include "platform/Paths.h"
 #include "platform/ServiceTable.h"
 
@@ -16,83 +16,19 @@ namespace {
 
 using namespace driver;
 
-class InterruptTest : public StandInTest {
+class InterruptTest : public InterruptingCardTest {
   protected:
-    void SetUp() override {
-        StandInTest::SetUp();
-        card_ = OpenFirst("[card]\nchannels = 2\n");
-        name_ = "ORVANE";
-    }
-    void TearDown() override {
-        if (plugIn_.plugInHandle != 0) {
-            EXPECT_EQ(standIn_->Send(kIoctlPlugInClose, plugIn_), kStatusSuccess);
-        }
-        standIn_->Close(card_);
-        nameHandle_.reset();
-        StandInTest::TearDown();
-    }
-
-    std::uint32_t OpenPlugIn(const char* name) {
-        name_ = name;
-        nameHandle_ = std::make_unique<AddressHandle>(name_.data());
-        plugIn_ = {};
-        plugIn_.name = nameHandle_->Get();
-        return standIn_->Send(kIoctlPlugInOpen, plugIn_);
-    }
-
-    std::uint32_t Call(std::uint32_t message, void* data) {
-        AddressHandle block(data);
-        PlugInCallRecord call{plugIn_.plugInHandle, message, block.Get(), 0};
-        const std::uint32_t status = standIn_->Send(kIoctlPlugInCall, call);
-        EXPECT_EQ(call.result, status == kStatusSuccess ? 1u : 0u);
-        return status;
-    }
-
-    // What the card object does: clear entries and arm through the plug-in,
-    // enable with the plug-in, let the bridge pass interrupts, enable both channels.
-    void SetUpInterrupts(bool clearEntries = true) {
-        ASSERT_EQ(OpenPlugIn("ORVANE"), kStatusSuccess);
-        for (std::uint32_t channel = 0; channel < 2 && clearEntries; ++channel) {
-            PlugInClearEntry entry{};
-            entry.entryFlag = channel;
-            entry.spaceUsed = 1;
-            entry.spaceAddress = card_.ports[kCardRegisterSpace];
-            entry.clearRegister = static_cast<std::uint8_t>(13 + 64 * channel);
-            entry.clearValue = 0x01;
-            entry.channel0Mode1 = entry.channel1Mode1 = 1;
-            ASSERT_EQ(Call(kPlugInSetClearEntries, &entry), kStatusSuccess);
-        }
-        PlugInCardChannel arm{0, 0};
-        ASSERT_EQ(Call(kPlugInArmCard, &arm),
-                  clearEntries ? kStatusSuccess : kStatusInvalidParameter);
-        Enable(plugIn_.plugInHandle);
-        standIn_->Write(card_, kBridgeIoSpace, 0x68, 0x000C0900, 4);
+    // The card object's set-up with both channels' interrupts enabled.
+    void SetUpBothChannels(bool clearEntries = true) {
+        SetUpInterrupts(clearEntries);
         standIn_->Write(card_, kCardRegisterSpace, 13, 0x80);
         standIn_->Write(card_, kCardRegisterSpace, 64 + 13, 0x80);
-    }
-
-    void Enable(std::uint32_t plugInHandle) {
-        interrupt_ = {};
-        interrupt_.interruptHandle = card_.interruptHandle;
-        interrupt_.plugInHandle = plugInHandle;
-        ASSERT_EQ(standIn_->Send(kIoctlInterruptEnable, interrupt_), kStatusSuccess);
-    }
-
-    std::uint32_t Disable() {
-        InterruptRecord copy = interrupt_;  // the disable finds the interrupt by its handle
-        return standIn_->Send(kIoctlInterruptDisable, copy);
-    }
-
-    InterruptRecord WaitOnce() {
-        InterruptRecord record = interrupt_;
-        EXPECT_EQ(standIn_->Send(kIoctlInterruptWait, record), kStatusSuccess);
-        return record;
     }
 
     // A wait on another thread; returns its record once `action` released it.
     InterruptRecord WaitAcross(const std::function<void()>& action) {
         InterruptRecord record{};
-        std::thread waiter([&] { record = WaitOnce(); });
+        std::thread waiter([&] { record = Wait(); });
         EXPECT_TRUE(Eventually([&] { return standIn_->liveCount(kVcardLivePendingWaits) == 1; }));
         action();
         waiter.join();
@@ -103,26 +39,14 @@ class InterruptTest : public StandInTest {
         const std::uint8_t block[64] = {1, 2, 3};
         return standIn_->injectBlock(0, channel, block, sizeof block);
     }
-
-    std::array<PlugInInterruptRecord, kPlugInInterruptRecordCount> Records() {
-        std::array<PlugInInterruptRecord, kPlugInInterruptRecordCount> records{};
-        EXPECT_EQ(Call(kPlugInReadInterruptRecords, records.data()), kStatusSuccess);
-        return records;
-    }
-
-    OpenedCard card_;
-    std::string name_;
-    std::unique_ptr<AddressHandle> nameHandle_;
-    PlugInRecord plugIn_{};
-    InterruptRecord interrupt_{};
 };
 
 TEST_F(InterruptTest, WaitReportsCountLostAndStopState) {
-    SetUpInterrupts();
+    SetUpBothChannels();
     // Two interrupts before anyone waits: the wait returns at once, one lost.
     EXPECT_EQ(Inject(0), 1);
     EXPECT_EQ(Inject(1), 1);
-    InterruptRecord record = WaitOnce();
+    InterruptRecord record = Wait();
     EXPECT_EQ(record.stopState, kStopStateInterrupt);
     EXPECT_EQ(record.interruptCount, 2u);
     EXPECT_EQ(record.lostCount, 1u);
@@ -136,18 +60,18 @@ TEST_F(InterruptTest, WaitReportsCountLostAndStopState) {
     EXPECT_EQ(record.stopState, kStopStateCutShort);
     // Cut short with no wait pending: the next wait returns at once.
     EXPECT_EQ(standIn_->cutShortWaits(0), 1);
-    EXPECT_EQ(WaitOnce().stopState, kStopStateCutShort);
+    EXPECT_EQ(Wait().stopState, kStopStateCutShort);
 
     // A disable, sent with a copy of the record, wakes the pending wait.
     record = WaitAcross([&] { EXPECT_EQ(Disable(), kStatusSuccess); });
     EXPECT_EQ(record.stopState, kStopStateDisabled);
-    EXPECT_EQ(WaitOnce().stopState, kStopStateDisabled) << "a late wait does not block";
+    EXPECT_EQ(Wait().stopState, kStopStateDisabled) << "a late wait does not block";
     EXPECT_EQ(Disable(), kStatusInterruptNotEnabled);
     EXPECT_EQ(Inject(0), 0) << "nobody listens";
 }
 
 TEST_F(InterruptTest, UnregisteringWakesAPendingWait) {
-    SetUpInterrupts();
+    SetUpBothChannels();
     const InterruptRecord record = WaitAcross([&] { standIn_->Close(card_); });
     EXPECT_EQ(record.stopState, kStopStateDisabled);
     InterruptRecord stale = interrupt_;
@@ -178,7 +102,7 @@ TEST_F(InterruptTest, EnableIsCheckedAndTheCardMasksItsInterrupt) {
 }
 
 TEST_F(InterruptTest, PlugInMarksAcknowledgesAndClearsChannels) {
-    SetUpInterrupts();
+    SetUpBothChannels();
     EXPECT_EQ(Inject(1), 1);
     EXPECT_EQ(Inject(1), 1);
     auto records = Records();
@@ -201,12 +125,12 @@ TEST_F(InterruptTest, PlugInMarksAcknowledgesAndClearsChannels) {
     PlugInCardChannel bad{8, 0};
     EXPECT_EQ(Call(kPlugInAcknowledge, &bad), kStatusInvalidParameter);
     EXPECT_EQ(Call(99, &bad), kStatusInvalidParameter);
-    EXPECT_EQ(WaitOnce().interruptCount, 2u);
+    EXPECT_EQ(Wait().interruptCount, 2u);
     EXPECT_EQ(Disable(), kStatusSuccess);
 }
 
 TEST_F(InterruptTest, WithoutClearEntriesTheCardStaysInterrupting) {
-    SetUpInterrupts(false);
+    SetUpBothChannels(false);
     EXPECT_EQ(Inject(0), 1);
     EXPECT_EQ(Records()[0].pending, 0u) << "not armed";
     EXPECT_EQ(standIn_->Read(card_, kBridgeIoSpace, 0x68, 4) & 0x8000, 0x8000u);
