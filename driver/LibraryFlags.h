@@ -11,5 +11,9 @@ inline std::atomic<bool> gSimulateMode{false};
 inline std::atomic<bool> gDetaching{false};
 // A card was found in DOS mode: the attach makes no card objects.
 inline std::atomic<bool> gNeedsReboot{false};
+// Frame blocks are also published to other processes through shared memory.
+inline std::atomic<bool> gSharedMemOutput{false};
+// Every card moves its blocks by copy, never by DMA.
+inline std::atomic<bool> gForceDmaOff{false};
 
 }  // namespace driver

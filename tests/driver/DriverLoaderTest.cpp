@@ -275,7 +275,9 @@ TEST_F(DriverLoaderTest, LoaderByWindowsFamily) {
                                  : dynamic_cast<LoadDriverNT*>(loader.get()) ? "NT"
                                                                              : "";
         EXPECT_EQ(kind, c.kind) << c.version.platformId << " " << c.version.minor << " " << c.vxd;
-        if (c.printed != nullptr) EXPECT_EQ(out.str(), c.printed);
+        if (c.printed != nullptr) {
+            EXPECT_EQ(out.str(), c.printed);
+        }
     }
 }
 

@@ -1,0 +1,10 @@
+#include "driver/LibraryState.h"
+
+namespace driver {
+
+LibraryState& Library() {
+    static LibraryState* const state = new LibraryState;
+    return *state;
+}
+
+}  // namespace driver
