@@ -158,7 +158,7 @@ bool decomcardclass::LoadSetupAndStart(int channel) {
     reprogramming_ = true;
     if (!gSimulateMode) found->DisableInterrupts();
     platform::Sleep(kReprogramSettleMs);
-    SendCompleteSetup(*found);
+    SendCompleteDecomSetup(*found);
     if (gSharedMemOutput && found->SharedMemStream() >= 0)
         WriteSharedMemOutput(found->SharedMemStream(), kSharedMemSetupMode, found->Setup(), 0,
                              nullptr);

@@ -67,6 +67,7 @@ void decomchannelclass::Init() {
         usable_.store(false, std::memory_order_release);
     } else {
         std::memset(frameBuffer_.get(), 0, kFrameBufferBytes);
+        frameBufferHandle_ = platform::RegisterAddress(frameBuffer_.get());
     }
 
     frameEventHandle_ = platform::CreateEventHandle(false, false);
@@ -87,6 +88,10 @@ void decomchannelclass::FreeBuffers() {
     usable_.store(false, std::memory_order_release);
     if (dma_ && bridge_ != nullptr && !gSimulateMode.load()) UnlockDmaBuffers(*bridge_, dma_);
     dma_.reset();
+    if (frameBufferHandle_ != platform::kInvalidHandle) {
+        platform::CloseHandle(frameBufferHandle_);
+        frameBufferHandle_ = platform::kInvalidHandle;
+    }
     frameBuffer_.reset();
     frameEvent_.reset();
     if (frameEventHandle_ != platform::kInvalidHandle) {

@@ -10,6 +10,7 @@
 // SignalFrameEvent; what it shares with the caller's thread is atomic, and
 // nothing on that path takes a lock or allocates.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -121,6 +122,11 @@ class decomchannelclass {
     // simulation, 0xFF without a card or for an offset outside the block.
     std::uint8_t ReadRegister(int offset);
     std::uint8_t WrittenShadow(int offset) const;
+    // Forgets what was written to this channel's 64 registers (a complete
+    // setup starts from nothing).
+    void ClearWrittenShadow() {
+        std::fill_n(writtenShadow_.begin() + RegisterOffset(0), kChannelRegisterCount, 0);
+    }
     std::uint8_t ReadShadow(int offset) const;
     // This channel's register n as a card register offset.
     int RegisterOffset(int n) const { return channel_ * kChannelRegisterCount + n; }
@@ -177,6 +183,9 @@ class decomchannelclass {
     BlockSize TransferSize() const;
     // 131,072 bytes, fixed for the channel's life; null when unusable.
     std::uint8_t* FrameBuffer() const { return frameBuffer_.get(); }
+    // The buffer's address as a handle for the open record's 32-bit word;
+    // closed with the buffer, so a stale word resolves to nothing.
+    platform::Handle FrameBufferHandle() const { return frameBufferHandle_; }
     // The card's frame window of this channel as mapped into the process;
     // null without a card.
     const std::uint8_t* FrameWindow() const;
@@ -197,6 +206,11 @@ class decomchannelclass {
         framesTotal_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_relaxed);
     }
     std::uint32_t FramesTotal() const { return framesTotal_.load(std::memory_order_relaxed); }
+    // Frames total and the transfer counters back to 0 (a new setup).
+    void ResetTransferCounts() {
+        framesTotal_.store(0, std::memory_order_relaxed);
+        for (auto& count : transferCounts_) count.store(0, std::memory_order_relaxed);
+    }
     void Count(TransferCount which) {
         transferCounts_[static_cast<int>(which)].fetch_add(1, std::memory_order_relaxed);
     }
@@ -249,6 +263,7 @@ class decomchannelclass {
 
     std::unique_ptr<setup::DecomSetupRecord> setup_;
     std::unique_ptr<std::uint8_t, FreeDeleter> frameBuffer_;
+    platform::Handle frameBufferHandle_ = platform::kInvalidHandle;
     platform::Handle frameEventHandle_ = platform::kInvalidHandle;
     std::shared_ptr<platform::Event> frameEvent_;  // the handle's object, set without a lookup
     ChannelUnits units_;

@@ -20,11 +20,16 @@ constexpr std::uint32_t kEndPollMs = 10;
 
 }  // namespace
 
-// Blocks in the kernel driver's wait on its own device handle (opened once,
-// kept for its life) and calls the handler for every interrupt. A stop ends
-// it: the disable wakes a wait in the kernel, the stop flag and the wake
-// event reach it anywhere else. Until its device opens it never waits in the
-// kernel and never calls the handler.
+// Blocks in the kernel driver's wait on its own device handle (kept for its
+// life) and calls the handler for every interrupt. A stop ends it: the
+// disable wakes a wait in the kernel, the stop flag and the wake event reach
+// it anywhere else. Until its device opens it never waits in the kernel and
+// never calls the handler.
+//
+// The handle is opened by the thread that starts it and closed after the
+// join: an open or close loads or frees the kernel driver's module under the
+// platform's module lock, which the library's attach and detach hold while
+// they start and stop these threads.
 class InterruptWaitThread final : public common::Thread {
   public:
     explicit InterruptWaitThread(InterruptThreadObject& object)
@@ -32,14 +37,19 @@ class InterruptWaitThread final : public common::Thread {
     ~InterruptWaitThread() override {
         Stop();
         StopAndJoin();
+        const platform::Handle device = device_.exchange(platform::kInvalidHandle);
+        if (device != platform::kInvalidHandle) platform::CloseHandle(device);
     }
+
+    // Before Start, on the starting thread.
+    void OpenOwnDevice() { device_ = platform::OpenDevice(SetDriverDeviceName()); }
 
     void Stop() {
         RequestStop();
         if (wake_) wake_->Set();
     }
     bool Running() const { return running_; }
-    // The thread's own device, kInvalidHandle before it opened or after it ended.
+    // The thread's own device, kInvalidHandle until it opened.
     platform::Handle Device() const { return device_; }
     bool CanRun() const { return wake_ != nullptr; }
 
@@ -47,16 +57,15 @@ class InterruptWaitThread final : public common::Thread {
     void Run() override {
         while (!StopRequested()) {
             if (device_ == platform::kInvalidHandle) {
-                // Published before the stop flag is read again, so a disable
-                // either finds this handle or this thread sees its stop.
+                // The starter could not open it. Published before the stop
+                // flag is read again, so a disable either finds this handle
+                // or this thread sees its stop.
                 device_ = platform::OpenDevice(SetDriverDeviceName());
                 if (device_ == platform::kInvalidHandle) wake_->Wait(kRetryPauseMs);
                 continue;
             }
             if (!WaitOnce()) break;
         }
-        const platform::Handle device = device_.exchange(platform::kInvalidHandle);
-        if (device != platform::kInvalidHandle) platform::CloseHandle(device);
         running_ = false;
     }
 
@@ -91,6 +100,7 @@ std::uint32_t StartDriverThread(std::unique_ptr<InterruptWaitThread>& out,
                                 InterruptThreadObject& object) {
     std::unique_ptr<InterruptWaitThread> thread(new (std::nothrow) InterruptWaitThread(object));
     if (!thread || !thread->CanRun()) return kStatusInsufficientResources;
+    thread->OpenOwnDevice();
     thread->Start();
     out = std::move(thread);
     return out->ThreadHandle() != 0 ? kStatusSuccess : kStatusInsufficientResources;

@@ -15,5 +15,7 @@ inline std::atomic<bool> gNeedsReboot{false};
 inline std::atomic<bool> gSharedMemOutput{false};
 // Every card moves its blocks by copy, never by DMA.
 inline std::atomic<bool> gForceDmaOff{false};
+// Set by OrvaneOpen, cleared at detach; guarded exports answer 2 without it.
+inline std::atomic<bool> gApiOpened{false};
 
 }  // namespace driver

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "driver/KernelDriverInterface.h"
@@ -18,6 +19,9 @@ class decomcardclass;
 
 inline constexpr int kMaxCards = 8;
 inline constexpr int kChannelPositions = 2;  // channel A and channel B of every card
+
+// Cards served: counted at attach, or simulated; never above kMaxCards.
+inline std::atomic<std::int32_t> gNumCards{0};
 
 struct LibraryState {
     // Slot i holds card i; the per-card interrupt callbacks find their card here.

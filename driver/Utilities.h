@@ -18,6 +18,8 @@ inline std::string YesNoText(bool flag) { return flag ? "YES" : "NO"; }
 
 // Every blank removed.
 inline std::string RemoveSpaces(std::string_view text) { return common::RemoveChar(' ', text); }
+// The in-place form: the argument loses its blanks.
+inline void RemoveSpaces(std::string& text) { text = common::RemoveChar(' ', text); }
 
 // Zeros in front up to `width`, or cut to its first `width` characters; the
 // argument receives the result too.

@@ -116,6 +116,15 @@ VCARD_HOOK int VcardBridgeWrites(int card, std::uint32_t* entries, int maxEntrie
     return gDriver->BridgeWrites(card, entries, maxEntries);
 }
 
+VCARD_HOOK int VcardTraceCardWrites(int card, int on) {
+    return gDriver && gDriver->TraceWrites(card, vcard::kCardRegisterSpace, on != 0) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardCardWrites(int card, std::uint32_t* entries, int maxEntries) {
+    if (!gDriver || (entries == nullptr && maxEntries > 0)) return -1;
+    return gDriver->Writes(card, vcard::kCardRegisterSpace, entries, maxEntries);
+}
+
 VCARD_HOOK void VcardFailRequests(std::uint32_t code, std::uint32_t status, int count) {
     if (gDriver) gDriver->FailRequests(code, status, count);
 }

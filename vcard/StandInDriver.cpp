@@ -200,17 +200,17 @@ bool StandInDriver::FailDmaTransfers(int card, int count) {
     return true;
 }
 
-bool StandInDriver::TraceBridgeWrites(int card, bool on) {
+bool StandInDriver::TraceWrites(int card, int space, bool on) {
     Lock lock(mutex_);
     if (card < 0 || card >= static_cast<int>(cards_.size())) return false;
-    cards_[static_cast<std::size_t>(card)]->TraceBridgeWrites(on);
+    cards_[static_cast<std::size_t>(card)]->TraceWrites(space, on);
     return true;
 }
 
-int StandInDriver::BridgeWrites(int card, std::uint32_t* entries, int maxEntries) {
+int StandInDriver::Writes(int card, int space, std::uint32_t* entries, int maxEntries) {
     Lock lock(mutex_);
     if (card < 0 || card >= static_cast<int>(cards_.size())) return -1;
-    const auto& writes = cards_[static_cast<std::size_t>(card)]->BridgeWrites();
+    const auto& writes = cards_[static_cast<std::size_t>(card)]->Writes(space);
     int copied = 0;
     for (; copied < maxEntries && copied < static_cast<int>(writes.size()); ++copied) {
         const VirtualCard::BridgeWrite& write = writes[static_cast<std::size_t>(copied)];

@@ -41,9 +41,14 @@ class StandInDriver final : private FrameHost {
     int InjectBlock(int card, int channel, const void* data, std::uint32_t bytes);
     int CutShortWaits(int card);
     bool FailDmaTransfers(int card, int count);
-    bool TraceBridgeWrites(int card, bool on);
+    bool TraceBridgeWrites(int card, bool on) { return TraceWrites(card, kBridgeIoSpace, on); }
     // Copies up to maxEntries traced writes as (offset, bytes, value); -1 for a bad card.
-    int BridgeWrites(int card, std::uint32_t* entries, int maxEntries);
+    int BridgeWrites(int card, std::uint32_t* entries, int maxEntries) {
+        return Writes(card, kBridgeIoSpace, entries, maxEntries);
+    }
+    // The same for the writes to one I/O space (1 bridge, 3 card registers).
+    bool TraceWrites(int card, int space, bool on);
+    int Writes(int card, int space, std::uint32_t* entries, int maxEntries);
     void FailRequests(std::uint32_t code, std::uint32_t status, int count);
     void SetPlugInInstalled(bool installed);
     void SetPlugInVersion(std::uint16_t version);

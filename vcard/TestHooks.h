@@ -74,6 +74,10 @@ using VcardTraceBridgeWritesFunction = int (*)(int card, int on);
 // as three words each (offset, byte count, value); how many, -1 for a bad
 // card. At most 4,096 writes are recorded.
 using VcardBridgeWritesFunction = int (*)(int card, std::uint32_t* entries, int maxEntries);
+// "VcardTraceCardWrites" / "VcardCardWrites": the same for the writes to the
+// card's registers (address space 3; offset = channel x 64 + register).
+using VcardTraceCardWritesFunction = int (*)(int card, int on);
+using VcardCardWritesFunction = int (*)(int card, std::uint32_t* entries, int maxEntries);
 // "VcardFailRequests": the next `count` requests with this code answer
 // `status` and do nothing else.
 using VcardFailRequestsFunction = void (*)(std::uint32_t code, std::uint32_t status, int count);

@@ -96,16 +96,32 @@ std::uint32_t VirtualCard::ReadIo(int space, std::uint32_t offset, int bytes) {
     return value;
 }
 
-void VirtualCard::TraceBridgeWrites(bool on) {
-    traceBridgeWrites_ = on;
-    bridgeWrites_.clear();
+VirtualCard::WriteTrace* VirtualCard::TraceOf(int space) {
+    if (space == kBridgeIoSpace) return &bridgeTrace_;
+    if (space == kCardRegisterSpace) return &cardRegisterTrace_;
+    return nullptr;
+}
+
+void VirtualCard::TraceWrites(int space, bool on) {
+    if (WriteTrace* trace = TraceOf(space)) {
+        trace->on = on;
+        trace->writes.clear();
+    }
+}
+
+const std::vector<VirtualCard::BridgeWrite>& VirtualCard::Writes(int space) const {
+    static const std::vector<BridgeWrite> kNone;
+    if (space == kBridgeIoSpace) return bridgeTrace_.writes;
+    if (space == kCardRegisterSpace) return cardRegisterTrace_.writes;
+    return kNone;
 }
 
 void VirtualCard::WriteIo(int space, std::uint32_t offset, int bytes, std::uint32_t value) {
     // Bounded: a trace left on must not grow without end under a running card.
     constexpr std::size_t kMaxTracedWrites = 4096;
-    if (space == kBridgeIoSpace && traceBridgeWrites_ && bridgeWrites_.size() < kMaxTracedWrites)
-        bridgeWrites_.push_back({offset, static_cast<std::uint32_t>(bytes), value});
+    if (WriteTrace* trace = TraceOf(space);
+        trace && trace->on && trace->writes.size() < kMaxTracedWrites)
+        trace->writes.push_back({offset, static_cast<std::uint32_t>(bytes), value});
     for (int i = 0; i < bytes; ++i) {
         const std::uint32_t at = offset + static_cast<std::uint32_t>(i);
         const auto byte = static_cast<std::uint8_t>(value >> (8 * i));

@@ -57,8 +57,11 @@ class VirtualCard {
         std::uint32_t bytes;
         std::uint32_t value;
     };
-    void TraceBridgeWrites(bool on);
-    const std::vector<BridgeWrite>& BridgeWrites() const { return bridgeWrites_; }
+    void TraceBridgeWrites(bool on) { TraceWrites(kBridgeIoSpace, on); }
+    const std::vector<BridgeWrite>& BridgeWrites() const { return Writes(kBridgeIoSpace); }
+    // The same for any I/O space (1 bridge, 3 card registers), each traced on its own.
+    void TraceWrites(int space, bool on);
+    const std::vector<BridgeWrite>& Writes(int space) const;
 
     // A channel's block of frames lands in its frame window; true when the
     // card then raises its interrupt (the channel's interrupt enabled and the
@@ -83,8 +86,13 @@ class VirtualCard {
     SerialEeprom eeprom_;
     std::unique_ptr<std::uint8_t[]> frameMemory_;
     int dmaFailures_ = 0;
-    bool traceBridgeWrites_ = false;
-    std::vector<BridgeWrite> bridgeWrites_;
+    struct WriteTrace {
+        bool on = false;
+        std::vector<BridgeWrite> writes;
+    };
+    WriteTrace* TraceOf(int space);
+    WriteTrace bridgeTrace_;
+    WriteTrace cardRegisterTrace_;
 };
 
 }  // namespace vcard

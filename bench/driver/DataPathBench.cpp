@@ -44,7 +44,6 @@ constexpr BlockShape kSmallBlock{256, 1};    // 522 bytes
 constexpr BlockShape kLargeBlock{16379, 4};  // 131,072 bytes
 constexpr std::uint32_t kFreeRunning = 0xFFFFFFFF;
 
-using ::test::LoadPlainFormat;
 constexpr auto Moved = ::test::BlocksMoved;
 
 // The stand-in with one two-channel card, the plug-in open, the card object
@@ -81,9 +80,9 @@ class CardBench {
         for (int c = 0; c < 2; ++c) {
             decomchannelclass& channel = *card_->Channel(c);
             channel.Setup().WordsPerFrame = static_cast<std::int16_t>(shape.words);
+            channel.Setup().WdArrayLength = static_cast<std::int16_t>(shape.words);
             channel.Setup().FramesPerInterrupt = static_cast<std::int16_t>(shape.frames);
             if (blocksPerSecond != 0) {
-                LoadPlainFormat(channel, shape.words, shape.frames);
                 if (freeRunning)
                     freeRun(0, c, 1);
                 else

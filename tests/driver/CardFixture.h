@@ -24,7 +24,6 @@
 namespace driver::test {
 
 using ::test::BlocksMoved;
-using ::test::LoadPlainFormat;
 
 class CardTest : public DriverTest {
   protected:

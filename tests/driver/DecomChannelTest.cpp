@@ -54,10 +54,13 @@ TEST_F(DecomChannelTest, StartsUsableWithItsBufferEventAndDefaultSetup) {
 TEST_F(DecomChannelTest, FreedChannelRefusesEverything) {
     decomchannelclass& channel = Make(0);
     const std::size_t handles = platform::OpenHandleCount();
+    const platform::Handle buffer = channel.FrameBufferHandle();
     channel.FreeBuffers();
-    EXPECT_EQ(platform::OpenHandleCount(), handles - 1) << "the frame event is closed";
+    EXPECT_EQ(platform::OpenHandleCount(), handles - 2)
+        << "the frame event and the buffer's address handle are closed";
     EXPECT_FALSE(channel.Usable());
     EXPECT_EQ(channel.FrameBuffer(), nullptr);
+    EXPECT_EQ(platform::ResolveAddress(buffer), nullptr);
     std::uint16_t status = 0;
     std::uint32_t count = 0;
     bool overflow = true;

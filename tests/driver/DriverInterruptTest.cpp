@@ -13,17 +13,12 @@
 #include "driver/DriverInterrupts.h"
 #include "driver/KernelDriver.h"
 #include "driver/P9080Bridge.h"
+#include "support/ThreadCount.h"
 
 namespace driver::test {
 namespace {
 
-std::size_t ThreadCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
+using ::test::ThreadCount;
 
 struct Calls {
     std::atomic<int> count{0};
@@ -104,9 +99,10 @@ TEST_F(DriverInterruptTest, FailedEnablesLeaveNothingBehind) {
     EXPECT_EQ(object_, nullptr);
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 0u);
 
+    // Copied before the enable: the wait thread writes the record from then on.
+    InterruptRecord again = record_;
     ASSERT_EQ(Enable(), kStatusSuccess);
     std::unique_ptr<InterruptThreadObject> second;
-    InterruptRecord again = record_;
     EXPECT_EQ(EnableDriverInterrupt(second, OpenDriverDevice(), &again, Calls::Handler, &calls_),
               kStatusOperationAlreadyDone);
     EXPECT_EQ(second, nullptr);

@@ -349,8 +349,8 @@ TEST_F(TransferTest, StartedChannelsDeliverEveryBlockTheCardMakes) {
     for (int c = 0; c < 2; ++c) {
         decomchannelclass& channel = *card.Channel(c);
         channel.Setup().WordsPerFrame = kWords;
+        channel.Setup().WdArrayLength = kWords;
         channel.Setup().FramesPerInterrupt = kFrames;
-        LoadPlainFormat(channel, kWords, kFrames);
         ASSERT_EQ(standIn_->setFreeRunning(0, c, 1), 1);
     }
     for (int c = 0; c < 2; ++c) ASSERT_TRUE(card.LoadSetupAndStart(c));
@@ -368,7 +368,8 @@ TEST_F(TransferTest, StartedChannelsDeliverEveryBlockTheCardMakes) {
         const decomchannelclass& channel = *card.Channel(c);
         EXPECT_EQ(BlocksMoved(channel), static_cast<std::uint32_t>(standIn_->blockCount(0, c)));
         EXPECT_EQ(Stats(card, c).LostInterrupts, 0u);
-        // The last block: frames of a header and the words' own numbers.
+        // The last block: frames of a header, the default sync pattern
+        // FE6B2840 leading, then the words' own numbers.
         const auto* words = reinterpret_cast<const std::uint16_t*>(channel.FrameBuffer());
         for (int frame = 0; frame < kFrames; ++frame) {
             const std::uint16_t* header = words + frame * (kWords + setup::kFrameHeaderWords);
@@ -378,7 +379,9 @@ TEST_F(TransferTest, StartedChannelsDeliverEveryBlockTheCardMakes) {
             EXPECT_GE(seconds, 0.0);
             EXPECT_LT(seconds, 367 * 86400.0);
             EXPECT_EQ(header[4] & 0x7000, 0x7000) << "a locked frame";
-            for (int word = 0; word < kWords; ++word)
+            EXPECT_EQ(header[setup::kFrameHeaderWords], 0xFE6B);
+            EXPECT_EQ(header[setup::kFrameHeaderWords + 1], 0x2840);
+            for (int word = 2; word < kWords; ++word)
                 EXPECT_EQ(header[setup::kFrameHeaderWords + word], word + 1);
         }
     }

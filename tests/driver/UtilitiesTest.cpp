@@ -9,6 +9,9 @@ namespace {
 TEST(DriverTexts, PaddingTrimmingAndMarkers) {
     EXPECT_EQ(YesNoText(true), "YES");
     EXPECT_EQ(RemoveSpaces(" a b "), "ab");
+    std::string spaced = " 1 2 ";
+    RemoveSpaces(spaced);
+    EXPECT_EQ(spaced, "12");
     std::string text = "12";
     EXPECT_EQ(PadTextLeft(5, text), "00012");
     EXPECT_EQ(text, "00012");

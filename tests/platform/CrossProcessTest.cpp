@@ -60,10 +60,9 @@ struct EventFixture {
         UnmapViewOfFile(view);
         for (Handle h : {event, started, mapping}) CloseHandle(h);
     }
-    void AwaitStarted(int peers) {
-        for (int i = 0; i < peers; ++i) ASSERT_EQ(WaitForObject(started, 5000), WaitResult::Signalled);
-        std::this_thread::sleep_for(100ms);  // let the peers block in their wait
-    }
+    // One peer at a time: two peers setting the auto-reset "started" event
+    // before the test waits would count as one.
+    void AwaitStarted() { ASSERT_EQ(WaitForObject(started, 5000), WaitResult::Signalled); }
     std::string eventName, startedName, mappingName;
     Handle event, started, mapping;
     void* view;
@@ -72,8 +71,10 @@ struct EventFixture {
 TEST(CrossProcess, AutoResetEventReleasesOnePeerPerSet) {
     EventFixture f(false, "auto");
     PeerProcess a({"count-releases", f.eventName, f.startedName, f.mappingName, "2"});
+    f.AwaitStarted();
     PeerProcess b({"count-releases", f.eventName, f.startedName, f.mappingName, "2"});
-    f.AwaitStarted(2);
+    f.AwaitStarted();
+    std::this_thread::sleep_for(100ms);  // let the peers block in their wait
     for (std::uint32_t set = 1; set <= 4; ++set) {
         SetEvent(f.event);
         ASSERT_TRUE(WaitForCount(f.view, set));
@@ -87,9 +88,12 @@ TEST(CrossProcess, AutoResetEventReleasesOnePeerPerSet) {
 TEST(CrossProcess, ManualResetEventReleasesEveryPeer) {
     EventFixture f(true, "manual");
     PeerProcess a({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
+    f.AwaitStarted();
     PeerProcess b({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
+    f.AwaitStarted();
     PeerProcess c({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
-    f.AwaitStarted(3);
+    f.AwaitStarted();
+    std::this_thread::sleep_for(100ms);  // let the peers block in their wait
     EXPECT_EQ(Counter(f.view), 0u);
     SetEvent(f.event);
     EXPECT_TRUE(WaitForCount(f.view, 3));

@@ -2,7 +2,6 @@
 // the format the driver loaded, the pace its bit rate sets, the kernel
 // plug-in's records and the interrupt's lost count, and the generator's
 // thread ending with the channel, the registration or the module.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -14,6 +13,7 @@
 
 #include "InterruptingCard.h"
 #include "setup/TimeTag.h"
+#include "support/ThreadCount.h"
 
 namespace vcard::test {
 namespace {
@@ -53,13 +53,7 @@ double SecondsOfYearNow() {
            local.tm_sec + wall.tv_nsec * 1e-9;
 }
 
-std::size_t ProcessThreads() {
-    std::size_t threads = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    while (const dirent* entry = readdir(tasks)) threads += entry->d_name[0] != '.' ? 1 : 0;
-    closedir(tasks);
-    return threads;
-}
+using ::test::ThreadCount;
 
 class FrameGeneratorTest : public InterruptingCardTest {
   protected:
@@ -338,7 +332,7 @@ TEST_P(FrameGeneratorEndTest, NoThreadAndNoBlockOutlivesTheChannel) {
     // A sanitizer starts a thread of its own with the process's first thread:
     // let that happen before counting.
     std::thread([] {}).join();
-    const std::size_t threadsBefore = ProcessThreads();
+    const std::size_t threadsBefore = ThreadCount();
     // Both channels fed 64,000 bits/s by the card file: a block each 500 us.
     standIn_->Close(card_);
     card_ = OpenFirst("[card]\nchannels = 2\nbit-rate = 64000\n");
@@ -362,13 +356,13 @@ TEST_P(FrameGeneratorEndTest, NoThreadAndNoBlockOutlivesTheChannel) {
         case Ending::Detach:
             standIn_.reset();  // the last reference: the module detaches
             registered_ = false;
-            EXPECT_EQ(ProcessThreads(), threadsBefore);
+            EXPECT_EQ(ThreadCount(), threadsBefore);
             standIn_ = std::make_unique<StandIn>();
             return;
     }
     // The thread is gone by the time the request that stopped the last channel returns.
     EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u);
-    EXPECT_EQ(ProcessThreads(), threadsBefore);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
     const std::int64_t made[2] = {standIn_->blockCount(0, 0), standIn_->blockCount(0, 1)};
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(standIn_->blockCount(0, 0), made[0]);

@@ -26,6 +26,8 @@ StandIn::StandIn() {
     Resolve(failRequests, "VcardFailRequests");
     Resolve(traceBridgeWrites, "VcardTraceBridgeWrites");
     Resolve(bridgeWrites, "VcardBridgeWrites");
+    Resolve(traceCardWrites, "VcardTraceCardWrites");
+    Resolve(cardWrites, "VcardCardWrites");
     Resolve(setPlugInInstalled, "VcardSetPlugInInstalled");
     Resolve(setPlugInVersion, "VcardSetPlugInVersion");
     Resolve(setDriverVersion, "VcardSetDriverVersion");

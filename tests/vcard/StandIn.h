@@ -92,6 +92,8 @@ class StandIn {
     VcardFailRequestsFunction failRequests = nullptr;
     VcardTraceBridgeWritesFunction traceBridgeWrites = nullptr;
     VcardBridgeWritesFunction bridgeWrites = nullptr;
+    VcardTraceCardWritesFunction traceCardWrites = nullptr;
+    VcardCardWritesFunction cardWrites = nullptr;
     VcardSetPlugInInstalledFunction setPlugInInstalled = nullptr;
     VcardSetPlugInVersionFunction setPlugInVersion = nullptr;
     VcardSetDriverVersionFunction setDriverVersion = nullptr;

@@ -1,0 +1,76 @@
+#include "driver/DecomSetupLoad.h"
+
+#include <cstring>
+#include <memory>
+
+#include "driver/CallGuards.h"
+#include "driver/DebugLog.h"
+#include "driver/DecomCard.h"
+#include "driver/DecomChannel.h"
+#include "driver/LibraryFlags.h"
+#include "driver/NumberTexts.h"
+#include "platform/Export.h"
+#include "setup/SetupValidation.h"
+
+namespace driver {
+
+namespace {
+
+constexpr std::int32_t kInvalidSetupLogCode = 255;
+// No daughter card is reachable yet: kind 0, "none".
+constexpr std::int32_t kNoDaughterDevice = 0;
+
+}  // namespace
+
+bool ValidateDecomSetupDriver(std::int32_t cardKind, setup::DecomSetupRecord* record,
+                              std::int32_t* code, std::string& reason) {
+    reason.clear();
+    std::int32_t result = setup::kReasonAccepted;
+    const bool valid = setup::ValidateDecomSetup(cardKind, *record, result, reason);
+    if (code != nullptr) *code = result;
+    return valid;
+}
+
+std::int32_t DaughterDeviceKind(const decomcardclass&, int) { return kNoDaughterDevice; }
+
+std::int32_t LoadDecomSetupAndStart(decomcardclass& card, int channel,
+                                    setup::DecomSetupRecord& record) {
+    decomchannelclass& target = *card.Channel(channel);
+    const std::int32_t kind = DaughterDeviceKind(card, channel);
+    std::int32_t code = 0;
+    std::string reason;
+    if (!ValidateDecomSetupDriver(kind, &record, &code, reason)) {
+        WriteLogText("Decom card " + FormatNumber(card.CardIndex() + 1, 1, 0) + " channel " +
+                         FormatNumber(decomcardclass::Position(channel), 2, 0) +
+                         " has invalid setup " + reason,
+                     kInvalidSetupLogCode);
+        // The corrections (defaults for a corrupt record, the most frames
+        // per interrupt that fit) may have made it valid; anything else
+        // would put out-of-range values into the card and the buffers.
+        auto corrected = std::make_unique<setup::DecomSetupRecord>(record);
+        std::int32_t recheck = 0;
+        std::string recheckReason;
+        if (!ValidateDecomSetupDriver(kind, corrected.get(), &recheck, recheckReason))
+            return code != 0 ? code : recheck;
+    }
+
+    std::memcpy(&target.Setup(), &record, sizeof record);
+    const bool loaded = card.LoadSetupAndStart(channel);
+    SpeakerClick();
+    // The simulator's data thread takes the new format here once it exists.
+    std::memcpy(&record, &target.Setup(), sizeof record);
+    card.InterruptBlock(channel).lostInterrupts.store(0, std::memory_order_relaxed);
+    return loaded ? kStatusOk : kStatusFailed;
+}
+
+}  // namespace driver
+
+extern "C" ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomLoadSetupAndStart(
+    std::int32_t card, std::uint8_t channel, setup::DecomSetupRecord* record) {
+    return driver::RunChannelCall(
+        "ApiDecomLoadSetupAndStart", card, channel,
+        [&](driver::decomcardclass& c, driver::decomchannelclass&) -> std::int32_t {
+            if (record == nullptr) return driver::kStatusFailed;
+            return driver::LoadDecomSetupAndStart(c, channel, *record);
+        });
+}

@@ -1,0 +1,55 @@
+#include "driver/Simulation.h"
+
+#include <string>
+
+#include "driver/Attach.h"
+#include "driver/DebugLog.h"
+#include "driver/DecomCard.h"
+#include "driver/LibraryFlags.h"
+#include "driver/LibraryState.h"
+#include "platform/Sleep.h"
+
+namespace driver {
+
+namespace {
+
+constexpr std::uint32_t kDetachSettleMs = 50;
+
+// The simulator data threads feed channel A of every simulated card; they
+// come with the PCM simulator. Started once the cards and their channels
+// exist, stopped before anything they write into is freed.
+void StartSimulatorThreads() {}
+void StopSimulatorThreads() {}
+
+}  // namespace
+
+void CreateSimulatedCards(std::int32_t requested) {
+    gNeedsReboot = false;
+    std::int32_t count = requested > 0 ? requested : 2;
+    if (count > kMaxCards) {
+        WriteLogText("Simulated card count " + std::to_string(count) + " is more than the " +
+                         std::to_string(kMaxCards) + " cards served, using " +
+                         std::to_string(kMaxCards),
+                     count);
+        count = kMaxCards;
+    }
+    for (int i = 0; i < count; ++i) {
+        auto* card = new decomcardclass(i, false);
+        card->CreateDecomChannels();
+        Library().cards[static_cast<std::size_t>(i)].store(card, std::memory_order_release);
+    }
+    gNumCards = count;
+    StartSimulatorThreads();
+    NumberStreams();
+    LogCardReport();
+}
+
+void DestroySimulatedCards() {
+    gDetaching = true;
+    platform::Sleep(kDetachSettleMs);
+    StopSimulatorThreads();
+    TearDownCardsAndOutputs();
+    WriteLogText("DllDetatch Success", 0);
+}
+
+}  // namespace driver

@@ -1,0 +1,89 @@
+// sharedmem_reader MAPPING EVENT BLOCKS OUTFILE
+//
+// Maps the POSIX object "/" + MAPPING read-only, as any program could, waits
+// on EVENT until the block counter reaches BLOCKS, then writes what it read
+// to OUTFILE: counter, length (32-bit each), the setup copy and the frame
+// block. Exit code 0 when done, 2 when the objects cannot be had, 3 on timeout.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/SharedMemOutBlock.h"
+#include "platform/Event.h"
+
+namespace {
+
+using driver::SharedMemOutBlock;
+
+const SharedMemOutBlock* MapReadOnly(const std::string& name) {
+    const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
+    if (fd < 0) return nullptr;
+    void* view = mmap(nullptr, sizeof(SharedMemOutBlock), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    return view == MAP_FAILED ? nullptr : static_cast<const SharedMemOutBlock*>(view);
+}
+
+std::uint32_t Counter(const SharedMemOutBlock* block) {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(block->BlockCounter))
+        .load(std::memory_order_acquire);
+}
+
+struct Snapshot {
+    std::uint32_t counter = 0;
+    std::uint32_t length = 0;
+    std::vector<char> setup;
+    std::vector<char> frames;
+};
+
+// A block that changed while it was copied is copied again.
+Snapshot Read(const SharedMemOutBlock* block) {
+    Snapshot shot;
+    do {
+        shot.counter = Counter(block);
+        std::memcpy(&shot.length, &block->BlockLength, sizeof(shot.length));
+        if (shot.length > sizeof(block->FrameBlock)) shot.length = sizeof(block->FrameBlock);
+        const auto* setup = reinterpret_cast<const char*>(&block->Setup);
+        shot.setup.assign(setup, setup + sizeof(block->Setup));
+        const auto* frames = reinterpret_cast<const char*>(block->FrameBlock);
+        shot.frames.assign(frames, frames + shot.length);
+    } while (Counter(block) != shot.counter);
+    return shot;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) return 1;
+    const std::string mappingName = argv[1];
+    const std::string eventName = argv[2];
+    const auto wanted = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    const std::string outFile = argv[4];
+
+    const SharedMemOutBlock* block = MapReadOnly(mappingName);
+    const platform::Handle event = platform::OpenEventHandle(eventName);
+    if (block == nullptr || event == platform::kInvalidHandle) return 2;
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Counter(block) < wanted) {
+        if (std::chrono::steady_clock::now() >= end) return 3;
+        platform::WaitForObject(event, 200);
+    }
+    const Snapshot shot = Read(block);
+    std::ofstream out(outFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&shot.counter), sizeof(shot.counter));
+    out.write(reinterpret_cast<const char*>(&shot.length), sizeof(shot.length));
+    out.write(shot.setup.data(), static_cast<std::streamsize>(shot.setup.size()));
+    out.write(shot.frames.data(), static_cast<std::streamsize>(shot.frames.size()));
+    return out ? 0 : 2;
+}
