@@ -8,6 +8,7 @@
 #include "driver/CompleteSetup.h"
 #include "driver/DebugLog.h"
 #include "driver/DecomCardInterrupts.h"
+#include "driver/DecomSim.h"
 #include "driver/LibraryFlags.h"
 #include "driver/NumberTexts.h"
 #include "driver/SharedMemOutput.h"
@@ -113,6 +114,9 @@ void decomcardclass::CreateDecomChannels() {
         auto* channel = new decomchannelclass(cardIndex_, c,
                                               gSimulateMode ? nullptr : bridge_.get(), cardInfo_);
         channel->Init();
+        if (decomsimclass* simulator = ChannelSimulator(*channel)) {
+            simulator->SetCalibration(SimCalibrationFromEeprom(ChannelEeprom(c)));
+        }
         channel->CheckExtendedBert();
         channels_[static_cast<std::size_t>(c)].store(channel, std::memory_order_seq_cst);
     }

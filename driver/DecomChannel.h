@@ -169,6 +169,8 @@ class decomchannelclass {
     void CheckExtendedBert();
     bool HasExtendedBert() const { return extendedBert_; }
     BertState& Bert() { return bert_; }
+    // The simulator and IRIG units the channel's start-up made.
+    ChannelUnits& Units() { return units_; }
 
     // Codes last written to register 4 (page 0 from the demodulator's
     // setup, page 1 the PCM input code).

@@ -9,6 +9,7 @@
 #include "driver/DecomChannel.h"
 #include "driver/LibraryFlags.h"
 #include "driver/NumberTexts.h"
+#include "driver/SimDataThread.h"
 #include "platform/Export.h"
 #include "setup/SetupValidation.h"
 
@@ -54,11 +55,22 @@ std::int32_t LoadDecomSetupAndStart(decomcardclass& card, int channel,
             return code != 0 ? code : recheck;
     }
 
+    // The simulator's data thread must have let go of the old format before
+    // the record changes under it.
+    simdatathread* simulator = decomcardclass::Position(channel) == 0 && gSimulateMode
+                                   ? SimulatorThread(card.CardIndex())
+                                   : nullptr;
+    if (simulator != nullptr) simulator->Hold();
     std::memcpy(&target.Setup(), &record, sizeof record);
     const bool loaded = card.LoadSetupAndStart(channel);
     SpeakerClick();
-    // The simulator's data thread takes the new format here once it exists.
+    if (simulator != nullptr) {
+        simulator->UpdateTiming();
+        simulator->SetRunning(loaded);
+    }
+    // The timing wrote the record's bit rate: the copy back is made held too.
     std::memcpy(&record, &target.Setup(), sizeof record);
+    if (simulator != nullptr) simulator->ReleaseHold();
     card.InterruptBlock(channel).lostInterrupts.store(0, std::memory_order_relaxed);
     return loaded ? kStatusOk : kStatusFailed;
 }

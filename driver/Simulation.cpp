@@ -7,6 +7,7 @@
 #include "driver/DecomCard.h"
 #include "driver/LibraryFlags.h"
 #include "driver/LibraryState.h"
+#include "driver/SimDataThread.h"
 #include "platform/Sleep.h"
 
 namespace driver {
@@ -15,11 +16,11 @@ namespace {
 
 constexpr std::uint32_t kDetachSettleMs = 50;
 
-// The simulator data threads feed channel A of every simulated card; they
-// come with the PCM simulator. Started once the cards and their channels
-// exist, stopped before anything they write into is freed.
-void StartSimulatorThreads() {}
-void StopSimulatorThreads() {}
+// The simulator data threads feed channel A of every simulated card.
+// Started once the cards and their channels exist, stopped before anything
+// they write into is freed.
+void StartSimulatorThreads() { StartSimDataThreads(); }
+void StopSimulatorThreads() { StopSimDataThreads(); }
 
 }  // namespace
 

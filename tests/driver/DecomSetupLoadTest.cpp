@@ -16,17 +16,14 @@
 #include "setup/FrameHeader.h"
 #include "setup/PatternText.h"
 #include "setup/RecordText.h"
+#include "support/DefaultSetup.h"
 
 namespace driver::test {
 namespace {
 
 using Record = setup::DecomSetupRecord;
 
-std::unique_ptr<Record> Defaults() {
-    auto record = std::make_unique<Record>();
-    SetDecomSetupDefaultsDriver(*record);
-    return record;
-}
+constexpr auto Defaults = ::test::DefaultDecomSetup;
 
 struct RegisterWrite {
     int reg;

@@ -10,15 +10,12 @@
 #include "setup/DecomSetupRecord.h"
 #include "setup/PatternText.h"
 #include "setup/RecordText.h"
+#include "support/DefaultSetup.h"
 
 namespace driver {
 namespace {
 
-std::unique_ptr<setup::DecomSetupRecord> Defaults() {
-    auto record = std::make_unique<setup::DecomSetupRecord>();
-    setup::SetDecomSetupDefaults(*record);
-    return record;
-}
+constexpr auto Defaults = ::test::DefaultDecomSetup;
 
 setup::DecomWordEntry Entry(std::uint32_t length, bool lsbFirst, bool reject = false,
                             bool slave = false, bool crc = false) {

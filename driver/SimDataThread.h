@@ -1,0 +1,151 @@
+#pragma once
+
+// The simulator data thread: in simulation it plays the card's channel A,
+// building one frame block per period from the simulator's format (or
+// copying one from the external frame source) into the channel's frame
+// buffer and announcing it exactly as the interrupt path does.
+//
+// Threads: the exported calls change the channel's setup and the
+// simulator's format only while the thread is held (Hold returns once the
+// thread has stopped touching them); everything shared without a hold is
+// atomic. Nothing is allocated or locked per block.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "common/Thread.h"
+#include "setup/DecomSetupRecord.h"
+#include "setup/SimSetupRecord.h"
+#include "setup/UserDefWaveRecord.h"
+
+namespace driver {
+
+class decomchannelclass;
+class extsharedmeminclass;
+struct ExternalSourceHeader;
+
+inline constexpr std::uint32_t kInputSourceExternal = 3;
+inline constexpr std::uint32_t kInputSourceSimulatorOnly = 5;
+inline constexpr int kWaveTables = 8;
+inline constexpr int kWaveTableEntries = 1024;
+inline constexpr std::uint32_t kMinSimPeriodMs = 1;
+inline constexpr std::uint32_t kMaxSimPeriodMs = 2999;
+
+// The period of a block of `framesPerInterrupt` frames at `frameRate`
+// frames per second (a rate of 0 counts one second per frame): 1 to 2,999 ms.
+std::uint32_t SimPeriodMs(double frameRate, std::int32_t framesPerInterrupt);
+
+// The frame-sync pattern as the words of the frame it occupies.
+struct SyncWords {
+    int first = 0;  // 0-based word index
+    int count = 0;
+    std::array<std::uint16_t, 64> values{};
+};
+SyncWords PlaceSyncPattern(const setup::DecomSetupRecord& setup);
+
+// The eight wave tables for a major frame of `subframes` minor frames of
+// `wordLength`-bit words (both limited to their ranges first).
+using WaveTables = std::array<std::array<std::int16_t, kWaveTableEntries>, kWaveTables>;
+void BuildWaveTables(WaveTables& tables, std::uint32_t subframes, std::uint32_t wordLength);
+
+// The frame-lock state the thread reports for its channel.
+struct SimLockState {
+    std::int32_t majorFrame = 0;
+    std::int32_t minorFrame = 0;
+    bool flag = false;
+};
+
+class simdatathread final : public common::Thread {
+  public:
+    // stream: the card index (the loop runs only below 8); channel: the
+    // card's channel A, which must outlive the thread.
+    simdatathread(int stream, decomchannelclass& channel);
+    ~simdatathread() override;
+
+    // Keeps the thread from building; returns once it has let go of the
+    // setup, the format and the buffer. Holds nest.
+    void Hold();
+    void ReleaseHold();
+
+    // With the thread held: the sync pattern, subframe count, bit rate,
+    // frame rate and period from the channel's setup.
+    void UpdateTiming();
+    // Takes a new simulator format and, when given, the five user waves,
+    // then rebuilds the timing, wave tables and slots. Holds the thread itself.
+    void Reload(const setup::SimSetupRecord* format, const setup::UserDefWaveRecord* waves);
+
+    void SetRunning(bool running) { running_.store(running, std::memory_order_release); }
+    bool Running() const { return running_.load(std::memory_order_acquire); }
+
+    std::uint32_t PeriodMs() const { return periodMs_.load(std::memory_order_relaxed); }
+    double FrameRate() const { return frameRate_.load(std::memory_order_relaxed); }
+    std::uint32_t BlocksBuilt() const { return blocksBuilt_.load(std::memory_order_relaxed); }
+    std::uint32_t FramesBuilt() const { return framesBuilt_.load(std::memory_order_relaxed); }
+    SimLockState LockState() const;
+    // The simulator's bit rate as the format or the external source last gave it.
+    std::uint32_t SimBitRate() const { return simBitRate_.load(std::memory_order_relaxed); }
+
+  protected:
+    void Run() override;
+
+  private:
+    struct WaveSlot {
+        std::uint32_t position = 0;  // 1-based word
+    };
+    struct PatternSlot {
+        std::uint32_t frame = 0;
+        std::uint32_t word = 0;  // 1-based
+    };
+
+    // Enters the building state unless held or stopped; LeaveBuild ends it.
+    bool TryEnterBuild();
+    void LeaveBuild() { building_.store(false, std::memory_order_seq_cst); }
+    bool HoldRequested() const { return holds_.load(std::memory_order_relaxed) > 0; }
+    bool Ending() const;
+    // Sleeps until the monotonic time (ns), waking early to end; false then.
+    bool SleepUntil(std::int64_t deadlineNs);
+    void SetLockState(std::int32_t major, std::int32_t minor, bool flag);
+    void Idle();
+    void ResetSlots();
+    bool BlockFits() const;
+
+    bool BuildFramesFromFormat();
+    std::uint16_t FormatWordValue(std::uint32_t word);
+    bool BuildFramesFromExternal(const std::uint8_t* source);
+    void AnnounceBlock();
+
+    int stream_;
+    decomchannelclass& channel_;
+    std::unique_ptr<setup::SimSetupRecord> format_;
+    std::array<setup::UserDefWaveRecord, setup::kSimDynamicWords> userWaves_{};
+    WaveTables waveTables_{};
+    std::array<WaveSlot, setup::kSimDynamicWords> waveSlots_{};
+    std::array<PatternSlot, setup::kSimUniqueWords> patternSlots_{};
+    SyncWords sync_;
+    std::uint32_t subframeCounter_ = 0;
+    std::unique_ptr<extsharedmeminclass> external_;
+
+    std::atomic<std::uint32_t> periodMs_{10};
+    std::atomic<double> frameRate_{100.0};
+    std::atomic<std::uint32_t> simBitRate_{0};
+    std::atomic<std::uint32_t> blocksBuilt_{0};
+    std::atomic<std::uint32_t> framesBuilt_{0};
+    std::atomic<bool> running_{false};
+    std::atomic<int> holds_{0};
+    std::atomic<bool> building_{false};
+    std::atomic<std::int32_t> lockMajor_{0};
+    std::atomic<std::int32_t> lockMinor_{0};
+    std::atomic<bool> lockFlag_{false};
+};
+
+// The thread of simulated card `card`; null outside simulation or for a
+// card without one. Valid from the attach to the detach.
+simdatathread* SimulatorThread(int card);
+// Made and started for every simulated card's channel A; stopped and freed
+// before the cards.
+void StartSimDataThreads();
+void StopSimDataThreads();
+
+}  // namespace driver
