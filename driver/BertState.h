@@ -7,13 +7,13 @@ namespace driver {
 // A channel's bit-error-rate test settings and its last reading, at their
 // start values.
 struct BertState {
-    std::uint8_t mode = 0;
+    std::uint8_t mode = 0;  // not 0: the channel is in BERT mode
     std::int32_t patternSelect = 1;
     std::int32_t patternType = 1;  // 0-1 plain, 0-6 extended
     std::int32_t clockRate = 0;
     std::int32_t outputCode = 0;
     bool knownError = false;
-    std::int32_t inputSource = kNoInputSource;
+    std::int32_t inputSource = 0;
     bool dataPolarityNormal = true;
     bool clockPolarityNormal = true;
     double bitErrorRate = 0.0;
@@ -22,8 +22,6 @@ struct BertState {
     bool notValid = false;
     bool flag5 = false;
     bool flag6 = false;
-
-    static constexpr std::int32_t kNoInputSource = -1;
 };
 
 }  // namespace driver

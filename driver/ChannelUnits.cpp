@@ -1,6 +1,7 @@
 #include "driver/ChannelUnits.h"
 
 #include "driver/DecomSim.h"
+#include "driver/IrigUnit.h"
 
 namespace driver {
 
@@ -13,7 +14,9 @@ std::unique_ptr<ChannelUnit> MakeChannelSimulator(const ChannelUnitSite& site,
     return simulator;
 }
 
-// No IRIG unit exists yet: channels run without one.
-std::unique_ptr<ChannelUnit> MakeChannelIrig(const ChannelUnitSite&) { return nullptr; }
+// Every channel has its IRIG reader; the first one also drives the generator.
+std::unique_ptr<ChannelUnit> MakeChannelIrig(const ChannelUnitSite& site) {
+    return std::make_unique<decomirigclass>(site);
+}
 
 }  // namespace driver

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "driver/CompleteSetup.h"
+#include "driver/DaughterCard.h"
 #include "driver/DebugLog.h"
 #include "driver/DecomCardInterrupts.h"
 #include "driver/DecomSim.h"
@@ -32,12 +33,19 @@ decomcardclass::decomcardclass(int cardIndex, bool twoChannels)
     processorCount_ = std::max(1u, std::thread::hardware_concurrency());
     interruptHandler_ = CardInterruptCallback(cardIndex);
     valid_ = Open();
+    if (valid_) CreateDaughterCards();
     noDma_ = gForceDmaOff.load();
     if (bridge_ != nullptr && !gSimulateMode)
         WriteRegister(static_cast<std::uint8_t>((cardIndex + 1) & 0xF));
 }
 
 decomcardclass::~decomcardclass() { Shutdown(); }
+
+void decomcardclass::CreateDaughterCards() {
+    daughters_[0] = std::make_unique<daughtercardclass>(cardIndex_, 0, bridge_.get());
+    if (twoChannels_)
+        daughters_[1] = std::make_unique<daughtercardclass>(cardIndex_, 1, bridge_.get());
+}
 
 bool decomcardclass::Open() {
     if (gSimulateMode) return false;
@@ -206,6 +214,11 @@ void decomcardclass::Shutdown() {
     // Joins the interrupt thread: no dispatch runs after this.
     if (bridge_ != nullptr) P9080_IntDisable(*bridge_);
     RetireChannels();
+    // The links still need the bridge to drain a waiting reply.
+    for (auto& daughter : daughters_) {
+        if (daughter != nullptr) daughter->Cleanup();
+        daughter.reset();
+    }
     if (!gSimulateMode && bridge_ != nullptr) P9080_Close(bridge_);
     valid_ = false;
 }

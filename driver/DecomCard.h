@@ -21,8 +21,7 @@
 
 namespace driver {
 
-// The daughter-card command link of a channel; the card keeps none until
-// that link exists.
+// The daughter-card command link of a channel (DaughterCard.h).
 class daughtercardclass;
 
 inline constexpr int kChannelEepromWords = 160;
@@ -78,6 +77,8 @@ class decomcardclass {
     bool NoDma() const { return noDma_.load(std::memory_order_relaxed); }
     void SetNoDma(bool noDma) { noDma_.store(noDma, std::memory_order_relaxed); }
     bool Reprogramming() const { return reprogramming_.load(std::memory_order_acquire); }
+    // Keeps the status queries off the hardware while a caller reloads a channel.
+    void SetReprogramming(bool on) { reprogramming_.store(on, std::memory_order_release); }
     P9080Bridge* Bridge() const { return bridge_.get(); }
     const CardInfoRecord& CardInfo() const { return cardInfo_; }
     std::int32_t ChannelMode(int channel) const { return channelModes_[Position(channel)]; }
@@ -95,6 +96,9 @@ class decomcardclass {
     ChannelInterruptBlock& InterruptBlock(int channel) {
         return interruptBlocks_[Position(channel)];
     }
+    // The channel's daughter-card link, or none (no card opened, or channel B
+    // of a one-channel card).
+    daughtercardclass* Daughter(int channel) const { return daughters_[Position(channel)].get(); }
     // The channel object, or none; for the exports and the interrupt path.
     decomchannelclass* Channel(int channel) const {
         // Ordered with the dispatch count against a re-creation's retirement.
@@ -115,6 +119,8 @@ class decomcardclass {
   private:
     // Opens, configures and arms the card; false leaves no bridge.
     bool Open();
+    // One link per channel; each detects its daughter card.
+    void CreateDaughterCards();
     void ReadConfiguration();
     bool SetupInterrupts();
     void ReadEeproms();
@@ -149,7 +155,7 @@ class decomcardclass {
     std::array<ChannelInterruptBlock, 2> interruptBlocks_{};
     std::array<std::array<std::uint16_t, kChannelEepromWords>, 2> channelEeproms_{};
     std::array<std::atomic<decomchannelclass*>, 2> channels_{};
-    std::array<daughtercardclass*, 2> daughters_{};
+    std::array<std::unique_ptr<daughtercardclass>, 2> daughters_;
     std::atomic<bool> reprogramming_{false};
     std::uint8_t ledShadow_ = 0;
 

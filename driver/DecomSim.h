@@ -165,6 +165,8 @@ class decomsimclass : public ChannelUnit {
     // Control register 16: its last value with bit 4 cleared and bit 0 set.
     bool ResetStartData();
     bool SetOutputSelection(bool flag, int type);
+    // Known-error insertion of the BERT generator: mode control bit 1.
+    bool SetKnownErrorInsertion(bool on);
 
     // The last byte written to simulator register n (0-63).
     std::uint8_t Shadow(int n) const;

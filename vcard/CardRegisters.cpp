@@ -25,10 +25,11 @@ int ChannelOf(std::uint32_t offset) {
 CardRegisters::CardRegisters(const CardDescription& card)
     : eeproms_(card.channelEeprom), signature_(card.channelBSignature) {
     for (std::uint32_t base = 0; base < kCardRegisterBytes; base += kRegistersPerChannel) {
-        readSide_[base + kLockStatusRegister] = 0x15;      // search, search, clock not valid
-        readSide_[base + kCapabilityRegister] = 0x40;      // extended BERT patterns
-        readSide_[base + kDaughterStatusRegister] = 0x10;  // no daughter card answers
+        readSide_[base + kLockStatusRegister] = 0x15;  // search, search, clock not valid
+        readSide_[base + kCapabilityRegister] = 0x40;  // extended BERT patterns
     }
+    for (int channel = 0; channel < kMaxChannels; ++channel)
+        daughters_[channel] = DaughterResponder(card.daughters[channel]);
 }
 
 bool CardRegisters::InterruptEnabled(int channel) const {
@@ -58,6 +59,8 @@ std::uint8_t CardRegisters::Read(std::uint32_t offset) {
     if (offset == kSignatureRegister) return NextSignatureByte();
     const std::uint32_t reg = offset % kRegistersPerChannel;
     if (reg == kBufferControlRegister) return written_[offset];
+    if (reg == kDaughterDataRegister) return daughters_[ChannelOf(offset)].ReadData();
+    if (reg == kDaughterStatusRegister) return daughters_[ChannelOf(offset)].ReadStatus();
     return readSide_[offset];
 }
 
@@ -73,7 +76,11 @@ void CardRegisters::Write(std::uint32_t offset, std::uint8_t value) {
     }
     formats_[channel].Observe(reg, value, &written_[offset - reg]);
     written_[offset] = value;
+    if (reg == kDaughterDataRegister) daughters_[channel].WriteData(value);
+    if (reg == kDaughterStatusRegister) daughters_[channel].WriteControl(value);
     if (reg == kEepromControlRegister && (value & kEepromRead) != 0) ReadChannelEeprom(channel);
+    if (reg == kIrigCommandRegister) irig_[channel].WriteCommand(value);
+    if (reg == kIrigLatchRegister && value == 0) irig_[channel].Latch(&readSide_[offset - reg]);
     if (reg == kClockLatchRegister && value == 1) {
         const std::uint32_t base = offset - reg;
         const std::uint32_t count = clockCount_[channel];
@@ -82,6 +89,7 @@ void CardRegisters::Write(std::uint32_t offset, std::uint8_t value) {
         readSide_[base + 5] = static_cast<std::uint8_t>(count);
         readSide_[base + 6] = static_cast<std::uint8_t>(count >> 8);
         readSide_[base + 7] = static_cast<std::uint8_t>(count >> 16);
+        LatchBertCounter(bert_[channel], &readSide_[base]);
     }
 }
 
@@ -101,6 +109,7 @@ void CardRegisters::ReadChannelEeprom(int channel) {
 void CardRegisters::LocalBusReset() {
     written_.fill(0);
     latched_.fill(false);
+    for (IrigReader& reader : irig_) reader.Reset();
 }
 
 }  // namespace vcard

@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "vcard/BertCounter.h"
 #include "vcard/BusLayout.h"
 #include "vcard/CardDescription.h"
 #include "vcard/ChannelFormat.h"
+#include "vcard/DaughterResponder.h"
+#include "vcard/IrigReader.h"
 
 namespace vcard {
 
@@ -19,7 +22,8 @@ inline constexpr std::uint32_t kLockStatusRegister = 8;   // write: control, bit
 inline constexpr std::uint32_t kBlockCountRegister = 11;  // frames per block - 1
 inline constexpr std::uint32_t kCapabilityRegister = 12;
 inline constexpr std::uint32_t kBufferControlRegister = 13;  // bit 7 interrupt enable
-inline constexpr std::uint32_t kDaughterStatusRegister = 15;
+inline constexpr std::uint32_t kDaughterDataRegister = 14;
+inline constexpr std::uint32_t kDaughterStatusRegister = 15;  // written: the daughter control
 inline constexpr std::uint32_t kSimulatorStatusRegister = 16;
 inline constexpr std::uint32_t kEepromControlRegister = 36;  // 37 address, 38/39 data
 inline constexpr std::uint8_t kBufferInterruptEnable = 0x80;
@@ -54,6 +58,10 @@ class CardRegisters {
     void LatchInterrupt(int channel) { latched_[channel] = true; }
     bool InterruptLatched() const { return latched_[0] || latched_[1]; }
     void SetClockCount(int channel, std::uint32_t count, bool overflow);
+    // Latched with the clock counter.
+    void SetBertCounter(int channel, const BertCounter& counter) { bert_[channel] = counter; }
+    // The daughter card behind registers 14 and 15 of the channel.
+    DaughterResponder& Daughter(int channel) { return daughters_[channel]; }
 
     // The local bus reset that a bridge reset drives: every written value goes.
     void LocalBusReset();
@@ -70,7 +78,10 @@ class CardRegisters {
     std::array<bool, kMaxChannels> latched_{};
     std::array<std::uint32_t, kMaxChannels> clockCount_{};
     std::array<bool, kMaxChannels> clockOverflow_{};
+    std::array<BertCounter, kMaxChannels> bert_{};
     std::array<ChannelFormat, kMaxChannels> formats_;
+    std::array<DaughterResponder, kMaxChannels> daughters_;
+    std::array<IrigReader, kMaxChannels> irig_;
 };
 
 }  // namespace vcard

@@ -93,6 +93,11 @@ VCARD_HOOK int VcardSetBitRate(int card, int channel, std::uint32_t bitsPerSecon
     return gDriver && gDriver->SetBitRate(card, channel, bitsPerSecond) ? 1 : 0;
 }
 
+VCARD_HOOK int VcardSetBertCounts(int card, int channel, std::uint32_t bits,
+                                  std::uint32_t errors, std::uint8_t flags) {
+    return gDriver && gDriver->SetBertCounts(card, channel, bits, errors, flags) ? 1 : 0;
+}
+
 VCARD_HOOK int VcardSetFreeRunning(int card, int channel, int on) {
     return gDriver && gDriver->SetFreeRunning(card, channel, on != 0) ? 1 : 0;
 }
@@ -105,6 +110,11 @@ VCARD_HOOK int VcardCutShortWaits(int card) { return gDriver ? gDriver->CutShort
 
 VCARD_HOOK int VcardFailDmaTransfers(int card, int count) {
     return gDriver && gDriver->FailDmaTransfers(card, count) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardSetDaughterBehaviour(int card, int channel, int behaviour,
+                                         std::uint32_t parameter) {
+    return gDriver && gDriver->SetDaughterBehaviour(card, channel, behaviour, parameter) ? 1 : 0;
 }
 
 VCARD_HOOK int VcardTraceBridgeWrites(int card, int on) {

@@ -200,6 +200,18 @@ bool StandInDriver::FailDmaTransfers(int card, int count) {
     return true;
 }
 
+bool StandInDriver::SetDaughterBehaviour(int card, int channel, int behaviour,
+                                         std::uint32_t parameter) {
+    Lock lock(mutex_);
+    if (card < 0 || card >= static_cast<int>(cards_.size()) || channel < 0 ||
+        channel >= kMaxChannels || behaviour < static_cast<int>(DaughterBehaviour::Answering) ||
+        behaviour > static_cast<int>(DaughterBehaviour::Wrong))
+        return false;
+    cards_[static_cast<std::size_t>(card)]->Registers().Daughter(channel).SetBehaviour(
+        static_cast<DaughterBehaviour>(behaviour), parameter);
+    return true;
+}
+
 bool StandInDriver::TraceWrites(int card, int space, bool on) {
     Lock lock(mutex_);
     if (card < 0 || card >= static_cast<int>(cards_.size())) return false;

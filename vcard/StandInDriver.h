@@ -41,6 +41,7 @@ class StandInDriver final : private FrameHost {
     int InjectBlock(int card, int channel, const void* data, std::uint32_t bytes);
     int CutShortWaits(int card);
     bool FailDmaTransfers(int card, int count);
+    bool SetDaughterBehaviour(int card, int channel, int behaviour, std::uint32_t parameter);
     bool TraceBridgeWrites(int card, bool on) { return TraceWrites(card, kBridgeIoSpace, on); }
     // Copies up to maxEntries traced writes as (offset, bytes, value); -1 for a bad card.
     int BridgeWrites(int card, std::uint32_t* entries, int maxEntries) {
@@ -61,6 +62,8 @@ class StandInDriver final : private FrameHost {
     std::size_t LiveCount(int kind);
     bool SetFreeRunning(int card, int channel, bool on);
     bool SetBitRate(int card, int channel, std::uint32_t bitsPerSecond);
+    bool SetBertCounts(int card, int channel, std::uint32_t bits, std::uint32_t errors,
+                       std::uint8_t flags);
     std::int64_t BlockCount(int card, int channel);
     void SetVirtualTime(bool on) { virtualTime_ = on; }
     std::uint64_t VirtualMicroseconds() const { return virtualMicroseconds_; }

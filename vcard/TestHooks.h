@@ -59,6 +59,12 @@ using VcardSetFreeRunningFunction = int (*)(int card, int channel, int on);
 // loaded (a block its consumer was still reading over counts, though it did
 // not reach the window); -1 for a bad card or channel.
 using VcardBlockCountFunction = std::int64_t (*)(int card, int channel);
+// "VcardSetBertCounts": the channel's clock counter (the bits counted, 24
+// bits), BERT error count (20 bits) and status flags (bits 5-7), read from
+// registers 5-7 and 1-3 after the next clock-counter latch. 1 on success, 0
+// for a bad card or channel.
+using VcardSetBertCountsFunction = int (*)(int card, int channel, std::uint32_t bits,
+                                           std::uint32_t errors, std::uint8_t flags);
 
 // "VcardCutShortWaits": the pending (or next) wait on each enabled interrupt
 // of the card returns with stop state 2. Returns how many interrupts were marked.
@@ -66,6 +72,13 @@ using VcardCutShortWaitsFunction = int (*)(int card);
 
 // "VcardFailDmaTransfers": the card's next `count` DMA starts never complete.
 using VcardFailDmaTransfersFunction = int (*)(int card, int count);
+// "VcardSetDaughterBehaviour": how the channel's daughter card answers over
+// the strobe link (vcard/DaughterResponder.h: 0 as its kind, 1 silent, 2 the
+// next `parameter` status reads busy, 3 replies cut to `parameter` bytes, 4
+// configuration kind byte `parameter`). 1 on success, 0 for a bad card,
+// channel or behaviour.
+using VcardSetDaughterBehaviourFunction = int (*)(int card, int channel, int behaviour,
+                                                  std::uint32_t parameter);
 // "VcardTraceBridgeWrites": with 1 the card starts (afresh) to record the
 // writes to its bridge registers through address space 1; 0 stops and
 // clears. 1 on success, 0 for a bad card.

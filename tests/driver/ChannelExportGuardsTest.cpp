@@ -8,6 +8,7 @@
 #include "ExportFixture.h"
 #include "driver/CallGuards.h"
 #include "driver/DecomExports.h"
+#include "driver/IrigExports.h"
 #include "driver/SimExports.h"
 
 namespace driver::test {
@@ -67,6 +68,40 @@ const ChannelExport kChannelExports[] = {
          std::uint32_t count = 0;
          std::uint8_t overflow = 0;
          return OrvaneDecomGetClockCounter(card, channel, &count, &overflow);
+     },
+     kStatusFailed},
+    {"IrigGetStatus",
+     [](std::int32_t card, std::uint8_t channel) {
+         std::int32_t status = 0;
+         return OrvaneDecomIrigGetStatus(card, channel, &status);
+     },
+     kStatusFailed},
+    {"IrigGetNowTime",
+     [](std::int32_t card, std::uint8_t channel) {
+         double seconds = 0;
+         return OrvaneDecomIrigGetNowTime(card, channel, &seconds);
+     },
+     kStatusFailed},
+    {"IrigLoadSetup",
+     [](std::int32_t card, std::uint8_t channel) {
+         setup::IrigSetupRecord record{};
+         setup::SetIrigSetupDefaults(record);
+         return OrvaneDecomIrigLoadSetup(card, channel, &record);
+     },
+     kStatusFailed},
+    {"IrigSeedGenTime",
+     [](std::int32_t card, std::uint8_t channel) {
+         return OrvaneDecomIrigSeedGenTime(card, channel, 1000.0);
+     },
+     kStatusFailed},
+    {"IrigSetTrackMode",
+     [](std::int32_t card, std::uint8_t channel) {
+         return OrvaneDecomIrigSetTrackMode(card, channel, 1);
+     },
+     kStatusFailed},
+    {"IrigSetGenTrackMode",
+     [](std::int32_t card, std::uint8_t channel) {
+         return OrvaneDecomIrigSetGenTrackMode(card, channel, 2);
      },
      kStatusFailed},
     // The check needs no simulator; everything else does.

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "common/Clock.h"
+#include "SimulatedLibrary.h"
 #include "driver/CardOpenRecord.h"
 #include "driver/ThreadStatsRecord.h"
 #include "platform/Handles.h"
@@ -21,12 +23,12 @@
 #include "platform/Paths.h"
 #include "platform/Sleep.h"
 #include "setup/DecomSetupRecord.h"
+#include "setup/IrigSetupRecord.h"
 #include "setup/SimSetupRecord.h"
 #include "setup/UserDefWaveRecord.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 using Open = std::int32_t (*)(driver::CardOpenRecord*);
 using DecomLoad = std::int32_t (*)(std::int32_t, std::uint8_t, setup::DecomSetupRecord*);
@@ -40,45 +42,15 @@ using SimLoad2 = std::int32_t (*)(std::int32_t, std::uint8_t, setup::SimSetupRec
 constexpr std::uint32_t kHeaderWords = 5;
 constexpr int kFrames = 4;
 
-class ChannelExportsLibraryTest : public ::testing::Test {
+class ChannelExportsLibraryTest : public ::test::SimulatedLibraryTest {
   protected:
-    void SetUp() override {
-        savedRoot_ = platform::RootFolder();
-        char pattern[] = "/tmp/orvane-e2e-exports-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ / "SYSTEM" / "ERLOGS");
-        fs::create_directories(root_ / "SYSTEM" / "HARDWARECONFIGURATION");
-        std::ofstream(root_ / "SYSTEM" / "HARDWARECONFIGURATION" / "Orvane_Dll.SIM")
-            << "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n";
-        platform::SetRootFolder(root_.string());
-    }
-
-    void TearDown() override {
-        if (library_ != platform::kInvalidHandle) platform::FreeModule(library_);
-        platform::SetRootFolder(savedRoot_);
-        fs::remove_all(root_);
-    }
-
-    template <class F>
-    F Symbol(const char* name) const {
-        const auto function = reinterpret_cast<F>(platform::GetModuleSymbol(library_, name));
-        EXPECT_NE(function, nullptr) << name;
-        return function;
-    }
-
     static bool Announced(platform::Handle event, std::uint32_t timeoutMs) {
         return platform::WaitForObject(event, timeoutMs) == platform::WaitResult::Signalled;
     }
-
-    fs::path root_;
-    std::string savedRoot_;
-    platform::Handle library_ = platform::kInvalidHandle;
 };
 
 TEST_F(ChannelExportsLibraryTest, ASimulatedStreamAnswersToItsExports) {
-    library_ = platform::LoadModule("Orvane_V732.dll");
-    ASSERT_NE(library_, platform::kInvalidHandle) << platform::ModuleErrorText();
+    ASSERT_NO_FATAL_FAILURE(LoadLibrary());
     const auto open = Symbol<Open>("OrvaneOpen");
     const auto decomLoad = Symbol<DecomLoad>("OrvaneDecomLoadSetupAndStart");
     const auto startAll = Symbol<AllInterrupts>("OrvaneDecomStartAllInterrupts");
@@ -154,6 +126,40 @@ TEST_F(ChannelExportsLibraryTest, ASimulatedStreamAnswersToItsExports) {
     std::ifstream in(root_ / "SYSTEM" / "ERLOGS" / "Orvane_Dll.Log", std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(log.find("DllDetatch Success"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using IrigStatus = std::int32_t (*)(std::int32_t, std::uint8_t, std::int32_t*);
+using IrigTime = std::int32_t (*)(std::int32_t, std::uint8_t, double*);
+using IrigLoad = std::int32_t (*)(std::int32_t, std::uint8_t, setup::IrigSetupRecord*);
+
+// In simulation the IRIG reader answers from the library's own clock.
+TEST_F(ChannelExportsLibraryTest, ASimulatedStreamAnswersItsIrigCalls) {
+    ASSERT_NO_FATAL_FAILURE(LoadLibrary());
+    const auto open = Symbol<Open>("OrvaneOpen");
+    const auto status = Symbol<IrigStatus>("OrvaneDecomIrigGetStatus");
+    const auto now = Symbol<IrigTime>("OrvaneDecomIrigGetNowTime");
+    const auto load = Symbol<IrigLoad>("OrvaneDecomIrigLoadSetup");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    std::int32_t value = 0;
+    EXPECT_EQ(status(0, 0, &value), 2) << "not opened";
+    auto record = std::make_unique<driver::CardOpenRecord>();
+    ASSERT_EQ(open(record.get()), 0);
+
+    ASSERT_EQ(status(0, 0, &value), 0);
+    EXPECT_EQ(value, 1);
+    double seconds = 0;
+    ASSERT_EQ(now(0, 0, &seconds), 0);
+    EXPECT_NEAR(seconds, common::LocalTimeOfYearSeconds(), 2.0);
+    setup::IrigSetupRecord irig{};
+    setup::SetIrigSetupDefaults(irig);
+    irig.GeneratorFormat = 2;
+    ASSERT_EQ(load(0, 0, &irig), 0);
+    EXPECT_EQ(irig.GeneratorFormat, 2u);
 }
 
 }  // namespace

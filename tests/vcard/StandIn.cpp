@@ -20,9 +20,11 @@ StandIn::StandIn() {
     Resolve(injectBlock, "VcardInjectBlock");
     Resolve(cutShortWaits, "VcardCutShortWaits");
     Resolve(setBitRate, "VcardSetBitRate");
+    Resolve(setBertCounts, "VcardSetBertCounts");
     Resolve(setFreeRunning, "VcardSetFreeRunning");
     Resolve(blockCount, "VcardBlockCount");
     Resolve(failDmaTransfers, "VcardFailDmaTransfers");
+    Resolve(setDaughterBehaviour, "VcardSetDaughterBehaviour");
     Resolve(failRequests, "VcardFailRequests");
     Resolve(traceBridgeWrites, "VcardTraceBridgeWrites");
     Resolve(bridgeWrites, "VcardBridgeWrites");

@@ -86,9 +86,11 @@ class StandIn {
     VcardInjectBlockFunction injectBlock = nullptr;
     VcardCutShortWaitsFunction cutShortWaits = nullptr;
     VcardSetBitRateFunction setBitRate = nullptr;
+    VcardSetBertCountsFunction setBertCounts = nullptr;
     VcardSetFreeRunningFunction setFreeRunning = nullptr;
     VcardBlockCountFunction blockCount = nullptr;
     VcardFailDmaTransfersFunction failDmaTransfers = nullptr;
+    VcardSetDaughterBehaviourFunction setDaughterBehaviour = nullptr;
     VcardFailRequestsFunction failRequests = nullptr;
     VcardTraceBridgeWritesFunction traceBridgeWrites = nullptr;
     VcardBridgeWritesFunction bridgeWrites = nullptr;
