@@ -52,21 +52,6 @@ bool CheckCommon(std::int32_t card, std::int32_t* code, bool logBadCard) {
 
 int ChannelCount(const decomcardclass& card) { return card.HasTwoChannels() ? 2 : 1; }
 
-bool CheckPellCommon(std::int32_t card, std::uint8_t channel, std::int32_t* code) {
-    if (!CheckCommon(card, code, false)) return false;
-    const decomcardclass& c = GuardedCard(card);
-    const int position = decomcardclass::Position(channel);
-    if (position >= ChannelCount(c)) {
-        *code = kStatusBadChannel;
-        return false;
-    }
-    if (!HasPellBitsync(c, position)) {
-        *code = kStatusNoPell;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void LogApiCall(std::string_view traceName, std::string_view first, std::string_view second) {
@@ -104,11 +89,23 @@ bool CheckBertChannelArg(std::int32_t card, std::uint8_t channel, std::int32_t* 
 }
 
 bool CheckPellArg(std::int32_t card, std::uint8_t channel, std::int32_t* code) {
-    return CheckPellCommon(card, channel, code);
+    if (!CheckCommon(card, code, false)) return false;
+    const decomcardclass& c = GuardedCard(card);
+    const int position = decomcardclass::Position(channel);
+    if (position >= ChannelCount(c)) {
+        *code = kStatusBadChannel;
+        return false;
+    }
+    if (!HasPellBitsync(c, position)) {
+        *code = kStatusNoPell;
+        return false;
+    }
+    return true;
 }
 
+// The strict guard tests exactly what the plain one does.
 bool CheckPellArgStrict(std::int32_t card, std::uint8_t channel, std::int32_t* code) {
-    return CheckPellCommon(card, channel, code);
+    return CheckPellArg(card, channel, code);
 }
 
 bool CheckWendArg(std::int32_t card, std::int32_t* code) {

@@ -40,6 +40,9 @@ inline constexpr std::int32_t kStatusNotBertMode = 29;
 inline constexpr std::int32_t kStatusNeedsReboot = 30;
 inline constexpr std::int32_t kStatusNoWend = 52;
 
+// A call's done-or-not as its status.
+inline std::int32_t StatusOf(bool done) { return done ? kStatusOk : kStatusFailed; }
+
 // Log code of the trace line.
 inline constexpr std::int32_t kApiTraceCode = 255;
 

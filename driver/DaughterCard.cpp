@@ -167,6 +167,14 @@ bool daughtercardclass::WaitForReplyData(const char* notReadyText) {
     return true;
 }
 
+bool daughtercardclass::SendRequest(std::span<const std::uint8_t> bytes,
+                                    const char* notReadyText) {
+    for (std::uint8_t byte : bytes) {
+        if (!StrobeWithResends(byte)) return false;
+    }
+    return WaitForReplyData(notReadyText);
+}
+
 int daughtercardclass::ReadReply(int count, int limit, std::uint8_t* reply) {
     int k = 0;
     std::uint8_t status = 0;
@@ -191,13 +199,7 @@ bool daughtercardclass::SendCommandSequence(std::uint8_t command, int count, std
     if (gSimulateMode) return true;
     if (!ClaimLink()) return false;  // a zeroed reply is no answer
     const std::uint8_t bytes[] = {command, kLineFeed};
-    for (std::uint8_t byte : bytes) {
-        if (!StrobeWithResends(byte)) {
-            ReleaseLink();
-            return false;
-        }
-    }
-    if (!WaitForReplyData("Daughtercard Not Ready To Receive Data. ERROR.")) {
+    if (!SendRequest(bytes, "Daughtercard Not Ready To Receive Data. ERROR.")) {
         ReleaseLink();
         return false;
     }
@@ -224,13 +226,7 @@ bool daughtercardclass::ReadEepromTransaction(std::uint8_t command, std::uint8_t
     }
     if (!ClaimLink()) return false;
     const std::uint8_t bytes[] = {kEepromPrefix, command, address, kLineFeed};
-    for (std::uint8_t byte : bytes) {
-        if (!StrobeWithResends(byte)) {
-            ReleaseLink();
-            return false;
-        }
-    }
-    if (!WaitForReplyData("Daughtercard Not Ready To Receive Data (eeprom). ERROR.")) {
+    if (!SendRequest(bytes, "Daughtercard Not Ready To Receive Data (eeprom). ERROR.")) {
         ReleaseLink();
         return false;
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "driver/P9080Bridge.h"
@@ -75,6 +76,9 @@ class daughtercardclass {
     void ReadFirmwareVersion();
     bool StrobeWithResends(std::uint8_t byte);
     bool WaitForReplyData(const char* notReadyText);
+    // Strobes each byte out (with resends), then waits for the reply data;
+    // false at the first step that fails. The caller holds the link.
+    bool SendRequest(std::span<const std::uint8_t> bytes, const char* notReadyText);
     // Reads reply bytes while data waits, storing the first `count`; at most
     // `limit` bytes. Returns how many came.
     int ReadReply(int count, int limit, std::uint8_t* reply);

@@ -14,8 +14,6 @@ using namespace driver;
 
 constexpr std::int32_t kHighestInputCode = 18;
 
-std::int32_t StatusOf(bool done) { return done ? kStatusOk : kStatusFailed; }
-
 // The data thread that plays the channel of a simulated card (channel A).
 simdatathread* DataThreadOf(std::int32_t card, std::uint8_t channel) {
     return decomcardclass::Position(channel) == 0 ? SimulatorThread(card) : nullptr;

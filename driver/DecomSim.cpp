@@ -30,10 +30,6 @@ void DebugStep(const char* name) {
     if (Debugging()) WriteLogText(name, kSimLogCode);
 }
 
-}  // namespace
-
-namespace {
-
 SimClockSettings ClockSettingsFor(bool fast, std::uint32_t bitRate, std::uint32_t outputCode,
                                   std::uint32_t convolution) {
     std::uint64_t rate = bitRate;

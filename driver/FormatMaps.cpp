@@ -1,6 +1,7 @@
 #include "driver/FormatMaps.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "driver/DecomChannel.h"
 #include "driver/LibraryFlags.h"
@@ -22,13 +23,6 @@ int ClampedLength(std::int64_t length) {
 
 int CountDontCare(const std::string& bitText) {
     return static_cast<int>(std::count(bitText.begin(), bitText.end(), 'X'));
-}
-
-// Significant bits of x; 0 for 0.
-int BitCount(std::uint64_t x) {
-    int bits = 0;
-    for (; x != 0; x >>= 1) ++bits;
-    return bits;
 }
 
 // The subframe-ID word's entry, or none when the word lies outside the table.
@@ -169,14 +163,15 @@ std::uint8_t SetMajFsPos(const setup::DecomSetupRecord& record) {
     if (method != kSyncMethodId && method != kSyncMethodUrc) return 0;
     const std::int64_t highest = std::max(record.FirstFrame, record.LastFrame);
     const std::uint64_t m = highest > 0 ? static_cast<std::uint64_t>(highest) : 0;
-    const std::int64_t highNibble = BitCount(m) - 1;
+    const std::int64_t highNibble = static_cast<std::int64_t>(std::bit_width(m)) - 1;
     std::uint64_t n = m;
     if (method == kSyncMethodUrc) {
         // 64-bit: a URC pattern may be as long as the frame-sync one.
         const int exponent = std::clamp<int>(record.UrcFspLength - 1, 0, 63);
         n = std::uint64_t{1} << exponent;
     }
-    std::int64_t lowNibble = BitCount(n) - record.SubFrameIdStartBit - 1 + 15;
+    std::int64_t lowNibble =
+        static_cast<std::int64_t>(std::bit_width(n)) - record.SubFrameIdStartBit - 1 + 15;
     if (const setup::DecomWordEntry* entry = SfidEntry(record); entry && entry->LsbFirst != 0)
         lowNibble = record.SubFrameIdStartBit + 1 - static_cast<std::int64_t>(entry->WordLen) + 15;
     return static_cast<std::uint8_t>((highNibble & 0x0F) << 4 | (lowNibble & 0x0F));

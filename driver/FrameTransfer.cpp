@@ -71,14 +71,17 @@ void FrameTransfer(decomcardclass& card, int channel) {
     // Without a frame window there is nothing new in the buffer to announce.
     if (!moved) return;
 
-    if (target->NoteBlockMoved()) {
-        target->SignalFrameEvent();
-        target->Count(TransferCount::kBlocksAnnounced);
-        const std::int32_t stream = target->SharedMemStream();
-        if (gSharedMemOutput && stream >= 0)
-            WriteSharedMemOutput(stream, kSharedMemFrameMode, target->Setup(), size.bytes,
-                                 target->FrameBuffer());
-    }
+    AnnounceMovedBlock(*target, size.bytes);
+}
+
+void AnnounceMovedBlock(decomchannelclass& channel, std::uint32_t bytes) {
+    if (!channel.NoteBlockMoved()) return;
+    channel.SignalFrameEvent();
+    channel.Count(TransferCount::kBlocksAnnounced);
+    const std::int32_t stream = channel.SharedMemStream();
+    if (gSharedMemOutput && stream >= 0)
+        WriteSharedMemOutput(stream, kSharedMemFrameMode, channel.Setup(), bytes,
+                             channel.FrameBuffer());
 }
 
 }  // namespace driver

@@ -2,9 +2,12 @@
 
 // Moving a channel's ready block from the card into its frame buffer.
 
+#include <cstdint>
+
 namespace driver {
 
 class decomcardclass;
+class decomchannelclass;
 
 // On the card's interrupt thread: moves the channel's block by DMA (by copy
 // once DMA failed twice, or with DMA off), then announces it through the
@@ -12,5 +15,12 @@ class decomcardclass;
 // enabled, disabled or flushed. A block that does not fit the buffer is
 // never moved.
 void FrameTransfer(decomcardclass& card, int channel);
+
+// The announce step after a block of `bytes` is in the channel's frame
+// buffer, shared by the interrupt path and the simulator's data thread so
+// that a consumer cannot tell the two apart: unless the block is the first
+// since the channel was enabled, disabled or flushed, sets the frame event,
+// counts the block and writes it to the channel's shared-memory stream.
+void AnnounceMovedBlock(decomchannelclass& channel, std::uint32_t bytes);
 
 }  // namespace driver

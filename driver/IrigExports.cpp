@@ -13,8 +13,6 @@ using namespace driver;
 
 constexpr std::uint32_t kHighestTrackMode = 2;
 
-std::int32_t StatusOf(bool done) { return done ? kStatusOk : kStatusFailed; }
-
 void LogFailure(const decomirigclass& irig, const std::string& reason) {
     if (!reason.empty()) WriteLogText(reason, irig.CardIndex() + 1);
 }

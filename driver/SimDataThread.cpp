@@ -13,9 +13,9 @@
 #include "driver/DecomCard.h"
 #include "driver/DecomChannel.h"
 #include "driver/DecomSim.h"
+#include "driver/FrameTransfer.h"
 #include "driver/LibraryFlags.h"
 #include "driver/LibraryState.h"
-#include "driver/SharedMemOutput.h"
 #include "driver/SimDataThreadExternal.h"
 #include "platform/Sleep.h"
 #include "setup/FrameHeader.h"
@@ -42,6 +42,12 @@ std::int64_t MonotonicNs() {
 }
 
 std::array<std::atomic<simdatathread*>, kMaxCards> gSimThreads{};
+
+// A block of the setup's frames, each led by its five header words.
+std::int64_t BlockBytes(const setup::DecomSetupRecord& setup) {
+    return (static_cast<std::int64_t>(setup.WordsPerFrame) + setup::kFrameHeaderWords) * 2 *
+           setup.FramesPerInterrupt;
+}
 
 }  // namespace
 
@@ -127,9 +133,7 @@ bool simdatathread::BlockFits() const {
     if (setup.WordsPerFrame < 1 || setup.WordsPerFrame > setup::kDecomWordEntries ||
         setup.FramesPerInterrupt < 1 || channel_.FrameBuffer() == nullptr)
         return false;
-    const std::int64_t bytes =
-        (static_cast<std::int64_t>(setup.WordsPerFrame) + 5) * 2 * setup.FramesPerInterrupt;
-    return bytes <= static_cast<std::int64_t>(kFrameBufferBytes);
+    return BlockBytes(setup) <= static_cast<std::int64_t>(kFrameBufferBytes);
 }
 
 bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source) {
@@ -186,15 +190,7 @@ void simdatathread::AnnounceBlock() {
     const setup::DecomSetupRecord& setup = channel_.Setup();
     blocksBuilt_.fetch_add(1, std::memory_order_relaxed);
     channel_.AddFrames(setup.FramesPerInterrupt);
-    if (!channel_.NoteBlockMoved()) return;
-    channel_.SignalFrameEvent();
-    channel_.Count(TransferCount::kBlocksAnnounced);
-    const std::int32_t stream = channel_.SharedMemStream();
-    if (gSharedMemOutput && stream >= 0) {
-        const auto bytes =
-            static_cast<std::uint32_t>((setup.WordsPerFrame + 5) * 2 * setup.FramesPerInterrupt);
-        WriteSharedMemOutput(stream, kSharedMemFrameMode, setup, bytes, channel_.FrameBuffer());
-    }
+    AnnounceMovedBlock(channel_, static_cast<std::uint32_t>(BlockBytes(setup)));
 }
 
 void simdatathread::Run() {

@@ -17,8 +17,6 @@ using namespace driver;
 
 constexpr std::int32_t kInvalidSetupLogCode = 255;
 
-std::int32_t StatusOf(bool done) { return done ? kStatusOk : kStatusFailed; }
-
 // The data thread that plays this channel in simulation; none otherwise.
 simdatathread* DataThreadOf(const decomchannelclass& channel) {
     if (!gSimulateMode.load() || channel.Channel() != 0) return nullptr;

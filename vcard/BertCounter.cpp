@@ -15,7 +15,7 @@ void LatchBertCounter(const BertCounter& counter, std::uint8_t* channelReadSide)
 bool StandInDriver::SetBertCounts(int card, int channel, std::uint32_t bits, std::uint32_t errors,
                                   std::uint8_t flags) {
     Lock lock(mutex_);
-    if (card < 0 || card >= CardTotal() || channel < 0 || channel >= kMaxChannels) return false;
+    if (!HasChannel(card, channel)) return false;
     CardRegisters& registers = CardNumbered(card).Registers();
     registers.SetClockCount(channel, bits, false);
     registers.SetBertCounter(channel, BertCounter{errors, flags});

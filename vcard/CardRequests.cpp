@@ -35,6 +35,22 @@ Command Decode(std::uint32_t command) {
     return {true, index < 3, string, 1 << (index % 3)};
 }
 
+// The card's space that holds the address (a port for I/O, a kernel address
+// for memory), with the address's offset in it; -1 when none does.
+int SpaceHolding(const VirtualCard& card, std::uint32_t address, bool memory,
+                 std::uint32_t& offset) {
+    for (int space = kBridgeMemorySpace; space <= kCardRegisterSpace; ++space) {
+        const VirtualCard::Space s = card.AddressSpace(space);
+        if (!s.present || s.memory != memory) continue;
+        const std::uint32_t base = memory ? KernelAddressOf(s.base) : s.base;
+        if (address >= base && address - base < s.bytes) {
+            offset = address - base;
+            return space;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 VirtualCard* StandInDriver::CardAt(const PciLocation& location) {
@@ -55,29 +71,21 @@ bool StandInDriver::Registered(int card) const {
 int StandInDriver::CardOfSpace(std::uint32_t address, bool memory, bool registeredOnly) const {
     for (const auto& card : cards_) {
         if (registeredOnly && !Registered(card->Number())) continue;
-        for (int space = kBridgeMemorySpace; space <= kCardRegisterSpace; ++space) {
-            const VirtualCard::Space s = card->AddressSpace(space);
-            if (!s.present || s.memory != memory) continue;
-            const std::uint32_t base = memory ? KernelAddressOf(s.base) : s.base;
-            if (address >= base && address - base < s.bytes) return card->Number();
-        }
+        std::uint32_t offset = 0;
+        if (SpaceHolding(*card, address, memory, offset) >= 0) return card->Number();
     }
     return -1;
 }
 
 StandInDriver::Place StandInDriver::FindPlace(std::uint32_t address, std::uint32_t span,
                                               bool memory) {
-    const int number = CardOfSpace(address, memory, true);
-    if (number < 0) return {};
-    VirtualCard& card = *cards_[static_cast<std::size_t>(number)];
-    for (int space = kBridgeMemorySpace; space <= kCardRegisterSpace; ++space) {
-        const VirtualCard::Space s = card.AddressSpace(space);
-        if (!s.present || s.memory != memory) continue;
-        const std::uint32_t base = memory ? KernelAddressOf(s.base) : s.base;
-        if (address < base || address - base >= s.bytes) continue;
-        const std::uint32_t offset = address - base;
-        if (std::uint64_t{offset} + span > s.bytes) return {};
-        return {&card, space, offset};
+    for (const auto& card : cards_) {
+        if (!Registered(card->Number())) continue;
+        std::uint32_t offset = 0;
+        const int space = SpaceHolding(*card, address, memory, offset);
+        if (space < 0) continue;
+        if (std::uint64_t{offset} + span > card->AddressSpace(space).bytes) return {};
+        return {card.get(), space, offset};
     }
     return {};
 }

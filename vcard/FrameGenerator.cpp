@@ -1,8 +1,8 @@
 #include "vcard/FrameGenerator.h"
 
-#include <time.h>
-
 #include <algorithm>
+
+#include "vcard/IrigReader.h"
 
 namespace vcard {
 
@@ -19,10 +19,13 @@ void FrameGenerator::ResetCards() {
     }
 }
 
+bool FrameGenerator::Has(int card, int channel) const {
+    return card >= 0 && card < static_cast<int>(cards_.size()) && channel >= 0 &&
+           channel < kMaxChannels;
+}
+
 FrameGenerator::Channel* FrameGenerator::Find(int card, int channel) {
-    if (card < 0 || card >= static_cast<int>(cards_.size()) || channel < 0 ||
-        channel >= kMaxChannels)
-        return nullptr;
+    if (!Has(card, channel)) return nullptr;
     return &cards_[static_cast<std::size_t>(card)][static_cast<std::size_t>(channel)];
 }
 
@@ -43,9 +46,7 @@ bool FrameGenerator::SetBitRate(int card, int channel, std::uint32_t bitsPerSeco
 }
 
 std::int64_t FrameGenerator::BlockCount(int card, int channel) const {
-    if (card < 0 || card >= static_cast<int>(cards_.size()) || channel < 0 ||
-        channel >= kMaxChannels)
-        return -1;
+    if (!Has(card, channel)) return -1;
     return cards_[static_cast<std::size_t>(card)][static_cast<std::size_t>(channel)].blocks;
 }
 
@@ -70,14 +71,9 @@ void FrameGenerator::Start(int card, int channel, Channel& state, Clock::time_po
     }
 
     // Time tags follow the steady clock from the wall clock's reading now.
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
     const Clock::time_point steady = Clock::now();
-    tm local{};
-    localtime_r(&wall.tv_sec, &local);
-    const double year = (local.tm_yday + 1) * 86'400.0 + local.tm_hour * 3'600.0 +
-                        local.tm_min * 60.0 + local.tm_sec + wall.tv_nsec * 1e-9;
-    yearOffset_ = year - std::chrono::duration<double>(steady.time_since_epoch()).count();
+    yearOffset_ =
+        HostSecondsOfYear() - std::chrono::duration<double>(steady.time_since_epoch()).count();
 }
 
 void FrameGenerator::MakeBlock(int card, int channel, Channel& state, Clock::time_point end,

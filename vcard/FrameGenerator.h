@@ -84,6 +84,7 @@ class FrameGenerator {
     };
     using CardChannels = std::array<Channel, kMaxChannels>;
 
+    bool Has(int card, int channel) const;
     Channel* Find(int card, int channel);
     void Start(int card, int channel, Channel& state, Clock::time_point now);
     bool Paced(const Channel& state) const {

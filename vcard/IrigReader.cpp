@@ -5,12 +5,6 @@
 
 namespace vcard {
 
-namespace {
-
-constexpr std::uint8_t kCommandStart = 0x01;
-constexpr std::uint8_t kCommandEnd = 0x17;
-
-// The host's local time as seconds of the year (day 1 starts at 86,400 s).
 double HostSecondsOfYear() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -19,6 +13,11 @@ double HostSecondsOfYear() {
     return (local.tm_yday + 1) * 86400.0 + local.tm_hour * 3600.0 + local.tm_min * 60.0 +
            local.tm_sec + now.tv_nsec / 1e9;
 }
+
+namespace {
+
+constexpr std::uint8_t kCommandStart = 0x01;
+constexpr std::uint8_t kCommandEnd = 0x17;
 
 std::uint8_t Bcd(long value) {
     return static_cast<std::uint8_t>((value / 10 % 10) << 4 | value % 10);

@@ -17,6 +17,10 @@ namespace vcard {
 inline constexpr std::uint32_t kIrigCommandRegister = 25;
 inline constexpr std::uint32_t kIrigLatchRegister = 26;
 
+// The host's local time as seconds of the year (day 1 starts at 86,400 s),
+// to the nanosecond the wall clock gives.
+double HostSecondsOfYear();
+
 class IrigReader {
   public:
     void WriteCommand(std::uint8_t byte);

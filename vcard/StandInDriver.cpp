@@ -179,9 +179,7 @@ int StandInDriver::CardCount() {
 
 int StandInDriver::InjectBlock(int card, int channel, const void* data, std::uint32_t bytes) {
     Lock lock(mutex_);
-    if (card < 0 || card >= static_cast<int>(cards_.size()) || channel < 0 ||
-        channel >= kMaxChannels || data == nullptr)
-        return -1;
+    if (!HasChannel(card, channel) || data == nullptr) return -1;
     VirtualCard& target = *cards_[static_cast<std::size_t>(card)];
     if (!target.StoreBlock(channel, static_cast<const std::uint8_t*>(data), bytes)) return 0;
     if (interrupts_.HandledByPlugIn(card)) plugIn_.CardInterrupt(card, channel, target.Registers());
@@ -195,7 +193,7 @@ int StandInDriver::CutShortWaits(int card) {
 
 bool StandInDriver::FailDmaTransfers(int card, int count) {
     Lock lock(mutex_);
-    if (card < 0 || card >= static_cast<int>(cards_.size())) return false;
+    if (!HasCard(card)) return false;
     cards_[static_cast<std::size_t>(card)]->FailDmaTransfers(count);
     return true;
 }
@@ -203,8 +201,7 @@ bool StandInDriver::FailDmaTransfers(int card, int count) {
 bool StandInDriver::SetDaughterBehaviour(int card, int channel, int behaviour,
                                          std::uint32_t parameter) {
     Lock lock(mutex_);
-    if (card < 0 || card >= static_cast<int>(cards_.size()) || channel < 0 ||
-        channel >= kMaxChannels || behaviour < static_cast<int>(DaughterBehaviour::Answering) ||
+    if (!HasChannel(card, channel) || behaviour < static_cast<int>(DaughterBehaviour::Answering) ||
         behaviour > static_cast<int>(DaughterBehaviour::Wrong))
         return false;
     cards_[static_cast<std::size_t>(card)]->Registers().Daughter(channel).SetBehaviour(
@@ -214,14 +211,14 @@ bool StandInDriver::SetDaughterBehaviour(int card, int channel, int behaviour,
 
 bool StandInDriver::TraceWrites(int card, int space, bool on) {
     Lock lock(mutex_);
-    if (card < 0 || card >= static_cast<int>(cards_.size())) return false;
+    if (!HasCard(card)) return false;
     cards_[static_cast<std::size_t>(card)]->TraceWrites(space, on);
     return true;
 }
 
 int StandInDriver::Writes(int card, int space, std::uint32_t* entries, int maxEntries) {
     Lock lock(mutex_);
-    if (card < 0 || card >= static_cast<int>(cards_.size())) return -1;
+    if (!HasCard(card)) return -1;
     const auto& writes = cards_[static_cast<std::size_t>(card)]->Writes(space);
     int copied = 0;
     for (; copied < maxEntries && copied < static_cast<int>(writes.size()); ++copied) {
@@ -283,7 +280,7 @@ static bool AccessAreaByte(VirtualCard& card, int area, std::uint32_t at, bool w
 bool StandInDriver::AccessArea(int card, int area, std::uint32_t offset, int bytes, bool write,
                                std::uint32_t& value) {
     Lock lock(mutex_);
-    if (card < 0 || card >= static_cast<int>(cards_.size()) || bytes < 1 || bytes > 4) return false;
+    if (!HasCard(card) || bytes < 1 || bytes > 4) return false;
     VirtualCard& target = *cards_[static_cast<std::size_t>(card)];
     if (!write) value = 0;
     for (int i = 0; i < bytes; ++i) {

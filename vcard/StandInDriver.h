@@ -112,6 +112,10 @@ class StandInDriver final : private FrameHost {
     std::uint32_t KernelSleep(void* record, std::uint32_t size, Lock& lock);
 
     VirtualCard* CardAt(const driver::PciLocation& location);
+    bool HasCard(int card) const { return card >= 0 && card < CardTotal(); }
+    bool HasChannel(int card, int channel) const {
+        return HasCard(card) && channel >= 0 && channel < kMaxChannels;
+    }
     int CardOfSpace(std::uint32_t address, bool memory, bool registeredOnly) const;
     bool Registered(int card) const;
     Place FindPlace(std::uint32_t address, std::uint32_t span, bool memory);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/NumberText.h"
+
 namespace bench {
 
 struct OptionsKey {
@@ -39,12 +41,7 @@ inline OptionsFile MakeOptionsFile() {
         file.keys.push_back({sectionName, key});
     };
     auto number = [](std::uint32_t n) { return std::to_string(n); };
-    auto hex8 = [](std::uint32_t n) {
-        static const char digits[] = "0123456789ABCDEF";
-        std::string out(8, '0');
-        for (int i = 7; i >= 0; --i, n >>= 4) out[static_cast<std::size_t>(i)] = digits[n & 15];
-        return out;
-    };
+    auto hex8 = [](std::uint32_t n) { return common::IntToHexText(n, 8, false); };
     auto fixed9 = [](double v) {
         char out[64];
         std::snprintf(out, sizeof(out), "%.9f", v);
