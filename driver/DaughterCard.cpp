@@ -8,6 +8,9 @@
 #include "driver/KernelDriverRequests.h"
 #include "driver/LibraryFlags.h"
 #include "driver/NumberTexts.h"
+#include "driver/PellBitsync.h"
+#include "driver/TarnLink.h"
+#include "driver/WendDemod.h"
 
 namespace driver {
 
@@ -39,7 +42,24 @@ std::uint32_t RegisterOffset(int channel, std::uint8_t reg) {
 
 daughtercardclass::daughtercardclass(int cardIndex, int channel, P9080Bridge* bridge)
     : bridge_(bridge), cardIndex_(cardIndex), channel_(channel == 0 ? 0 : 1) {
-    DetectDaughterCard();
+    pellShadowA_.fill(0xFFFF);
+    pellShadowB_.fill(0xFFFF);
+    if (channel_ == 0) SetCardHasTarn(false);
+    const bool cardHasTarn = CardHasTarn();
+    if (channel_ == 0 || !cardHasTarn) DetectDaughterCard();
+    if (channel_ == 0 && CardHasTarn()) FinishTarnConstruction();
+}
+
+daughtercardclass::~daughtercardclass() = default;
+
+bool daughtercardclass::CardHasTarn() const {
+    return cardIndex_ >= 0 && cardIndex_ < static_cast<int>(gTarnCards.size()) &&
+           gTarnCards[static_cast<std::size_t>(cardIndex_)].load();
+}
+
+void daughtercardclass::SetCardHasTarn(bool hasTarn) {
+    if (cardIndex_ >= 0 && cardIndex_ < static_cast<int>(gTarnCards.size()))
+        gTarnCards[static_cast<std::size_t>(cardIndex_)].store(hasTarn);
 }
 
 void daughtercardclass::Sleep(std::uint32_t milliseconds) const {
@@ -90,6 +110,15 @@ bool daughtercardclass::ClaimLink() {
     for (int check = 0; check < kIdleChecks; ++check) {
         bool expected = false;
         if (busy_.compare_exchange_strong(expected, true, std::memory_order_acquire)) return true;
+        Sleep(5);
+    }
+    return false;
+}
+
+bool daughtercardclass::WaitLinkIdle() {
+    if (gSimulateMode) return true;
+    for (int check = 0; check < kIdleChecks; ++check) {
+        if (!busy_.load(std::memory_order_acquire)) return true;
         Sleep(5);
     }
     return false;
@@ -252,6 +281,22 @@ bool daughtercardclass::DetectDaughterCard() {
         present_ = false;
         return false;
     }
+    switch (kind_) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            CreatePellObject();
+            break;
+        case kDaughterWend:
+            CreateWendObject();
+            break;
+        case kDaughterTarn:
+            CreateTarnObject();
+            break;
+        default:
+            break;
+    }
     return true;
 }
 
@@ -259,6 +304,13 @@ bool daughtercardclass::ReadConfiguration() {
     if (gSimulateMode) {
         revisionOutOfRange_ = true;
         kind_ = kDaughterPellV2_20;
+        return true;
+    }
+    std::int32_t tarnLock = 0;
+    if (InitTarnLink(tarnLock)) {
+        SetCardHasTarn(true);
+        kind_ = kDaughterTarn;
+        present_ = false;  // the Tarn is not spoken to over the strobe link
         return true;
     }
     std::array<std::uint8_t, 6> b{};
@@ -341,6 +393,9 @@ void daughtercardclass::ReadFirmwareVersion() {
 }
 
 void daughtercardclass::Cleanup() {
+    pell_.reset();
+    wend_.reset();
+    tarn_.reset();
     if (gSimulateMode || bridge_ == nullptr) return;
     for (int round = 0; round < kCommandReplyLimit && busy_.load(std::memory_order_acquire);
          ++round) {

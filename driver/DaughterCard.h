@@ -8,12 +8,19 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "driver/P9080Bridge.h"
+#include "setup/BitsyncSetupRecord.h"
+#include "setup/WendRecords.h"
 
 namespace driver {
+
+class pellbitsyncclass;  // PellBitsync.h
+class wenddemodclass;    // WendDemod.h
+class tarnclass;         // TarnLink.h
 
 // Daughter kinds: 1 and 2 Pell, 3 and 4 Pell with extended configuration,
 // 5 Wend, 6 Tarn.
@@ -21,6 +28,7 @@ inline constexpr std::int32_t kDaughterNone = 0;
 inline constexpr std::int32_t kDaughterPellV1_20 = 2;
 inline constexpr std::int32_t kDaughterPellV2_20 = 4;
 inline constexpr std::int32_t kDaughterWend = 5;
+inline constexpr std::int32_t kDaughterTarn = 6;
 
 inline constexpr std::uint8_t kDaughterDataRegister = 14;
 inline constexpr std::uint8_t kDaughterStatusRegister = 15;  // written: the control register
@@ -34,6 +42,7 @@ class daughtercardclass {
   public:
     // Detects the daughter card (`bridge` may be null: nothing answers).
     daughtercardclass(int cardIndex, int channel, P9080Bridge* bridge);
+    ~daughtercardclass();
     daughtercardclass(const daughtercardclass&) = delete;
     daughtercardclass& operator=(const daughtercardclass&) = delete;
 
@@ -56,8 +65,57 @@ class daughtercardclass {
     bool ClaimLink();
     void ReleaseLink() { busy_.store(false, std::memory_order_release); }
 
-    // Drains a reply left waiting by an interrupted transaction.
+    // True as soon as no transaction holds the link; false after 3 s. True at
+    // once in simulation.
+    bool WaitLinkIdle();
+
+    // Deletes the Pell, Wend and Tarn objects, then drains a reply left
+    // waiting by an interrupted transaction.
     void Cleanup();
+
+    // ---- Pell bit synchronizer (DaughterCardPell.cpp) ---------------------------
+    pellbitsyncclass* Pell() const { return pell_.get(); }
+    // Programs the whole setup; `setup` is copied into the Pell object first.
+    // Succeeds without sending when there is no Pell object or in simulation.
+    bool SendCompleteBitsyncSetup(const setup::BitsyncSetupRecord& setup);
+    // FSP signal-quality mode on and off (kinds 3 and 4 with FSP support).
+    bool SetFspMode(std::uint32_t bitsPerFrame, std::uint32_t fspLength, std::uint32_t tolerance,
+                    std::uint32_t patternHigh, std::uint32_t patternLow);
+    bool SetNonFspMode();
+    // Lock status 0-4 (cached and returned with true).
+    bool GetBitsyncLockStatus(std::int32_t& value);
+    bool QueryPellLock(std::int32_t& value);
+    bool SelectBitsyncInput(std::uint32_t inputSource);
+    // Library clock seconds of the last frame or bit-sync lock seen.
+    void SetLastLockTime(double seconds) { lastLockTime_.store(seconds); }
+    double LastLockTime() const { return lastLockTime_.load(); }
+
+    // ---- Wend demodulator (DaughterCardWend.cpp) --------------------------------
+    wenddemodclass* Wend() const { return wend_.get(); }
+    // Programs the demodulator; the clamped bit rate is written back.
+    bool SendCompleteWendSetup(setup::WendSetupRecord& setup);
+    bool SendWendResetCmd();
+    // One status request; renews the kept copy and the time of the read.
+    bool ReadWendStatus(setup::WendStatusRecord& status);
+    // The last status read and how long ago it was read (monotonic seconds;
+    // a very large value before the first read).
+    const setup::WendStatusRecord& LastWendStatus() const { return lastWendStatus_; }
+    double SecondsSinceWendStatus() const;
+
+    // ---- Tarn byte link and input routing (DaughterCardTarn.cpp) ----------------
+    tarnclass* Tarn() const { return tarn_.get(); }
+    bool ReadTARNByte(std::uint8_t& byte);
+    bool WriteTARNStrobe(std::uint8_t byte);
+    bool WriteTarnBytes(const std::uint8_t* bytes, int count);
+    // `frame` holds the 6-byte head and the payload; the reply (head and
+    // payload) lands in `reply`, which holds replyPayload + 6 bytes.
+    bool TarnTransact(std::uint8_t* frame, int payloadLength, std::uint8_t* reply,
+                      int replyPayload);
+    bool InitTarnLink(std::int32_t& lockValue);
+    bool ReadTarnLockStatus(std::int32_t& value);
+    bool SetTarnPcmOutput(std::uint32_t selector, std::uint8_t value);
+    bool SetOrvaInputRouting(int cardNumber, int channel, int input);
+    bool ReadTarnSettings();
 
     int CardIndex() const { return cardIndex_; }
     int Channel() const { return channel_; }
@@ -71,6 +129,15 @@ class daughtercardclass {
     const std::array<std::uint32_t, 3>& Revision() const { return revision_; }
 
   private:
+    // Each made by detection for the kind it found.
+    void CreatePellObject();
+    void CreateWendObject();
+    void CreateTarnObject();
+    // Channel 0 of a card with a Tarn: the link set-up again, draining all
+    // 128 rounds, and the creation line.
+    void FinishTarnConstruction();
+    bool CardHasTarn() const;
+    void SetCardHasTarn(bool hasTarn);
     bool DetectDaughterCard();
     bool ReadConfiguration();
     void ReadFirmwareVersion();
@@ -102,6 +169,32 @@ class daughtercardclass {
     bool specialStatus_ = false;
     bool revisionOutOfRange_ = false;
     std::uint32_t randomState_ = 0x2545F491;
+
+    std::unique_ptr<pellbitsyncclass> pell_;
+    std::unique_ptr<wenddemodclass> wend_;
+    std::unique_ptr<tarnclass> tarn_;
+    std::atomic<double> lastLockTime_{0.0};
+    // Lock status cache and the special-status cycle (0-3).
+    std::int32_t lockStatus_ = 0;
+    int specialStatusCycle_ = 0;
+    // Pell setup shadows, 0xFFFF until read.
+    std::array<std::uint16_t, 64> pellShadowA_;
+    std::array<std::uint16_t, 64> pellShadowB_;
+    bool pellShadowFlag_ = false;
+    // Wend: library clock seconds of the last setup; monotonic time of the
+    // last status read; the last status and its Spare4 byte.
+    double wendSetupTime_ = 0.0;
+    std::int64_t wendStatusCounter_ = 0;
+    bool wendStatusRead_ = false;
+    setup::WendStatusRecord lastWendStatus_{};
+    std::uint8_t wendSpare4_ = 0;
+    // Tarn settings: the base index and the routing words (Tarn words base+0
+    // to base+9, word 40 the raw base value).
+    std::uint32_t tarnBaseIndex_ = 0;
+    std::array<std::uint16_t, 64> tarnWords_{};
 };
+
+// Set per card when its channel-0 daughter card is a Tarn.
+inline std::array<std::atomic<bool>, 8> gTarnCards{};
 
 }  // namespace driver

@@ -16,8 +16,9 @@ constexpr std::uint8_t kFirmwareVersion = 0xE8;
 constexpr std::uint8_t kEepromRead = 0xEF;
 constexpr std::uint8_t kFirmwareVersionNumber = 146;
 constexpr std::size_t kEepromWords = 64;
-// A long command is line noise: start afresh rather than grow.
-constexpr std::size_t kLongestCommand = 16;
+// A long command is line noise: start afresh rather than grow. A whole Pell
+// setup is at most 64 bytes.
+constexpr std::size_t kLongestCommand = 64;
 
 // Kind byte and three date bytes: older Pell cards pack the date (here
 // 2004-07-13), the others give year, month and day.
@@ -42,6 +43,17 @@ Configuration ConfigurationOf(DaughterKind kind) {
 }
 
 }  // namespace
+
+bool DaughterResponder::IsPell() const {
+    return kind_ >= DaughterKind::PellV1_10 && kind_ <= DaughterKind::PellV2_20;
+}
+
+bool DaughterResponder::CommandComplete() const {
+    std::size_t fixed = 0;
+    if (IsPell()) fixed = PellResponder::CommandLength(command_.front());
+    if (kind_ == DaughterKind::Wend) fixed = WendResponder::CommandLength(command_.front());
+    return fixed != 0 ? command_.size() == fixed : command_.back() == kLineFeed;
+}
 
 bool DaughterResponder::Answers() const {
     return kind_ != DaughterKind::None && kind_ != DaughterKind::Tarn;
@@ -78,7 +90,7 @@ void DaughterResponder::WriteControl(std::uint8_t value) {
     }
     if (command_.size() == kLongestCommand) command_.clear();
     command_.push_back(data_);
-    if (data_ == kLineFeed) {
+    if (CommandComplete()) {
         Answer();
         command_.clear();
     }
@@ -94,6 +106,10 @@ void DaughterResponder::Answer() {
         reply_ = {kFirmwareVersion, 0, 0, 0, kFirmwareVersionNumber, 0, 0};
     } else if (command_.size() == 4 && command_[0] == kEepromRead) {
         reply_ = EepromReply();
+    } else if (IsPell()) {
+        reply_ = pell_.Answer(static_cast<int>(kind_), command_);
+    } else if (kind_ == DaughterKind::Wend) {
+        reply_ = wend_.Answer(command_);
     }
     if (behaviour_ == DaughterBehaviour::Short && reply_.size() > parameter_)
         reply_.resize(parameter_);

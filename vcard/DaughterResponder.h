@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "vcard/CardDescription.h"
+#include "vcard/PellResponder.h"
+#include "vcard/WendResponder.h"
 
 namespace vcard {
 
@@ -19,7 +21,8 @@ enum class DaughterBehaviour {
 // The daughter card behind a channel's daughter registers 14 (data) and 15
 // (status read, control written). A rising strobe bit (control bit 2, with
 // bit 3 set) takes the data byte as a command byte, or, while a reply
-// waits, moves to the next reply byte. A command ends with 0x0A.
+// waits, moves to the next reply byte. A command ends with 0x0A, or after
+// its fixed length for the commands that carry raw bytes.
 class DaughterResponder {
   public:
     explicit DaughterResponder(DaughterKind kind = DaughterKind::None) : kind_(kind) {}
@@ -33,6 +36,8 @@ class DaughterResponder {
   private:
     bool Answers() const;
     bool ReplyWaiting() const { return replyAt_ < reply_.size(); }
+    bool IsPell() const;
+    bool CommandComplete() const;
     void Answer();
     std::vector<std::uint8_t> ConfigurationReply() const;
     std::vector<std::uint8_t> EepromReply() const;
@@ -46,6 +51,8 @@ class DaughterResponder {
     std::vector<std::uint8_t> command_;
     std::vector<std::uint8_t> reply_;
     std::size_t replyAt_ = 0;
+    PellResponder pell_;
+    WendResponder wend_;
 };
 
 }  // namespace vcard
