@@ -29,6 +29,8 @@ inline constexpr std::int32_t kDaughterPellV1_20 = 2;
 inline constexpr std::int32_t kDaughterPellV2_20 = 4;
 inline constexpr std::int32_t kDaughterWend = 5;
 inline constexpr std::int32_t kDaughterTarn = 6;
+// A Pell status text with its terminating zero fits this many bytes.
+inline constexpr std::size_t kPellTextBytes = 16;
 
 inline constexpr std::uint8_t kDaughterDataRegister = 14;
 inline constexpr std::uint8_t kDaughterStatusRegister = 15;  // written: the control register
@@ -86,6 +88,32 @@ class daughtercardclass {
     bool GetBitsyncLockStatus(std::int32_t& value);
     bool QueryPellLock(std::int32_t& value);
     bool SelectBitsyncInput(std::uint32_t inputSource);
+    // Status getters: false without a Pell object. Each sets the I/O
+    // thread's enable and status-wanted flags and answers from its cache at
+    // once (the value of the last refresh).
+    bool GetBitsyncOptions(std::uint8_t& kind2Or4, std::uint8_t& extendedOptions,
+                           std::uint8_t& further);
+    bool GetProgrammedBitRate(std::uint32_t& bitRate);
+    bool GetProgrammedInputCode(std::uint32_t& code);
+    bool GetProgrammedOutputCode(std::uint32_t& code);
+    bool GetProgrammedLoopBandwidth(std::uint8_t& code);
+    bool GetConfidenceLevel(std::uint32_t& qualityWord);
+    // Option flags 0-3 of request 224.
+    bool GetOperationalStatus(std::uint8_t (&flags)[4]);
+    // The three flags of request 228.
+    bool GetLinkAnalysisStatus(std::uint8_t (&flags)[3]);
+    // The five status bytes of request 232.
+    bool GetBuiltInTest(std::uint8_t (&status)[5]);
+    bool GetLinkAnalysisBitCount(std::uint32_t& count);    // request 226
+    bool GetLinkAnalysisErrorCount(std::uint32_t& count);  // request 227
+    // Texts are at most kPellTextBytes - 1 characters.
+    bool GetOffsetFrequency(std::string& text);  // request 231
+    bool GetEstimatedEsNo(std::string& text);    // request 229
+    bool GetSignalVoltage(std::string& text, std::uint8_t (&flags)[3]);  // request 230
+    // Kinds 3 and 4 whose configuration reports the FSP option.
+    bool HasFspOption() const;
+    // Only with the FSP option and FSP on.
+    bool GetFspCount(std::uint16_t& count);
     // Library clock seconds of the last frame or bit-sync lock seen.
     void SetLastLockTime(double seconds) { lastLockTime_.store(seconds); }
     double LastLockTime() const { return lastLockTime_.load(); }
