@@ -9,21 +9,12 @@ namespace driver {
 
 namespace {
 
-constexpr std::int32_t kFirstPellModel = 1;
-constexpr std::int32_t kLastPellModel = 4;
-constexpr std::int32_t kWendModel = 5;
-
 bool HasPellBitsync(const decomcardclass& card, int position) {
-    const DaughterCardSummary daughter = DescribeDaughterCard(card, position);
-    return daughter.present && daughter.model >= kFirstPellModel &&
-           daughter.model <= kLastPellModel;
+    return DescribeDaughterCard(card, position).hasPell;
 }
 
 // The Wend demodulator sits on channel A's daughter card.
-bool HasWendCard(const decomcardclass& card) {
-    const DaughterCardSummary daughter = DescribeDaughterCard(card, 0);
-    return daughter.present && daughter.model == kWendModel;
-}
+bool HasWendCard(const decomcardclass& card) { return DescribeDaughterCard(card, 0).hasWend; }
 
 // The three tests every guard starts with; only the card guard logs a bad index.
 bool CheckCommon(std::int32_t card, std::int32_t* code, bool logBadCard) {

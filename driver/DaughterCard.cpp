@@ -410,3 +410,18 @@ void daughtercardclass::Cleanup() {
 }
 
 }  // namespace driver
+
+namespace driver {
+
+void daughtercardclass::StoreBitsyncSetup(const setup::BitsyncSetupRecord& setup) {
+    if (pell_ != nullptr) pell_->StoreSetup(setup);
+}
+
+setup::BitsyncSetupRecord daughtercardclass::StoredBitsyncSetup() const {
+    if (pell_ != nullptr) return pell_->Setup();
+    setup::BitsyncSetupRecord record{};
+    setup::SetBitsyncSetupDefaults(static_cast<std::uint32_t>(kind_), record);
+    return record;
+}
+
+}  // namespace driver

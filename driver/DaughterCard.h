@@ -77,6 +77,13 @@ class daughtercardclass {
 
     // ---- Pell bit synchronizer (DaughterCardPell.cpp) ---------------------------
     pellbitsyncclass* Pell() const { return pell_.get(); }
+    // The Pell configuration words read at detection (0xFFFF until read) and
+    // whether they report a power-on setup in use.
+    const std::array<std::uint16_t, 64>& PellShadow() const { return pellShadowA_; }
+    bool PellShadowFlag() const { return pellShadowFlag_; }
+    // The Pell object's stored setup (defaults without a Pell object).
+    void StoreBitsyncSetup(const setup::BitsyncSetupRecord& setup);
+    setup::BitsyncSetupRecord StoredBitsyncSetup() const;
     // Programs the whole setup; `setup` is copied into the Pell object first.
     // Succeeds without sending when there is no Pell object or in simulation.
     bool SendCompleteBitsyncSetup(const setup::BitsyncSetupRecord& setup);
@@ -144,7 +151,10 @@ class daughtercardclass {
     bool SetTarnPcmOutput(std::uint32_t selector, std::uint8_t value);
     bool SetOrvaInputRouting(int cardNumber, int channel, int input);
     bool ReadTarnSettings();
+    std::uint32_t TarnBaseIndex() const { return tarnBaseIndex_; }
+    const std::array<std::uint16_t, 10>& TarnRoutingWords() const { return tarnRoutingWords_; }
 
+    bool HasBridge() const { return bridge_ != nullptr; }
     int CardIndex() const { return cardIndex_; }
     int Channel() const { return channel_; }
     bool Present() const { return present_; }
@@ -170,6 +180,8 @@ class daughtercardclass {
     bool ReadConfiguration();
     void ReadFirmwareVersion();
     bool StrobeWithResends(std::uint8_t byte);
+    // A Wend command, each byte resent once after 10 ms. The caller holds the link.
+    bool StrobeWendBytes(std::span<const std::uint8_t> bytes);
     bool WaitForReplyData(const char* notReadyText);
     // Strobes each byte out (with resends), then waits for the reply data;
     // false at the first step that fails. The caller holds the link.
@@ -202,6 +214,16 @@ class daughtercardclass {
     std::unique_ptr<wenddemodclass> wend_;
     std::unique_ptr<tarnclass> tarn_;
     std::atomic<double> lastLockTime_{0.0};
+    // Pell: the input lines of `inputSource` on the control register; the
+    // caller holds the link.
+    bool SelectPellInputLines(std::uint32_t inputSource);
+    // Pell: strobes every byte, each tried `attempts` times 10 ms apart,
+    // logging under `who` + card number; the caller holds the link.
+    bool StrobePellBytes(std::span<const std::uint8_t> bytes, const std::string& who,
+                         int attempts);
+    // Pell: sets the I/O thread's enable and status-wanted flags; null
+    // without a Pell object.
+    pellbitsyncclass* PellForStatus();
     // Lock status cache and the special-status cycle (0-3).
     std::int32_t lockStatus_ = 0;
     int specialStatusCycle_ = 0;
@@ -216,10 +238,12 @@ class daughtercardclass {
     bool wendStatusRead_ = false;
     setup::WendStatusRecord lastWendStatus_{};
     std::uint8_t wendSpare4_ = 0;
-    // Tarn settings: the base index and the routing words (Tarn words base+0
-    // to base+9, word 40 the raw base value).
+    // Tarn settings: the routing base index the Tarn reports, with its raw
+    // value, and the 10 routing words, held apart so that no reported base
+    // can index past them.
     std::uint32_t tarnBaseIndex_ = 0;
-    std::array<std::uint16_t, 64> tarnWords_{};
+    std::uint16_t tarnBaseValue_ = 0;
+    std::array<std::uint16_t, 10> tarnRoutingWords_{};
 };
 
 // Set per card when its channel-0 daughter card is a Tarn.

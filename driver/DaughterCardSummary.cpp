@@ -1,23 +1,32 @@
 #include "driver/DaughterCardSummary.h"
 
+#include "driver/DaughterCard.h"
 #include "driver/DecomCard.h"
-#include "driver/LibraryFlags.h"
 
 namespace driver {
 
+namespace {
+
+bool SecondPellGeneration(std::int32_t kind) { return kind == 3 || kind == kDaughterPellV2_20; }
+
+}  // namespace
+
 DaughterCardSummary DescribeDaughterCard(const decomcardclass& card, int position) {
     DaughterCardSummary summary;
-    const int p = decomcardclass::Position(position);
-    // A card keeps a daughter-card object for channel A, and for channel B
-    // when it has two channels.
-    summary.present = p == 0 || card.HasTwoChannels();
-    if (summary.present && p == 0 && gSimulateMode.load()) {
-        summary.detected = true;
-        summary.model = kDaughterModelPellV2_20MBit;
-        summary.specialStatusCapable = true;
-        summary.confidenceCapable = true;
-        summary.highestInputSource = kPellHighestInputSource;
-    }
+    const daughtercardclass* daughter = card.Daughter(position);
+    if (daughter == nullptr) return summary;
+    summary.present = true;
+    // A Tarn answers on its byte link, not on the strobe link.
+    summary.detected = daughter->Present() || daughter->Kind() == kDaughterTarn;
+    summary.model = daughter->Kind();
+    summary.hasPell = daughter->Pell() != nullptr;
+    summary.hasWend = daughter->Wend() != nullptr;
+    summary.specialStatusCapable = daughter->SpecialStatus();
+    // The second generation always reports its quality word; the first
+    // does with the newer firmware.
+    summary.confidenceCapable =
+        summary.hasPell && (SecondPellGeneration(daughter->Kind()) || daughter->SpecialStatus());
+    summary.highestInputSource = summary.hasPell ? kPellHighestInputSource : 0;
     return summary;
 }
 

@@ -14,17 +14,17 @@ struct DaughterCardSummary {
     bool present = false;  // the card keeps a daughter-card object for the position
     bool detected = false;
     std::int32_t model = 0;  // 0 none, 1-4 Pell kinds, 5 Wend, 6 Tarnix
+    bool hasPell = false;    // a Pell bit-synchronizer object serves the position
+    bool hasWend = false;    // a Wend demodulator object serves the position
     bool specialStatusCapable = false;
     bool confidenceCapable = false;
     std::int32_t highestInputSource = 0;
 };
 
-inline constexpr std::int32_t kDaughterModelPellV2_20MBit = 4;
 inline constexpr std::int32_t kPellHighestInputSource = 11;
 
-// Until the daughter-card link talks to real daughter cards, only a
-// simulated card's channel A has one: the Pell bit synchronizer that the
-// simulation always finds.
+// From the daughter-card object of the position (a simulated card's channel A
+// always finds a second-generation 20 MBit Pell bit synchronizer).
 DaughterCardSummary DescribeDaughterCard(const decomcardclass& card, int position);
 
 }  // namespace driver

@@ -33,7 +33,8 @@ decomcardclass::decomcardclass(int cardIndex, bool twoChannels)
     processorCount_ = std::max(1u, std::thread::hardware_concurrency());
     interruptHandler_ = CardInterruptCallback(cardIndex);
     valid_ = Open();
-    if (valid_) CreateDaughterCards();
+    // A simulated card's channel A finds the simulated Pell bit synchronizer.
+    if (valid_ || gSimulateMode) CreateDaughterCards();
     noDma_ = gForceDmaOff.load();
     if (bridge_ != nullptr && !gSimulateMode)
         WriteRegister(static_cast<std::uint8_t>((cardIndex + 1) & 0xF));

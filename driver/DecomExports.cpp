@@ -4,7 +4,9 @@
 
 #include "driver/AllChannelInterrupts.h"
 #include "driver/CallGuards.h"
+#include "common/Clock.h"
 #include "driver/CompleteSetup.h"
+#include "driver/DaughterCard.h"
 #include "driver/SharedMemOutput.h"
 #include "driver/SimDataThread.h"
 
@@ -39,6 +41,13 @@ bool AllCardsPass(std::int32_t* code) {
         if (!CheckCardArg(card, code)) return false;
     *code = kStatusOk;
     return true;
+}
+
+// A frame lock counts as the bit synchronizer's lock too.
+void NoteBitsyncLock(const decomcardclass& card, std::uint8_t channel) {
+    daughtercardclass* daughter = card.Daughter(channel);
+    if (daughter != nullptr && daughter->Pell() != nullptr)
+        daughter->SetLastLockTime(common::LocalTimeOfYearSeconds());
 }
 
 }  // namespace
@@ -154,6 +163,7 @@ std::int32_t OrvaneDecomGetFrameLockState(std::int32_t card, std::uint8_t channe
             *polarityInverted = state.polarityInverted ? 1 : 0;
             PublishSharedMemStatus(card, decomcardclass::Position(channel), *major, *minor, read);
             if (!read && !gSimulateMode.load()) return kStatusFailed;
+            if (*major == kLockLocked || *minor == kLockLocked) NoteBitsyncLock(c, channel);
             LogApiCall("ApiDecomGetFrameLockState", LockStateName(*major), LockStateName(*minor));
             return kStatusOk;
         });

@@ -122,7 +122,8 @@ decomsimclass::decomsimclass(const ChannelUnitSite& site)
     std::memset(setup_.get(), 0, sizeof *setup_);
     std::memset(userWaves_.get(), 0, sizeof *userWaves_);
     setup::SetSimSetupDefaults(*setup_, *userWaves_);
-    fast_ = (ReadReg(kSimRegIdent) & kSimIdentFast) != 0;
+    identification_ = ReadReg(kSimRegIdent);
+    fast_ = (identification_ & kSimIdentFast) != 0;
     if (fast_) WriteLogText("FAST SIMULATOR (alg not used)", kSimLogCode);
     shadow_.fill(0);
 }

@@ -124,6 +124,8 @@ class decomsimclass : public ChannelUnit {
     int CardIndex() const { return site_.cardIndex; }
     int Channel() const { return site_.channel; }
     bool IsFast() const { return fast_; }
+    // The identification register as read at creation: the firmware version.
+    std::uint8_t Identification() const { return identification_; }
     // Writes reach a card: not in simulation and with a bridge.
     bool HasRegisters() const;
 
@@ -192,6 +194,7 @@ class decomsimclass : public ChannelUnit {
 
     ChannelUnitSite site_;
     bool fast_ = false;
+    std::uint8_t identification_ = 0;
     int port_ = kSimPortUnknown;
     std::uint8_t prescale_ = 0;  // of the rate last loaded
     std::array<std::uint8_t, 64> shadow_{};

@@ -6,6 +6,7 @@
 #include "driver/CallGuards.h"
 #include "driver/DebugLog.h"
 #include "driver/IrigUnit.h"
+#include "driver/SimDataThread.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ std::int32_t OrvaneDecomIrigLoadSetup(std::int32_t card, std::uint8_t channel,
                        [&](decomirigclass& irig) -> std::int32_t {
                            if (record == nullptr) return kStatusFailed;
                            irig.Setup() = *record;
+                           if (gSimulateMode.load() && channel == 0) RetimeSimulatorThread(card);
                            std::string reason;
                            const bool done = irig.SendCompleteIrigSetup(reason);
                            if (!done && !gSimulateMode.load()) LogFailure(irig, reason);

@@ -264,6 +264,15 @@ simdatathread* SimulatorThread(int card) {
     return gSimThreads[static_cast<std::size_t>(card)].load(std::memory_order_acquire);
 }
 
+void RetimeSimulatorThread(int card) {
+    simdatathread* thread = SimulatorThread(card);
+    if (thread == nullptr) return;
+    thread->Hold();
+    platform::Sleep(kRetimeSettleMs);
+    thread->UpdateTiming();
+    thread->ReleaseHold();
+}
+
 void StartSimDataThreads() {
     for (int i = 0; i < kMaxCards; ++i) {
         decomcardclass* card = Library().cards[static_cast<std::size_t>(i)].load();

@@ -143,6 +143,10 @@ class simdatathread final : public common::Thread {
 // The thread of simulated card `card`; null outside simulation or for a
 // card without one. Valid from the attach to the detach.
 simdatathread* SimulatorThread(int card);
+// Holds the card's thread, lets it settle (10 ms), takes the channel's
+// setup anew and lets it go on; nothing for a card without one.
+inline constexpr std::uint32_t kRetimeSettleMs = 10;
+void RetimeSimulatorThread(int card);
 // Made and started for every simulated card's channel A; stopped and freed
 // before the cards.
 void StartSimDataThreads();
