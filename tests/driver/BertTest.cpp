@@ -13,7 +13,10 @@
 #include "driver/BertExports.h"
 #include "driver/CallGuards.h"
 #include "driver/DecomExports.h"
+#include "driver/DaughterCard.h"
 #include "driver/DecomSim.h"
+#include "driver/PellBitsync.h"
+#include "driver/PellReplies.h"
 #include "support/FakeClock.h"
 
 namespace driver::test {
@@ -123,6 +126,20 @@ TEST_F(BertTest, ModeSwitchReloadsWithTheTestersSourceAndPolarities) {
     std::int32_t code = -1;
     EXPECT_TRUE(CheckBertChannelArg(0, 0, &code));
     EXPECT_EQ(code, kStatusOk);
+}
+
+TEST_F(BertTest, ModeSwitchProgramsTheBitSynchronizerWithItsOwnSetupAgain) {
+    standIn_->setVirtualTime(1);
+    Serve("[card]\ndaughter-a = pell-v1-20\n", {false});
+    daughtercardclass& daughter = *cards_[0]->Daughter(0);
+    setup::BitsyncSetupRecord setup = daughter.StoredBitsyncSetup();
+    setup.BitRate = 2'345'678;
+    daughter.StoreBitsyncSetup(setup);
+
+    ASSERT_EQ(OrvaneDecomBertSwitchModes(0, 0, 1), kStatusOk);
+    // The stand-in's synchronizer answers the rate it was programmed with.
+    ASSERT_TRUE(daughter.Pell()->Request(PellRequest::BitRate));
+    EXPECT_EQ(daughter.Pell()->Status().bitRate, 2'345'678u);
 }
 
 TEST_F(BertTest, ReadingsComeFromTheCardsCountersOncePerSecond) {

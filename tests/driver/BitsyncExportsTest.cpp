@@ -11,6 +11,7 @@
 #include "driver/CallGuards.h"
 #include "driver/CardExports.h"
 #include "driver/DaughterCard.h"
+#include "driver/DecomExports.h"
 #include "vcard/DaughterResponder.h"
 
 namespace driver::test {
@@ -116,6 +117,21 @@ TEST_F(BitsyncExportsTest, AnUnlockedFirstGenerationSynchronizerReportsTheUnlock
     EXPECT_EQ(level, kUnlockedConfidenceLevel);
     ASSERT_EQ(OrvaneGetBitsyncConfidenceLevel(1, &level), kStatusOk);
     EXPECT_NE(level, kUnlockedConfidenceLevel) << "the second generation reports its own word";
+}
+
+TEST_F(BitsyncExportsTest, AFrameLockCountsAsTheSynchronizersLastLock) {
+    Serve("[card]\ndaughter-a = pell-v1-20\n", {false});
+    daughtercardclass& daughter = *GuardedCard(0).Daughter(0);
+    GuardedCard(0).Channel(0)->Setup().NumSubframes = 64;
+    std::int32_t major = 0, minor = 0;
+    std::uint8_t clock = 0, inverted = 0;
+    ASSERT_EQ(OrvaneDecomGetFrameLockState(0, 0, &major, &minor, &clock, &inverted), kStatusOk);
+    EXPECT_EQ(daughter.LastLockTime(), 0.0) << "searching";
+    // Major state 3 reads as LOCK.
+    ASSERT_EQ(standIn_->poke(0, kVcardCardRegisters, kRegControl, 1, 0x4D), 1);
+    ASSERT_EQ(OrvaneDecomGetFrameLockState(0, 0, &major, &minor, &clock, &inverted), kStatusOk);
+    ASSERT_EQ(major, kLockLocked);
+    EXPECT_GT(daughter.LastLockTime(), 0.0);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(DaughterCardTest, DetectsTheKindFromTheConfigurationReply) {
         {"pell-v2-20", true, 4, true, 0x080314, true, 146},
         {"wend", true, 5, false, 0, false, 0},
         // The Tarn sits behind its own byte link and is silent on this one.
-        {"tarn", false, 0, false, 0, false, 0},
+        {"tarn", false, kDaughterTarn, false, 0, false, 0},
     };
     std::vector<std::string> names;
     for (const DetectionCase& c : cases) names.push_back(c.daughter);
@@ -139,6 +139,7 @@ TEST_F(DaughterCardTest, ASilentDaughterCostsBoundedTimeAndIsGivenUp) {
     decomcardclass& card = CardWith("pell-v2-20", "pell-v2-20");
     Behave(0, DaughterBehaviour::Silent);
     Behave(1, DaughterBehaviour::Silent);
+    const std::uint64_t before = standIn_->virtualMicroseconds();
     daughtercardclass a(0, 0, card.Bridge());
     daughtercardclass b(0, 1, card.Bridge());
     EXPECT_FALSE(a.Present());
@@ -146,8 +147,9 @@ TEST_F(DaughterCardTest, ASilentDaughterCostsBoundedTimeAndIsGivenUp) {
     EXPECT_EQ(b.Kind(), kDaughterNone);
     EXPECT_EQ(LogCount("RequestSpecialStatus() failed 5 times"), 2);
     EXPECT_EQ(LogCount("Daughtercard Not Ready To Receive Data. ERROR."), 10);
-    // Two probes of five attempts each, on the virtual clock: seconds, not minutes.
-    EXPECT_LT(standIn_->virtualMicroseconds(), 5'000'000u);
+    // Channel A's probe for a Tarn (about 4.5 s) and two probes of five
+    // attempts each, on the virtual clock: seconds, not minutes.
+    EXPECT_LT(standIn_->virtualMicroseconds() - before, 8'000'000u);
 }
 
 TEST_F(DaughterCardTest, AFailedStrobeIsResentUpToFiveTimes) {
