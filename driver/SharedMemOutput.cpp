@@ -7,8 +7,11 @@
 #include <thread>
 
 #include "common/Clock.h"
+#include "driver/DaughterCard.h"
 #include "driver/DebugLog.h"
 #include "driver/DecomCard.h"
+#include "driver/DecomChannel.h"
+#include "driver/IrigUnit.h"
 #include "driver/LibraryFlags.h"
 #include "driver/LibraryState.h"
 #include "platform/Event.h"
@@ -182,20 +185,35 @@ bool WriteSharedMemOutput(int stream, int mode, const setup::DecomSetupRecord& s
 bool PublishSharedMemStatus(int card, int channel, std::int32_t major, std::int32_t minor,
                             bool readSucceeded) {
     if (!gSharedMemOutput || card < 0 || card >= kMaxCards) return false;
-    const decomcardclass* found = Library().cards[static_cast<std::size_t>(card)].load();
-    const decomchannelclass* target = found != nullptr ? found->Channel(channel) : nullptr;
+    decomcardclass* found = Library().cards[static_cast<std::size_t>(card)].load();
+    decomchannelclass* target = found != nullptr ? found->Channel(channel) : nullptr;
     if (target == nullptr) return false;
+    {
+        // The reads below cost link traffic: only for a stream that publishes.
+        const WriteScope scope;
+        if (scope.Output(target->SharedMemStream()) == nullptr) return false;
+    }
 
     SharedMemStatus status;
     status.frameLockMajor = major;
     status.frameLockMinor = minor;
     status.frameLockReadOk = readSucceeded;
-    // The card's IRIG reader and the daughter card's bit synchronizer are
-    // not reached yet: without them the reader is unread and the lock 0.
     if (gSimulateMode) {
         status.irigStatus = kSimulatedIrigStatus;
         status.irigTime = common::LocalTimeOfYearSeconds();
+    } else if (decomirigclass* irig = ChannelIrig(*target)) {
+        std::int32_t irigStatus = 0;
+        double seconds = 0.0;
+        if (irig->ReadStatus(irigStatus)) {
+            status.irigStatus = irigStatus;
+            status.irigTime = irig->GetIrigNowTime(seconds) ? seconds : 0.0;
+        }
     }
+    std::int32_t lock = 0;
+    if (daughtercardclass* daughter = found->Daughter(channel))
+        status.bitsyncLockStatus =
+            daughter->GetBitsyncLockStatus(lock) ? static_cast<std::uint32_t>(lock) : 0u;
+
     const WriteScope scope;
     sharedmemoutclass* output = scope.Output(target->SharedMemStream());
     return output != nullptr && output->PublishStatus(status);

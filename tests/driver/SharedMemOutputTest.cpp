@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CardFixture.h"
+#include "common/Clock.h"
 #include "driver/SharedMemOutput.h"
 #include "platform/Event.h"
 #include "platform/Mapping.h"
@@ -240,8 +241,9 @@ TEST_F(SharedMemOutputTest, StatusPublishFillsTheStatusAreaOfTheChannelsStream) 
     EXPECT_EQ(view->FrameLockReadOk, 1);
     EXPECT_EQ(view->FrameLockMajor, 2);
     EXPECT_EQ(view->FrameLockMinor, 1);
-    EXPECT_EQ(view->IrigStatus, 0) << "no IRIG reader answers";
-    EXPECT_EQ(view->IrigTime, -1.0);
+    // The stand-in's reader: no status flags, running on the host's clock.
+    EXPECT_EQ(view->IrigStatus, 1);
+    EXPECT_NEAR(view->IrigTime, common::LocalTimeOfYearSeconds(), 5.0);
     EXPECT_EQ(view->BitsyncLockStatus, 0u) << "no daughter card";
     EXPECT_EQ(view->BlockCounter, 0u);
     EXPECT_FALSE(EventSet(6, 0)) << "the status is never signalled";
