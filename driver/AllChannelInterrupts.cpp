@@ -1,6 +1,13 @@
 #include "driver/AllChannelInterrupts.h"
 
+#include <string>
+
+#include "driver/DaughterSetupReload.h"
 #include "driver/DecomCard.h"
+#include "driver/DecomChannel.h"
+#include "driver/DecomSetupLoad.h"
+#include "driver/DecomSim.h"
+#include "driver/IrigUnit.h"
 #include "driver/LibraryFlags.h"
 #include "driver/LibraryState.h"
 
@@ -16,6 +23,24 @@ void ForEachCard(Visit&& visit) {
                 Library().cards[static_cast<std::size_t>(i)].load(std::memory_order_acquire))
             visit(*card);
     }
+}
+
+// The channel's IRIG reader and generator and its PCM simulator take their
+// kept setups again; false (code set) when the simulator's setup is invalid.
+bool ReloadChannelUnits(decomcardclass& card, decomchannelclass& channel, std::int32_t* code) {
+    const bool onCard = !gSimulateMode.load();
+    if (decomirigclass* irig = ChannelIrig(channel); irig != nullptr && onCard) {
+        std::string reason;
+        irig->SendCompleteIrigSetup(reason);
+    }
+    decomsimclass* sim = ChannelSimulator(channel);
+    if (sim == nullptr) return true;
+    if (!sim->CheckSetup(DaughterDeviceKind(card, channel.Channel()), code)) return false;
+    if (onCard) {
+        std::string message;
+        sim->SendCompleteSimSetup(message);
+    }
+    return true;
 }
 
 }  // namespace
@@ -42,8 +67,8 @@ void StartAllChannelInterrupts(std::int32_t* code) {
                 continue;
             }
             if (!card.LoadSetupAndStart(position)) continue;
-            // The IRIG, simulator and daughter-card setups are sent again here
-            // once those units can be loaded.
+            if (!ReloadChannelUnits(card, *channel, code)) continue;
+            ResendDaughterSetup(card, position);
         }
     });
 }

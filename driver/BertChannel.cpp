@@ -4,13 +4,12 @@
 
 #include "driver/CallGuards.h"
 #include "driver/CompleteSetup.h"
-#include "driver/DaughterCard.h"
+#include "driver/DaughterSetupReload.h"
 #include "driver/DebugLog.h"
 #include "driver/DecomCard.h"
 #include "driver/DecomChannel.h"
 #include "driver/DecomSim.h"
 #include "driver/LibraryFlags.h"
-#include "driver/WendDemod.h"
 
 namespace driver {
 
@@ -20,23 +19,6 @@ constexpr std::int32_t kNoBertModeLogCode = 255;
 
 bool OnRealCard(const decomchannelclass& channel) {
     return channel.Usable() && !gSimulateMode.load();
-}
-
-// The mode switch moved the channel's input: the daughter device in front of
-// it takes its own setup again, a demodulator also its codes on channel A.
-void ReloadDaughterDevice(decomcardclass& card, int channel) {
-    daughtercardclass* daughter = card.Daughter(channel);
-    if (daughter == nullptr) return;
-    if (daughter->Pell() != nullptr) {
-        daughter->SendCompleteBitsyncSetup(daughter->StoredBitsyncSetup());
-        return;
-    }
-    if (daughter->Wend() == nullptr) return;
-    setup::WendSetupRecord setup = daughter->Wend()->Setup();
-    if (!daughter->SendCompleteWendSetup(setup)) return;
-    if (decomchannelclass* channelA = card.Channel(0))
-        SetDecomCodes(*channelA, static_cast<std::int32_t>(setup.InputCode),
-                      static_cast<std::int32_t>(setup.OutputCode));
 }
 
 }  // namespace
@@ -140,7 +122,7 @@ std::int32_t SwitchBertMode(decomcardclass& card, decomchannelclass* channel, st
 
     ReloadForBertOnCard(card, *channel);
     ReprogramBertGenerator(*channel);
-    ReloadDaughterDevice(card, channel->Channel());
+    ResendDaughterSetup(card, channel->Channel());
     return 0;
 }
 

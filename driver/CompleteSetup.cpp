@@ -149,6 +149,21 @@ bool SetDecomInputCode(decomchannelclass& channel, std::int32_t code) {
     return true;
 }
 
+bool SetDecomCodes(decomchannelclass& channel, std::int32_t inputCode, std::int32_t outputCode) {
+    if (!channel.Usable()) return false;
+    channel.Codes().demodInput = inputCode;
+    channel.Codes().demodOutput = outputCode;
+    const int control = channel.RegisterOffset(kRegControl);
+    const std::uint8_t shadow = channel.WrittenShadow(control);
+    channel.WriteRegister(control, static_cast<std::uint8_t>(shadow + kControlRun));
+    Write(channel, kRegPageSelect, 0);
+    Write(channel, kRegFormatLow,
+          (static_cast<std::uint32_t>(inputCode) & 0x0F) +
+              (static_cast<std::uint32_t>(outputCode) << 4));
+    channel.WriteRegister(control, shadow);
+    return true;
+}
+
 void SendCompleteDecomSetup(decomchannelclass& channel) {
     if (!channel.Usable()) return;
     setup::DecomSetupRecord& record = channel.Setup();

@@ -32,6 +32,11 @@ void SendCompleteDecomSetup(decomchannelclass& channel);
 // page 1, with the decommutator briefly stopped. False when not usable.
 bool SetDecomInputCode(decomchannelclass& channel, std::int32_t code);
 
+// The demodulator's input code (bits 0-3) and output code (bits 4-7) into
+// register 4 page 0 and the channel's code words, with the decommutator
+// briefly stopped. For the card's first channel; false when not usable.
+bool SetDecomCodes(decomchannelclass& channel, std::int32_t inputCode, std::int32_t outputCode);
+
 // Register 0's byte for the record: the input source's base, + 0x80 for an
 // inverted clock on a wired input, + 0x08 for forced sync.
 std::uint8_t SetDecomSourceControlData(const setup::DecomSetupRecord& record);

@@ -150,7 +150,13 @@ bool daughtercardclass::SendCompleteBitsyncSetup(const setup::BitsyncSetupRecord
     stored.BitRate = std::min(stored.BitRate, kPellMaxBitRate);
     pell_->StoreSetup(stored);
     if (gSimulateMode) return true;
-    if (!ClaimLink()) return true;  // the link never came free: nothing sent
+    // A setup that never reached the synchronizer is not taken.
+    if (!ClaimLink()) {
+        WriteLogText("Bitsync for card " + std::to_string(cardIndex_ + 1) +
+                         " link still busy, setup not sent",
+                     0);
+        return false;
+    }
 
     const std::string card = std::to_string(cardIndex_ + 1);
     WriteLogText(kDashes, 0);

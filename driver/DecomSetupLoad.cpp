@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "driver/CallGuards.h"
+#include "driver/DaughterCard.h"
 #include "driver/DebugLog.h"
 #include "driver/DecomCard.h"
 #include "driver/DecomChannel.h"
@@ -18,8 +19,6 @@ namespace driver {
 namespace {
 
 constexpr std::int32_t kInvalidSetupLogCode = 255;
-// No daughter card is reachable yet: kind 0, "none".
-constexpr std::int32_t kNoDaughterDevice = 0;
 
 }  // namespace
 
@@ -32,7 +31,10 @@ bool ValidateDecomSetupDriver(std::int32_t cardKind, setup::DecomSetupRecord* re
     return valid;
 }
 
-std::int32_t DaughterDeviceKind(const decomcardclass&, int) { return kNoDaughterDevice; }
+std::int32_t DaughterDeviceKind(const decomcardclass& card, int channel) {
+    const daughtercardclass* daughter = card.Daughter(channel);
+    return daughter != nullptr ? daughter->Kind() : kDaughterNone;
+}
 
 std::int32_t LoadDecomSetupAndStart(decomcardclass& card, int channel,
                                     setup::DecomSetupRecord& record) {

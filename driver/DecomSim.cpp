@@ -162,10 +162,12 @@ void decomsimclass::SetCalibration(const SimCalibration& calibration) {
         std::clamp(calibration.premodFilterCount, 1, kSimPremodFilterSlots);
 }
 
-bool decomsimclass::CheckSetup(std::int32_t cardKind) {
-    std::int32_t code = 0;
+bool decomsimclass::CheckSetup(std::int32_t cardKind, std::int32_t* code) {
+    std::int32_t reason = 0;
     std::string text;
-    if (ValidateSimSetupDriver(cardKind, setup_.get(), false, &code, text)) return true;
+    const bool valid = ValidateSimSetupDriver(cardKind, setup_.get(), false, &reason, text);
+    if (valid) return true;
+    if (code != nullptr) *code = reason;
     WriteLogText("Invalid Simulator Setup -> " + text, site_.cardIndex + 1);
     return false;
 }

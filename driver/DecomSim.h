@@ -145,8 +145,9 @@ class decomsimclass : public ChannelUnit {
     double DeviationApplied() const { return deviationApplied_; }
 
     // The attach's check of the setup copy: logs "Invalid Simulator Setup -> "
-    // and the reason with the card number when it fails.
-    bool CheckSetup(std::int32_t cardKind);
+    // and the reason with the card number when it fails, and then puts the
+    // reason code into `code` when given.
+    bool CheckSetup(std::int32_t cardKind, std::int32_t* code = nullptr);
 
     // Programs the whole simulator from the setup copy and user waves. False
     // (nothing written after the output code, message set) for an output

@@ -30,6 +30,7 @@ CardRegisters::CardRegisters(const CardDescription& card)
     }
     for (int channel = 0; channel < kMaxChannels; ++channel)
         daughters_[channel] = DaughterResponder(card.daughters[channel]);
+    if (card.daughters[0] == DaughterKind::Tarn) tarn_.emplace();
 }
 
 bool CardRegisters::InterruptEnabled(int channel) const {
@@ -61,6 +62,8 @@ std::uint8_t CardRegisters::Read(std::uint32_t offset) {
     if (reg == kBufferControlRegister) return written_[offset];
     if (reg == kDaughterDataRegister) return daughters_[ChannelOf(offset)].ReadData();
     if (reg == kDaughterStatusRegister) return daughters_[ChannelOf(offset)].ReadStatus();
+    if (tarn_ && (offset == kTarnDataRegister || offset == kTarnStatusRegister))
+        return tarn_->Read(offset);
     return readSide_[offset];
 }
 
@@ -78,6 +81,7 @@ void CardRegisters::Write(std::uint32_t offset, std::uint8_t value) {
     written_[offset] = value;
     if (reg == kDaughterDataRegister) daughters_[channel].WriteData(value);
     if (reg == kDaughterStatusRegister) daughters_[channel].WriteControl(value);
+    if (tarn_ && offset < kRegistersPerChannel) tarn_->Write(offset, value);
     if (reg == kEepromControlRegister && (value & kEepromRead) != 0) ReadChannelEeprom(channel);
     if (reg == kIrigCommandRegister) irig_[channel].WriteCommand(value);
     if (reg == kIrigLatchRegister && value == 0) irig_[channel].Latch(&readSide_[offset - reg]);

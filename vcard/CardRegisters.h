@@ -11,6 +11,7 @@
 #include "vcard/ChannelFormat.h"
 #include "vcard/DaughterResponder.h"
 #include "vcard/IrigReader.h"
+#include "vcard/TarnResponder.h"
 
 namespace vcard {
 
@@ -62,6 +63,8 @@ class CardRegisters {
     void SetBertCounter(int channel, const BertCounter& counter) { bert_[channel] = counter; }
     // The daughter card behind registers 14 and 15 of the channel.
     DaughterResponder& Daughter(int channel) { return daughters_[channel]; }
+    // The Tarn behind channel A's registers 33, 35 and 45; null without one.
+    TarnResponder* Tarn() { return tarn_ ? &*tarn_ : nullptr; }
 
     // The local bus reset that a bridge reset drives: every written value goes.
     void LocalBusReset();
@@ -81,6 +84,7 @@ class CardRegisters {
     std::array<BertCounter, kMaxChannels> bert_{};
     std::array<ChannelFormat, kMaxChannels> formats_;
     std::array<DaughterResponder, kMaxChannels> daughters_;
+    std::optional<TarnResponder> tarn_;
     std::array<IrigReader, kMaxChannels> irig_;
 };
 

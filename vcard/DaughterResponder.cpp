@@ -63,11 +63,15 @@ void DaughterResponder::SetBehaviour(DaughterBehaviour behaviour, std::uint32_t 
     behaviour_ = behaviour;
     parameter_ = parameter;
     stalledReads_ = behaviour == DaughterBehaviour::Stalled ? parameter : 0;
+    pell_.SetLockBits(behaviour == DaughterBehaviour::LockBits ? parameter & 0x03 : 0);
 }
 
 std::uint8_t DaughterResponder::ReadStatus() {
-    if (!Answers()) return kStatusNoCard;
-    const auto waiting = static_cast<std::uint8_t>(ReplyWaiting() ? kStatusDataWaiting : 0);
+    // A Tarn is fitted but speaks only on its own byte link.
+    if (!Answers()) return kind_ == DaughterKind::Tarn ? 0 : kStatusNoCard;
+    auto waiting = static_cast<std::uint8_t>(ReplyWaiting() ? kStatusDataWaiting : 0);
+    if (behaviour_ == DaughterBehaviour::LockBits)
+        waiting = static_cast<std::uint8_t>(waiting | (parameter_ & 0x03));
     if (stalledReads_ > 0) {
         --stalledReads_;
         return kStatusBusy | waiting;
@@ -132,8 +136,10 @@ std::vector<std::uint8_t> DaughterResponder::EepromReply() const {
     const std::size_t first = address == 0xFF ? 0 : address;
     std::vector<std::uint8_t> reply = {command_[1], address};
     for (std::size_t i = 0; i < kEepromWords; ++i) {
-        const auto word =
+        auto word =
             static_cast<std::uint16_t>(static_cast<unsigned>(kind_) << 8 | ((first + i) & 0xFF));
+        if (behaviour_ == DaughterBehaviour::OptionWord && first + i == 1)
+            word = static_cast<std::uint16_t>(parameter_);
         reply.push_back(static_cast<std::uint8_t>(word >> 8));
         reply.push_back(static_cast<std::uint8_t>(word));
     }

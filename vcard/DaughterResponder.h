@@ -16,6 +16,8 @@ enum class DaughterBehaviour {
     Stalled = 2,    // the next `parameter` status reads say busy
     Short = 3,      // replies end after `parameter` bytes
     Wrong = 4,      // the configuration reply names kind byte `parameter`
+    LockBits = 5,   // as its kind, with status bits 0-1 (bit-sync lock) reading `parameter`
+    OptionWord = 6, // as its kind, with EEPROM word 1 (the Pell option word) reading `parameter`
 };
 
 // The daughter card behind a channel's daughter registers 14 (data) and 15
@@ -32,6 +34,8 @@ class DaughterResponder {
     void WriteData(std::uint8_t value) { data_ = value; }
     void WriteControl(std::uint8_t value);
     void SetBehaviour(DaughterBehaviour behaviour, std::uint32_t parameter);
+    // The Wend demodulator side, whose status reply tests choose.
+    WendResponder& Wend() { return wend_; }
 
   private:
     bool Answers() const;

@@ -1,4 +1,5 @@
 // The module "windrvr6": its entry, its request function and its test interface.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -115,6 +116,44 @@ VCARD_HOOK int VcardFailDmaTransfers(int card, int count) {
 VCARD_HOOK int VcardSetDaughterBehaviour(int card, int channel, int behaviour,
                                          std::uint32_t parameter) {
     return gDriver && gDriver->SetDaughterBehaviour(card, channel, behaviour, parameter) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardSetTarnBehaviour(int card, int behaviour, std::uint32_t parameter) {
+    if (!gDriver || behaviour < static_cast<int>(vcard::TarnBehaviour::Answering) ||
+        behaviour > static_cast<int>(vcard::TarnBehaviour::Deaf))
+        return 0;
+    return gDriver->WithTarn(card, [&](vcard::TarnResponder& tarn) {
+        tarn.SetBehaviour(static_cast<vcard::TarnBehaviour>(behaviour), parameter);
+    }) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardSetTarnStatus(int card, int locked, std::uint16_t baseValue) {
+    return gDriver && gDriver->WithTarn(card, [&](vcard::TarnResponder& tarn) {
+        tarn.SetLocked(locked != 0);
+        tarn.SetBaseValue(baseValue);
+    }) ? 1 : 0;
+}
+
+VCARD_HOOK int VcardTarnRouting(int card, std::uint8_t* bytes, int set) {
+    if (!gDriver || bytes == nullptr) return 0;
+    return gDriver->WithTarn(card, [&](vcard::TarnResponder& tarn) {
+        auto& routing = tarn.Routing();
+        if (set != 0)
+            std::copy(bytes, bytes + routing.size(), routing.begin());
+        else
+            std::copy(routing.begin(), routing.end(), bytes);
+    }) ? 1 : 0;
+}
+
+VCARD_HOOK std::int32_t VcardTarnPcmOutput(int card) {
+    std::int32_t output = -1;
+    if (gDriver)
+        gDriver->WithTarn(card, [&](vcard::TarnResponder& tarn) { output = tarn.PcmOutput(); });
+    return output;
+}
+
+VCARD_HOOK int VcardSetWendStatus(int card, int channel, const std::uint8_t* bytes) {
+    return gDriver && bytes != nullptr && gDriver->SetWendStatus(card, channel, bytes) ? 1 : 0;
 }
 
 VCARD_HOOK int VcardTraceBridgeWrites(int card, int on) {

@@ -202,10 +202,19 @@ bool StandInDriver::SetDaughterBehaviour(int card, int channel, int behaviour,
                                          std::uint32_t parameter) {
     Lock lock(mutex_);
     if (!HasChannel(card, channel) || behaviour < static_cast<int>(DaughterBehaviour::Answering) ||
-        behaviour > static_cast<int>(DaughterBehaviour::Wrong))
+        behaviour > static_cast<int>(DaughterBehaviour::OptionWord))
         return false;
     cards_[static_cast<std::size_t>(card)]->Registers().Daughter(channel).SetBehaviour(
         static_cast<DaughterBehaviour>(behaviour), parameter);
+    return true;
+}
+
+bool StandInDriver::SetWendStatus(int card, int channel, const std::uint8_t* bytes) {
+    Lock lock(mutex_);
+    if (!HasChannel(card, channel)) return false;
+    WendResponder::Status status{};
+    std::memcpy(status.data(), bytes, status.size());
+    cards_[static_cast<std::size_t>(card)]->Registers().Daughter(channel).Wend().SetStatus(status);
     return true;
 }
 

@@ -42,6 +42,18 @@ class StandInDriver final : private FrameHost {
     int CutShortWaits(int card);
     bool FailDmaTransfers(int card, int count);
     bool SetDaughterBehaviour(int card, int channel, int behaviour, std::uint32_t parameter);
+    // Runs `f` on the card's Tarn under the lock; false for a bad card or a
+    // card without a Tarn.
+    template <class F>
+    bool WithTarn(int card, F&& f) {
+        Lock lock(mutex_);
+        if (!HasCard(card)) return false;
+        TarnResponder* tarn = cards_[static_cast<std::size_t>(card)]->Registers().Tarn();
+        if (tarn == nullptr) return false;
+        f(*tarn);
+        return true;
+    }
+    bool SetWendStatus(int card, int channel, const std::uint8_t* bytes);
     bool TraceBridgeWrites(int card, bool on) { return TraceWrites(card, kBridgeIoSpace, on); }
     // Copies up to maxEntries traced writes as (offset, bytes, value); -1 for a bad card.
     int BridgeWrites(int card, std::uint32_t* entries, int maxEntries) {

@@ -77,8 +77,28 @@ using VcardFailDmaTransfersFunction = int (*)(int card, int count);
 // next `parameter` status reads busy, 3 replies cut to `parameter` bytes, 4
 // configuration kind byte `parameter`). 1 on success, 0 for a bad card,
 // channel or behaviour.
+// Also 5: status lock bits 0-1 read `parameter`; 6: EEPROM word 1 (the Pell
+// FSP option word) reads `parameter`; both otherwise answer as the kind.
 using VcardSetDaughterBehaviourFunction = int (*)(int card, int channel, int behaviour,
                                                   std::uint32_t parameter);
+// The Tarn on a card's channel A (card file `daughter-a = tarn`); each
+// answers 1 on success, 0 for a bad card, a card without a Tarn or a bad
+// argument. "VcardSetTarnBehaviour": how it answers on its byte link
+// (vcard/TarnResponder.h: 0 as it should, 1 silent, 2 each reply byte ready
+// only after `parameter` status polls, 3 replies name command `parameter`,
+// 4 never room for a byte). "VcardSetTarnStatus": locked or not, and the
+// routing base value that register 0x0109 answers. "VcardTarnRouting": with
+// set 1 replaces its 10 routing bytes, with 0 copies them out.
+// "VcardTarnPcmOutput": selector << 8 | value of the last PCM output
+// write; -1 before any (or without a Tarn).
+using VcardSetTarnBehaviourFunction = int (*)(int card, int behaviour, std::uint32_t parameter);
+using VcardSetTarnStatusFunction = int (*)(int card, int locked, std::uint16_t baseValue);
+using VcardTarnRoutingFunction = int (*)(int card, std::uint8_t* bytes, int set);
+using VcardTarnPcmOutputFunction = std::int32_t (*)(int card);
+// "VcardSetWendStatus": the 15 bytes the channel's Wend demodulator answers
+// to every later status request (0x20). 1 on success, 0 for a bad card or
+// channel or a null pointer.
+using VcardSetWendStatusFunction = int (*)(int card, int channel, const std::uint8_t* bytes);
 // "VcardTraceBridgeWrites": with 1 the card starts (afresh) to record the
 // writes to its bridge registers through address space 1; 0 stops and
 // clears. 1 on success, 0 for a bad card.

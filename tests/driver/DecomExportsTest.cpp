@@ -12,6 +12,10 @@
 
 #include "ExportFixture.h"
 #include "driver/CallGuards.h"
+#include "driver/DaughterCard.h"
+#include "driver/DecomSim.h"
+#include "driver/PellBitsync.h"
+#include "driver/PellReplies.h"
 #include "driver/DecomExports.h"
 #include "driver/DecomSetupLoad.h"
 #include "driver/FormatMaps.h"
@@ -61,6 +65,29 @@ TEST_F(DecomExportsTest, InterruptControlSwitchesEachChannelAndAllOfThem) {
     EXPECT_NE(OrvaneDecomStartAllInterrupts(), kStatusOk);
     EXPECT_TRUE(InterruptsEnabled(0, 0));
     EXPECT_FALSE(InterruptsEnabled(0, 1));
+}
+
+TEST_F(DecomExportsTest, StartAllSendsTheChannelsUnitsTheirKeptSetupsAgain) {
+    standIn_->setVirtualTime(1);
+    Serve("[card]\ndaughter-a = pell-v1-20\n", {false});
+    decomcardclass& card = *cards_[0];
+    Start(card, 0, kWords, kFrames);
+    daughtercardclass& daughter = *card.Daughter(0);
+    setup::BitsyncSetupRecord bitsync = daughter.StoredBitsyncSetup();
+    bitsync.BitRate = 3'210'987;
+    daughter.StoreBitsyncSetup(bitsync);
+
+    ASSERT_EQ(OrvaneDecomStopAllInterrupts(), kStatusOk);
+    ASSERT_EQ(OrvaneDecomStartAllInterrupts(), kStatusOk);
+    ASSERT_TRUE(daughter.Pell()->Request(PellRequest::BitRate));
+    EXPECT_EQ(daughter.Pell()->Status().bitRate, 3'210'987u) << "the synchronizer was reloaded";
+
+    // A simulator setup that no longer passes keeps the rest of the channel's
+    // reload from running and answers its code.
+    ASSERT_EQ(OrvaneDecomStopAllInterrupts(), kStatusOk);
+    ChannelSimulator(*card.Channel(0))->Setup().SimOutputCode = 16;
+    EXPECT_EQ(OrvaneDecomStartAllInterrupts(), 27);
+    EXPECT_EQ(LogCount("Invalid Simulator Setup -> SIMULATOR PCM OUTPUT FAIL, INVALID CODE"), 1);
 }
 
 TEST_F(DecomExportsTest, LockStateAndStatusComeFromTheStatusByte) {

@@ -351,6 +351,16 @@ TEST_F(PellBitsyncTest, LockStatusFromTheStatusBitsOfOlderFirmware) {
     daughter.ReleaseLink();
 }
 
+TEST_F(PellBitsyncTest, ASetupThatFindsTheLinkHeldIsNotTaken) {
+    daughtercardclass& daughter = DaughterOf("pell-v1-20");
+    ASSERT_TRUE(daughter.ClaimLink());
+    Trace();
+    EXPECT_FALSE(daughter.SendCompleteBitsyncSetup(Setup(2)));
+    EXPECT_TRUE(StrobedBytes().empty());
+    EXPECT_FALSE(daughter.WaitLinkIdle()) << "the other holder keeps the link";
+    daughter.ReleaseLink();
+}
+
 TEST_F(PellBitsyncTest, NewerFirmwareAsksTheSynchronizerEveryFourthTime) {
     daughtercardclass& daughter = DaughterOf("pell-v2-20");
     ASSERT_TRUE(daughter.SpecialStatus());
@@ -532,6 +542,9 @@ TEST_F(PellBitsyncTest, GettersRaceTheIoThreadSafely) {
             daughter.GetConfidenceLevel(value);
             daughter.GetSignalVoltage(text, flags);
             daughter.GetBitsyncLockStatus(lock);
+            // Link waits run on virtual time: without a pause the readers
+            // would hold the link through all of the setup's 600 checks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
     std::thread a(reader);

@@ -25,6 +25,11 @@ StandIn::StandIn() {
     Resolve(blockCount, "VcardBlockCount");
     Resolve(failDmaTransfers, "VcardFailDmaTransfers");
     Resolve(setDaughterBehaviour, "VcardSetDaughterBehaviour");
+    Resolve(setTarnBehaviour, "VcardSetTarnBehaviour");
+    Resolve(setTarnStatus, "VcardSetTarnStatus");
+    Resolve(tarnRouting, "VcardTarnRouting");
+    Resolve(tarnPcmOutput, "VcardTarnPcmOutput");
+    Resolve(setWendStatus, "VcardSetWendStatus");
     Resolve(failRequests, "VcardFailRequests");
     Resolve(traceBridgeWrites, "VcardTraceBridgeWrites");
     Resolve(bridgeWrites, "VcardBridgeWrites");

@@ -91,6 +91,11 @@ class StandIn {
     VcardBlockCountFunction blockCount = nullptr;
     VcardFailDmaTransfersFunction failDmaTransfers = nullptr;
     VcardSetDaughterBehaviourFunction setDaughterBehaviour = nullptr;
+    VcardSetTarnBehaviourFunction setTarnBehaviour = nullptr;
+    VcardSetTarnStatusFunction setTarnStatus = nullptr;
+    VcardTarnRoutingFunction tarnRouting = nullptr;
+    VcardTarnPcmOutputFunction tarnPcmOutput = nullptr;
+    VcardSetWendStatusFunction setWendStatus = nullptr;
     VcardFailRequestsFunction failRequests = nullptr;
     VcardTraceBridgeWritesFunction traceBridgeWrites = nullptr;
     VcardBridgeWritesFunction bridgeWrites = nullptr;
