@@ -16,12 +16,8 @@ namespace driver {
 
 namespace {
 
-constexpr std::uint8_t kStatusBusy = 0x04;
-constexpr std::uint8_t kStatusNoCard = 0x10;
-constexpr std::uint8_t kStatusDataWaiting = 0x40;
 constexpr std::uint8_t kControlEnable = 0x08;
 constexpr std::uint8_t kControlStrobe = 0x04;
-constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kEepromPrefix = 0xEF;
 
 constexpr int kStatusRounds = 200;
@@ -127,8 +123,8 @@ bool daughtercardclass::WaitLinkIdle() {
 bool daughtercardclass::ReadDaughterStatus() {
     for (int round = 0; round < kStatusRounds; ++round) {
         const std::uint8_t status = ReadDaughterRegister(kDaughterStatusRegister);
-        if ((status & kStatusBusy) == 0) return true;
-        if ((status & kStatusNoCard) != 0) {
+        if ((status & kDaughterStatusBusy) == 0) return true;
+        if ((status & kDaughterStatusNoCard) != 0) {
             WriteLogText("Card " + std::to_string(cardIndex_) + " Channel " +
                              std::to_string(channel_) + " Status = " + FormatHex(status, 2, false) +
                              "  Says no card daughter card attached.",
@@ -184,7 +180,7 @@ bool daughtercardclass::WaitForReplyData(const char* notReadyText) {
     ReadDaughterStatus();
     std::uint8_t status = ReadDaughterRegister(kDaughterStatusRegister);
     Sleep(0);
-    for (int tries = 0; (status & kStatusDataWaiting) == 0; ++tries) {
+    for (int tries = 0; (status & kDaughterStatusDataWaiting) == 0; ++tries) {
         if (tries == kReplyDataTries) {
             WriteLogText(notReadyText, cardIndex_);
             return false;
@@ -217,7 +213,7 @@ int daughtercardclass::ReadReply(int count, int limit, std::uint8_t* reply) {
         if (channel_ == 0) Sleep(1);
         status = ReadDaughterRegister(kDaughterStatusRegister);
         Sleep(0);
-    } while ((status & kStatusDataWaiting) != 0 && k < limit);
+    } while ((status & kDaughterStatusDataWaiting) != 0 && k < limit);
     return k;
 }
 
@@ -227,7 +223,7 @@ bool daughtercardclass::SendCommandSequence(std::uint8_t command, int count, std
     if (!present_) return false;
     if (gSimulateMode) return true;
     if (!ClaimLink()) return false;  // a zeroed reply is no answer
-    const std::uint8_t bytes[] = {command, kLineFeed};
+    const std::uint8_t bytes[] = {command, kDaughterCommandEnd};
     if (!SendRequest(bytes, "Daughtercard Not Ready To Receive Data. ERROR.")) {
         ReleaseLink();
         return false;
@@ -254,7 +250,7 @@ bool daughtercardclass::ReadEepromTransaction(std::uint8_t command, std::uint8_t
         expected = kEepromWholeReplyBytes;
     }
     if (!ClaimLink()) return false;
-    const std::uint8_t bytes[] = {kEepromPrefix, command, address, kLineFeed};
+    const std::uint8_t bytes[] = {kEepromPrefix, command, address, kDaughterCommandEnd};
     if (!SendRequest(bytes, "Daughtercard Not Ready To Receive Data (eeprom). ERROR.")) {
         ReleaseLink();
         return false;
@@ -274,7 +270,7 @@ bool daughtercardclass::ReadEepromTransaction(std::uint8_t command, std::uint8_t
 bool daughtercardclass::DetectDaughterCard() {
     if (!gSimulateMode) {
         if (bridge_ == nullptr) return false;
-        if ((ReadDaughterRegister(kDaughterStatusRegister) & kStatusNoCard) != 0) return false;
+        if ((ReadDaughterRegister(kDaughterStatusRegister) & kDaughterStatusNoCard) != 0) return false;
     }
     present_ = true;
     if (!ReadConfiguration()) {
@@ -401,7 +397,7 @@ void daughtercardclass::Cleanup() {
          ++round) {
         const std::uint8_t status = ReadDaughterRegister(kDaughterStatusRegister);
         Sleep(0);
-        if ((status & kStatusDataWaiting) == 0) break;
+        if ((status & kDaughterStatusDataWaiting) == 0) break;
         ReadDaughterStatus();
         WriteDaughterRegister(kDaughterStatusRegister, kControlEnable);
         ReadDaughterStatus();

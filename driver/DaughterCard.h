@@ -32,6 +32,12 @@ inline constexpr std::int32_t kDaughterTarn = 6;
 // A Pell status text with its terminating zero fits this many bytes.
 inline constexpr std::size_t kPellTextBytes = 16;
 
+// Status register bits, and the byte that ends a command on the strobe link.
+inline constexpr std::uint8_t kDaughterStatusBusy = 0x04;
+inline constexpr std::uint8_t kDaughterStatusNoCard = 0x10;
+inline constexpr std::uint8_t kDaughterStatusDataWaiting = 0x40;
+inline constexpr std::uint8_t kDaughterCommandEnd = 0x0A;
+
 inline constexpr std::uint8_t kDaughterDataRegister = 14;
 inline constexpr std::uint8_t kDaughterStatusRegister = 15;  // written: the control register
 inline constexpr std::uint8_t kSpecialStatusCommand = 0xED;

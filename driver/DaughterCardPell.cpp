@@ -17,7 +17,6 @@ namespace driver {
 
 namespace {
 
-constexpr std::uint8_t kStatusBusy = 0x04;
 constexpr std::uint8_t kLockBit = 0x01;
 constexpr std::uint8_t kFullLockBits = 0x03;
 constexpr std::uint8_t kControlSelect = 0x0C;
@@ -25,7 +24,6 @@ constexpr std::uint8_t kControlKeptBits = 0xC0;
 constexpr int kSelectChecks = 10;
 constexpr int kSetupStrobeAttempts = 2;
 constexpr int kFspStrobeAttempts = 5;
-constexpr std::uint8_t kLineFeed = 0x0A;
 
 constexpr std::int32_t kLockNone = 0;
 constexpr std::int32_t kLockPartial = 1;
@@ -130,7 +128,7 @@ bool daughtercardclass::SelectPellInputLines(std::uint32_t inputSource) {
     WriteDaughterRegister(kDaughterStatusRegister, control);
     for (int check = 0; check < kSelectChecks; ++check) {
         if (check > 0) Sleep(10);
-        if ((ReadDaughterRegister(kDaughterStatusRegister) & kStatusBusy) == 0) return true;
+        if ((ReadDaughterRegister(kDaughterStatusRegister) & kDaughterStatusBusy) == 0) return true;
     }
     return false;
 }
@@ -231,7 +229,7 @@ bool daughtercardclass::SetNonFspMode() {
     const std::int32_t code = cardIndex_ + 1;
     WriteLogText("Setting Pell NON-FSP MODE", code);
     if (!ClaimLink()) return false;
-    const std::uint8_t command[] = {kPellFspOffCommand, kLineFeed};
+    const std::uint8_t command[] = {kPellFspOffCommand, kDaughterCommandEnd};
     if (!StrobePellBytes(command, "FSP Disable -> Daughtercard for card ", kFspStrobeAttempts)) {
         ReleaseLink();
         return false;
@@ -270,7 +268,7 @@ bool daughtercardclass::GetBitsyncLockStatus(std::int32_t& value) {
         const std::uint8_t status = ReadDaughterRegister(kDaughterStatusRegister);
         ReadDaughterStatus();
         ReleaseLink();
-        if ((status & kStatusBusy) != 0) {
+        if ((status & kDaughterStatusBusy) != 0) {
             value = kLockNotReady;
         } else if (specialStatus_) {
             std::atomic_ref<int> cycle(specialStatusCycle_);

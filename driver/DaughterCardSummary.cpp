@@ -21,11 +21,11 @@ DaughterCardSummary DescribeDaughterCard(const decomcardclass& card, int positio
     summary.model = daughter->Kind();
     summary.hasPell = daughter->Pell() != nullptr;
     summary.hasWend = daughter->Wend() != nullptr;
-    summary.specialStatusCapable = daughter->SpecialStatus();
-    // The second generation always reports its quality word; the first
-    // does with the newer firmware.
-    summary.confidenceCapable =
+    // The second generation always answers the special-status requests and
+    // reports its quality word; the first does with the newer firmware.
+    summary.specialStatusCapable =
         summary.hasPell && (SecondPellGeneration(daughter->Kind()) || daughter->SpecialStatus());
+    summary.confidenceCapable = summary.specialStatusCapable;
     summary.highestInputSource = summary.hasPell ? kPellHighestInputSource : 0;
     return summary;
 }

@@ -13,7 +13,6 @@ namespace driver {
 
 namespace {
 
-constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr int kWendStrobeTries = 2;
 constexpr std::uint32_t kResendPauseMs = 10;
 // Before the first status read (or after a failed one) no kept status is fresh.
@@ -93,7 +92,7 @@ bool daughtercardclass::SendWendResetCmd() {
     DebugLine(kDashes);
     DebugLine(" WEND SendWendResetCmd Routine START");
     DebugLine("FillInWendResetCommandAry()....");
-    const std::uint8_t command[] = {kWendResetCommand, kLineFeed};
+    const std::uint8_t command[] = {kWendResetCommand, kDaughterCommandEnd};
     if (!StrobeWendBytes(command)) {
         ReleaseLink();
         return false;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "driver/DaughterCard.h"
+
 namespace driver {
 
 namespace {
 
-constexpr std::uint8_t kEnd = 10;
 constexpr std::uint8_t kModeByte = 2;
 // Prefix of the RNRZ-9 code bytes.
 constexpr std::uint8_t kRnrzPrefix = 7;
@@ -135,7 +136,7 @@ PellSetupCommands BuildSetupCommands(const setup::BitsyncSetupRecord& setup,
         out.Add(setup.Do90DegClkOut ? 1 : 0);
         out.Note(setup.Do90DegClkOut ? "90 Deg Output Clock Set" : "0 Deg Output Clock Set");
     }
-    out.Add(kEnd);
+    out.Add(kDaughterCommandEnd);
     return commands;
 }
 
@@ -165,7 +166,7 @@ std::array<std::uint8_t, kPellFspCommandBytes> BuildFspOnCommand(std::uint32_t b
     command[10] = static_cast<std::uint8_t>(tolerance);
     command[11] = static_cast<std::uint8_t>(bitsPerFrame >> 8);
     command[12] = static_cast<std::uint8_t>(bitsPerFrame);
-    command[13] = kEnd;
+    command[13] = kDaughterCommandEnd;
     return command;
 }
 

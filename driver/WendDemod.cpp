@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/DaughterCard.h"
 #include "driver/DebugLog.h"
 
 namespace driver {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kLoopBandwidthCodes = {0, 1, 8, 9, 10, 24, 25, 26};
 constexpr std::uint8_t kLoopBandwidthAuto = 5;
-constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::int32_t kRawStrengthLimit = 999;
 
 void LogValue(const char* label, const std::string& value, std::int32_t code) {
@@ -88,7 +88,7 @@ WendSetupCommand wenddemodclass::FillInCommandAry(setup::WendSetupRecord& setup)
         setup.Spare2,
         setup.Spare3,
         setup.Spare4,
-        kLineFeed,
+        kDaughterCommandEnd,
     };
 }
 

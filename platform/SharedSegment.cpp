@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -68,10 +69,22 @@ bool Resize(int fd, std::size_t size) {
     return ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
+const std::string& EventAndMutexPrefix() {
+    static const std::string prefix = [] {
+        const char* value = std::getenv(kObjectPrefixVariable);
+        return std::string(value != nullptr ? value : "");
+    }();
+    return prefix;
+}
+
 }  // namespace
 
 std::string PosixObjectName(const std::string& name, const char* suffix) {
-    std::string result = "/" + name + suffix;
+    std::string result = "/";
+    // Mappings keep their plain names: other programs open them by name.
+    if (*suffix != '\0') result += EventAndMutexPrefix();
+    result += name;
+    result += suffix;
     for (std::size_t i = 1; i < result.size(); ++i) {
         if (result[i] == '/') result[i] = '_';
     }

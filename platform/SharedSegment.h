@@ -12,6 +12,13 @@ namespace platform {
 // The POSIX shared-memory object behind a named kernel object: "/" + name,
 // each "/" of the name replaced by "_", + suffix (".event", ".mutex", or
 // nothing for a mapping, whose object then holds exactly its bytes).
+//
+// Events and mutexes take the value of the environment variable below in
+// front of their names when it is set (read once per process). Processes
+// that set the same value share them; unset, the names are as given. Test
+// processes set it so that parallel test runs, whose libraries make the same
+// fixed names, never share a lock.
+inline constexpr const char* kObjectPrefixVariable = "ORVANE_OBJECT_PREFIX";
 ORVANE_PLATFORM_API std::string PosixObjectName(const std::string& name, const char* suffix);
 
 // One process's hold on a shared-memory segment, mapped whole.

@@ -121,7 +121,7 @@ void PutSimulatedCardBlock(RecordBytes& expected, int card) {
     expected.Put32(block + 4, 1);    // channel A present, channel B absent
     expected.Put8(block + 12, 1);    // channel A daughter detected
     expected.Put32(block + 16, 4);   // "PELLV2 20 MBit"
-    // Not special-status capable: the simulation reports no firmware date.
+    expected.Put8(block + 20, 1);    // special-status capable
     expected.Put32(block + 24, 11);  // highest input source
     expected.Put8(block + 28, 1);    // confidence-level capable
     expected.Put8(block + 112, 1);   // extended BERT patterns

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -161,7 +162,12 @@ TEST(NamedEvent, LeftoverSegmentOfADeadProcessDoesNotBlockANewOne) {
 }
 
 TEST(NamedEvent, NameWithSlashesMapsToOneObject) {
-    EXPECT_EQ(PosixObjectName("a/b c", ".event"), "/a_b c.event");
+    // Test processes give their events and mutexes a prefix of their own;
+    // mappings keep the plain name other programs open.
+    const char* prefix = std::getenv(kObjectPrefixVariable);
+    ASSERT_NE(prefix, nullptr);
+    EXPECT_EQ(PosixObjectName("a/b c", ".event"), "/" + std::string(prefix) + "a_b c.event");
+    EXPECT_EQ(PosixObjectName("a/b c", ".mutex"), "/" + std::string(prefix) + "a_b c.mutex");
     EXPECT_EQ(PosixObjectName("DATA ORVN SHARED MEMORY0", ""), "/DATA ORVN SHARED MEMORY0");
 }
 

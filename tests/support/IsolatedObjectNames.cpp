@@ -1,0 +1,19 @@
+// Linked into every test executable: gives this process's named events and
+// mutexes a prefix of their own, so test processes running side by side
+// never share a lock that their libraries name alike. Child processes
+// inherit the prefix and so share them with the test that started them.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/SharedSegment.h"
+
+namespace {
+
+const bool kIsolated = [] {
+    const std::string prefix = "orvane-test-" + std::to_string(::getpid()) + ".";
+    return ::setenv(platform::kObjectPrefixVariable, prefix.c_str(), 0) == 0;
+}();
+
+}  // namespace
