@@ -88,7 +88,9 @@ TEST(PellRepliesTest, CodeBytesOutsideTheirTablesFailAndKeepTheCache) {
         const std::uint32_t decoded =
             c.request == PellRequest::InputCode ? status.inputCode : status.outputCode;
         EXPECT_EQ(decoded, c.valid ? c.code : 99u);
-        if (!c.valid) EXPECT_EQ(raw, c.byte);
+        if (!c.valid) {
+            EXPECT_EQ(raw, c.byte);
+        }
     }
 }
 
