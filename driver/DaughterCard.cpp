@@ -1,6 +1,7 @@
 #include "driver/DaughterCard.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -27,7 +28,8 @@ constexpr int kReplyDataTries = 5;
 constexpr int kCommandReplyLimit = 32;
 // Whole-EEPROM replies are 0x82 bytes; anything longer is a link fault.
 constexpr int kEepromReplyLimit = 256;
-constexpr int kIdleChecks = 600;
+// 600 checks 5 ms apart, as the link always allowed a transaction.
+constexpr auto kLinkWait = std::chrono::seconds(3);
 constexpr int kConfigurationTries = 5;
 
 std::uint32_t RegisterOffset(int channel, std::uint8_t reg) {
@@ -103,21 +105,24 @@ std::uint8_t daughtercardclass::ReadDaughterRegister(std::uint8_t reg) {
 }
 
 bool daughtercardclass::ClaimLink() {
-    for (int check = 0; check < kIdleChecks; ++check) {
-        bool expected = false;
-        if (busy_.compare_exchange_strong(expected, true, std::memory_order_acquire)) return true;
-        Sleep(5);
+    std::unique_lock lock(linkLock_);
+    if (!linkFree_.wait_for(lock, kLinkWait, [this] { return !busy_.load(); })) return false;
+    busy_.store(true);
+    return true;
+}
+
+void daughtercardclass::ReleaseLink() {
+    {
+        std::lock_guard lock(linkLock_);
+        busy_.store(false);
     }
-    return false;
+    linkFree_.notify_all();
 }
 
 bool daughtercardclass::WaitLinkIdle() {
     if (gSimulateMode) return true;
-    for (int check = 0; check < kIdleChecks; ++check) {
-        if (!busy_.load(std::memory_order_acquire)) return true;
-        Sleep(5);
-    }
-    return false;
+    std::unique_lock lock(linkLock_);
+    return linkFree_.wait_for(lock, kLinkWait, [this] { return !busy_.load(); });
 }
 
 bool daughtercardclass::ReadDaughterStatus() {

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -68,10 +70,13 @@ class daughtercardclass {
     bool ReadEepromTransaction(std::uint8_t command, std::uint8_t address, int count,
                                std::uint8_t* reply);
 
-    // The busy flag, claimed in one atomic step; false when another
-    // transaction still holds it after 3 s (600 checks 5 ms apart).
+    // The busy flag as a timed lock: a claim waits until the holder lets go,
+    // and fails when another transaction still holds the link after 3 s.
+    // The wait runs on the monotonic clock, not on kernel sleeps, so a
+    // waiter always gives the holder its full 3 s. Not recursive: a second
+    // claim by the holder waits the 3 s and fails.
     bool ClaimLink();
-    void ReleaseLink() { busy_.store(false, std::memory_order_release); }
+    void ReleaseLink();
 
     // True as soon as no transaction holds the link; false after 3 s. True at
     // once in simulation.
@@ -203,7 +208,9 @@ class daughtercardclass {
     P9080Bridge* bridge_;
     int cardIndex_;
     int channel_;
-    std::atomic<bool> busy_{false};
+    std::mutex linkLock_;
+    std::condition_variable linkFree_;
+    std::atomic<bool> busy_{false};  // changed under linkLock_
     std::array<std::uint8_t, 128> written_{};
     std::array<std::uint8_t, 128> read_{};
     std::int32_t kind_ = kDaughterNone;

@@ -69,7 +69,7 @@ bool Resize(int fd, std::size_t size) {
     return ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
-const std::string& EventAndMutexPrefix() {
+const std::string& ObjectPrefix() {
     static const std::string prefix = [] {
         const char* value = std::getenv(kObjectPrefixVariable);
         return std::string(value != nullptr ? value : "");
@@ -80,11 +80,7 @@ const std::string& EventAndMutexPrefix() {
 }  // namespace
 
 std::string PosixObjectName(const std::string& name, const char* suffix) {
-    std::string result = "/";
-    // Mappings keep their plain names: other programs open them by name.
-    if (*suffix != '\0') result += EventAndMutexPrefix();
-    result += name;
-    result += suffix;
+    std::string result = "/" + ObjectPrefix() + name + suffix;
     for (std::size_t i = 1; i < result.size(); ++i) {
         if (result[i] == '/') result[i] = '_';
     }

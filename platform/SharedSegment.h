@@ -13,11 +13,11 @@ namespace platform {
 // each "/" of the name replaced by "_", + suffix (".event", ".mutex", or
 // nothing for a mapping, whose object then holds exactly its bytes).
 //
-// Events and mutexes take the value of the environment variable below in
-// front of their names when it is set (read once per process). Processes
-// that set the same value share them; unset, the names are as given. Test
-// processes set it so that parallel test runs, whose libraries make the same
-// fixed names, never share a lock.
+// The value of the environment variable below, when it is set, goes in
+// front of every name (read once per process). Processes that set the same
+// value share their objects; unset, the names are as given. Test processes
+// set it so that parallel test runs, whose libraries make the same fixed
+// names, never share an object.
 inline constexpr const char* kObjectPrefixVariable = "ORVANE_OBJECT_PREFIX";
 ORVANE_PLATFORM_API std::string PosixObjectName(const std::string& name, const char* suffix);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -227,14 +228,15 @@ TEST_F(DaughterCardTest, ALinkStillBusyAfterThreeSecondsFails) {
     daughtercardclass daughter(0, 0, card.Bridge());
     ASSERT_TRUE(daughter.ClaimLink());
     ASSERT_EQ(standIn_->traceCardWrites(0, 1), 1);
-    const std::uint64_t before = standIn_->virtualMicroseconds();
+    // The wait is real time, whatever the kernel sleeps do.
+    const auto before = std::chrono::steady_clock::now();
     std::array<std::uint8_t, 6> reply;
     reply.fill(0xAA);
     EXPECT_FALSE(daughter.SendCommandSequence(kSpecialStatusCommand, 6, reply.data()));
     EXPECT_EQ(reply, (std::array<std::uint8_t, 6>{}));
     EXPECT_FALSE(daughter.ReadEepromTransaction(6, 1, 6, reply.data()));
     EXPECT_TRUE(StrobedBytes(0).empty()) << "nothing is sent over a busy link";
-    EXPECT_GE(standIn_->virtualMicroseconds() - before, 2 * 3'000'000u);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::seconds(6));
     daughter.ReleaseLink();
     EXPECT_TRUE(daughter.SendCommandSequence(kSpecialStatusCommand, 6, reply.data()));
     EXPECT_EQ(reply[2], 0x42);

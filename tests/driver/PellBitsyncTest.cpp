@@ -542,18 +542,19 @@ TEST_F(PellBitsyncTest, GettersRaceTheIoThreadSafely) {
             daughter.GetConfidenceLevel(value);
             daughter.GetSignalVoltage(text, flags);
             daughter.GetBitsyncLockStatus(lock);
-            // Link waits run on virtual time: without a pause the readers
-            // would hold the link through all of the setup's 600 checks.
+            // Leaves the link free now and then, as pollers do.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
     std::thread a(reader);
     std::thread b(reader);
-    ASSERT_TRUE(Eventually([&] { return daughter.Pell()->IoThread()->Passes() >= 6; }));
-    ASSERT_TRUE(daughter.SendCompleteBitsyncSetup(Setup(4)));
+    const bool polled = Eventually([&] { return daughter.Pell()->IoThread()->Passes() >= 6; });
+    const bool taken = daughter.SendCompleteBitsyncSetup(Setup(4));
     stop = true;
     a.join();
     b.join();
+    EXPECT_TRUE(polled);
+    EXPECT_TRUE(taken) << "the setup waits its turn on the link";
 }
 
 }  // namespace

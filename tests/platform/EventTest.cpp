@@ -162,13 +162,14 @@ TEST(NamedEvent, LeftoverSegmentOfADeadProcessDoesNotBlockANewOne) {
 }
 
 TEST(NamedEvent, NameWithSlashesMapsToOneObject) {
-    // Test processes give their events and mutexes a prefix of their own;
-    // mappings keep the plain name other programs open.
-    const char* prefix = std::getenv(kObjectPrefixVariable);
-    ASSERT_NE(prefix, nullptr);
-    EXPECT_EQ(PosixObjectName("a/b c", ".event"), "/" + std::string(prefix) + "a_b c.event");
-    EXPECT_EQ(PosixObjectName("a/b c", ".mutex"), "/" + std::string(prefix) + "a_b c.mutex");
-    EXPECT_EQ(PosixObjectName("DATA ORVN SHARED MEMORY0", ""), "/DATA ORVN SHARED MEMORY0");
+    // Test processes give their named objects a prefix of their own.
+    const char* value = std::getenv(kObjectPrefixVariable);
+    ASSERT_NE(value, nullptr);
+    const std::string prefix = value;
+    EXPECT_EQ(PosixObjectName("a/b c", ".event"), "/" + prefix + "a_b c.event");
+    EXPECT_EQ(PosixObjectName("a/b c", ".mutex"), "/" + prefix + "a_b c.mutex");
+    EXPECT_EQ(PosixObjectName("DATA ORVN SHARED MEMORY0", ""),
+              "/" + prefix + "DATA ORVN SHARED MEMORY0");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(Mapping, IsAPlainPosixObjectOtherProgramsCanMap) {
     const std::string name = test::UniqueName("plain");
     const Handle mapping = CreateFileMapping(name, 256);
     std::memcpy(MapViewOfFile(mapping), "ORVN", 4);
-    const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
+    const int fd = shm_open(PosixObjectName(name, "").c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
     char head[4] = {};
     ASSERT_EQ(read(fd, head, 4), 4);
@@ -69,7 +69,7 @@ TEST(Mapping, IsAPlainPosixObjectOtherProgramsCanMap) {
 TEST(Mapping, MappingMadeByAnotherProgramCanBeOpened) {
     // Another program creates the object without this library's hold.
     const std::string name = test::UniqueName("foreign");
-    const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    const int fd = shm_open(PosixObjectName(name, "").c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 64), 0);
     ASSERT_EQ(pwrite(fd, "external", 8, 0), 8);
@@ -79,7 +79,7 @@ TEST(Mapping, MappingMadeByAnotherProgramCanBeOpened) {
     UnmapViewOfFile(ResolveHandleAs<Mapping>(mapping)->Data());
     CloseHandle(mapping);
     close(fd);
-    shm_unlink(("/" + name).c_str());
+    shm_unlink(PosixObjectName(name, "").c_str());
 }
 
 TEST(Mapping, UnnamedAndBadRequests) {

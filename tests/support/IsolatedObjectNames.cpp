@@ -1,7 +1,7 @@
-// Linked into every test executable: gives this process's named events and
-// mutexes a prefix of their own, so test processes running side by side
-// never share a lock that their libraries name alike. Child processes
-// inherit the prefix and so share them with the test that started them.
+// Linked into every test executable: gives this process's named objects a
+// prefix of their own, so test processes running side by side never share an
+// object that their libraries name alike. Child processes inherit the prefix
+// and so share them with the test that started them.
 #include <stdlib.h>
 #include <unistd.h>
 

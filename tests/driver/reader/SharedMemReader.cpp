@@ -1,6 +1,8 @@
 // sharedmem_reader MAPPING EVENT BLOCKS OUTFILE
 //
-// Maps the POSIX object "/" + MAPPING read-only, as any program could, waits
+// Maps the POSIX object "/" + MAPPING read-only, as any program could (with
+// the object-name prefix of the test that started it, platform::
+// PosixObjectName), waits
 // on EVENT until the block counter reaches BLOCKS, then writes what it read
 // to OUTFILE: counter, length (32-bit each), the setup copy and the frame
 // block. Exit code 0 when done, 2 when the objects cannot be had, 3 on timeout.
@@ -21,13 +23,14 @@
 
 #include "driver/SharedMemOutBlock.h"
 #include "platform/Event.h"
+#include "platform/SharedSegment.h"
 
 namespace {
 
 using driver::SharedMemOutBlock;
 
 const SharedMemOutBlock* MapReadOnly(const std::string& name) {
-    const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
+    const int fd = shm_open(platform::PosixObjectName(name, "").c_str(), O_RDONLY, 0);
     if (fd < 0) return nullptr;
     void* view = mmap(nullptr, sizeof(SharedMemOutBlock), PROT_READ, MAP_SHARED, fd, 0);
     close(fd);
