@@ -77,7 +77,7 @@ void LogCard(const decomcardclass& card) {
         Line(std::string("     Daughter Card Model ") + DaughterModelName(summary.model));
         const daughtercardclass* daughter = card.Daughter(channel);
         // A Tarn card reports on its own link.
-        if (daughter != nullptr && summary.hasPell && !gTarnCards[card.CardIndex()].load())
+        if (daughter != nullptr && summary.hasPell && !CardHasTarn(card.CardIndex()))
             LogBitsync(*daughter, summary);
     }
 }

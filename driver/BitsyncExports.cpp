@@ -17,7 +17,6 @@ using namespace driver;
 constexpr std::int32_t kSimulatedLockStatus = 2;
 constexpr std::int32_t kHighestInputSource = 11;
 constexpr std::int32_t kInputCodeFailedLogCode = 255;
-constexpr std::int32_t kSecondPellGenerationFirst = 3;
 constexpr std::int32_t kLockedStates[] = {2, 3};
 
 // Trace names: "Api" + the name without "Orvane"; the twin adds "Ch2".
@@ -128,9 +127,7 @@ std::int32_t BitsyncStatus(std::int32_t card, int position, std::int32_t* status
         *status = kSimulatedLockStatus;
         return kStatusOk;
     }
-    if (card < 0 || card >= std::min<std::int32_t>(gNumCards.load(), kMaxCards))
-        return kStatusBadCard;
-    decomcardclass* c = Library().cards[static_cast<std::size_t>(card)].load();
+    decomcardclass* c = CardAt(card);
     if (c == nullptr) return kStatusBadCard;
     return ReadLockStatus(*c, position, status, trace);
 }
@@ -174,9 +171,7 @@ std::int32_t ConfidenceLevel(std::int32_t card, int position, std::uint32_t* out
             if (daughter == nullptr || !daughter->GetConfidenceLevel(level))
                 return kStatusNoConfidence;
             *out = level;
-            if (daughter->Kind() >= kSecondPellGenerationFirst &&
-                daughter->Kind() <= kDaughterPellV2_20)
-                return kStatusOk;
+            if (IsSecondPellGeneration(daughter->Kind())) return kStatusOk;
             const double now = common::LocalTimeOfYearSeconds();
             std::int32_t lock = 0;
             daughter->GetBitsyncLockStatus(lock);

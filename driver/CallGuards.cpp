@@ -27,9 +27,7 @@ bool CheckCommon(std::int32_t card, std::int32_t* code, bool logBadCard) {
         return false;
     }
     const std::int32_t numCards = gNumCards.load(std::memory_order_acquire);
-    if (card < 0 || card >= numCards ||
-        Library().cards[static_cast<std::size_t>(card)].load(std::memory_order_acquire) ==
-            nullptr) {
+    if (CardAt(card) == nullptr) {
         if (logBadCard)
             WriteLogText("trying to call for cardnum " + std::to_string(card) + "  gNumCards is " +
                              std::to_string(numCards),

@@ -131,10 +131,7 @@ std::int32_t OrvaneSetCardLedsNormal(std::int32_t card) {
 std::int32_t OrvaneGetRevNoAndSerNo(std::int32_t card, std::int32_t* revision,
                                     std::int32_t* serial) {
     if (revision == nullptr || serial == nullptr) return kStatusFailed;
-    const decomcardclass* c =
-        card >= 0 && card < gNumCards.load() && card < kMaxCards
-            ? Library().cards[static_cast<std::size_t>(card)].load(std::memory_order_acquire)
-            : nullptr;
+    const decomcardclass* c = CardAt(card);
     if (c == nullptr) return kStatusBadCard;
     *revision = c->BoardRevision();
     *serial = c->BoardSerial();

@@ -8,6 +8,7 @@
 #include "driver/DebugLog.h"
 #include "driver/KernelDriverRequests.h"
 #include "driver/LibraryFlags.h"
+#include "driver/LibraryState.h"
 #include "driver/NumberTexts.h"
 #include "driver/PellBitsync.h"
 #include "driver/TarnLink.h"
@@ -32,6 +33,9 @@ constexpr int kEepromReplyLimit = 256;
 constexpr auto kLinkWait = std::chrono::seconds(3);
 constexpr int kConfigurationTries = 5;
 
+// Set per card when its channel-0 daughter card is a Tarn.
+std::array<std::atomic<bool>, kMaxCards> gTarnCards{};
+
 std::uint32_t RegisterOffset(int channel, std::uint8_t reg) {
     return static_cast<std::uint32_t>(channel) * 64 + reg;
 }
@@ -41,23 +45,21 @@ std::uint32_t RegisterOffset(int channel, std::uint8_t reg) {
 daughtercardclass::daughtercardclass(int cardIndex, int channel, P9080Bridge* bridge)
     : bridge_(bridge), cardIndex_(cardIndex), channel_(channel == 0 ? 0 : 1) {
     pellShadowA_.fill(0xFFFF);
-    pellShadowB_.fill(0xFFFF);
-    if (channel_ == 0) SetCardHasTarn(false);
-    const bool cardHasTarn = CardHasTarn();
-    if (channel_ == 0 || !cardHasTarn) DetectDaughterCard();
-    if (channel_ == 0 && CardHasTarn()) FinishTarnConstruction();
+    if (channel_ == 0) SetCardHasTarn(cardIndex_, false);
+    if (channel_ == 0 || !CardHasTarn(cardIndex_)) DetectDaughterCard();
+    if (channel_ == 0 && CardHasTarn(cardIndex_)) FinishTarnConstruction();
 }
 
 daughtercardclass::~daughtercardclass() = default;
 
-bool daughtercardclass::CardHasTarn() const {
-    return cardIndex_ >= 0 && cardIndex_ < static_cast<int>(gTarnCards.size()) &&
-           gTarnCards[static_cast<std::size_t>(cardIndex_)].load();
+bool CardHasTarn(int cardIndex) {
+    return cardIndex >= 0 && cardIndex < kMaxCards &&
+           gTarnCards[static_cast<std::size_t>(cardIndex)].load();
 }
 
-void daughtercardclass::SetCardHasTarn(bool hasTarn) {
-    if (cardIndex_ >= 0 && cardIndex_ < static_cast<int>(gTarnCards.size()))
-        gTarnCards[static_cast<std::size_t>(cardIndex_)].store(hasTarn);
+void SetCardHasTarn(int cardIndex, bool hasTarn) {
+    if (cardIndex >= 0 && cardIndex < kMaxCards)
+        gTarnCards[static_cast<std::size_t>(cardIndex)].store(hasTarn);
 }
 
 void daughtercardclass::Sleep(std::uint32_t milliseconds) const {
@@ -283,10 +285,10 @@ bool daughtercardclass::DetectDaughterCard() {
         return false;
     }
     switch (kind_) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
+        case kDaughterPellV1_10:
+        case kDaughterPellV1_20:
+        case kDaughterPellV2_10:
+        case kDaughterPellV2_20:
             CreatePellObject();
             break;
         case kDaughterWend:
@@ -309,7 +311,7 @@ bool daughtercardclass::ReadConfiguration() {
     }
     std::int32_t tarnLock = 0;
     if (InitTarnLink(tarnLock)) {
-        SetCardHasTarn(true);
+        SetCardHasTarn(cardIndex_, true);
         kind_ = kDaughterTarn;
         present_ = false;  // the Tarn is not spoken to over the strobe link
         return true;

@@ -27,7 +27,9 @@ class tarnclass;         // TarnLink.h
 // Daughter kinds: 1 and 2 Pell, 3 and 4 Pell with extended configuration,
 // 5 Wend, 6 Tarn.
 inline constexpr std::int32_t kDaughterNone = 0;
+inline constexpr std::int32_t kDaughterPellV1_10 = 1;
 inline constexpr std::int32_t kDaughterPellV1_20 = 2;
+inline constexpr std::int32_t kDaughterPellV2_10 = 3;
 inline constexpr std::int32_t kDaughterPellV2_20 = 4;
 inline constexpr std::int32_t kDaughterWend = 5;
 inline constexpr std::int32_t kDaughterTarn = 6;
@@ -143,9 +145,10 @@ class daughtercardclass {
     bool SendWendResetCmd();
     // One status request; renews the kept copy and the time of the read.
     bool ReadWendStatus(setup::WendStatusRecord& status);
-    // The last status read and how long ago it was read (monotonic seconds;
-    // a very large value before the first read).
-    const setup::WendStatusRecord& LastWendStatus() const { return lastWendStatus_; }
+    // The last status read (only with a Wend object) and how long ago it
+    // was read (monotonic seconds; a very large value before the first read
+    // and after a failed one).
+    const setup::WendStatusRecord& LastWendStatus() const;
     double SecondsSinceWendStatus() const;
 
     // ---- Tarn byte link and input routing (DaughterCardTarn.cpp) ----------------
@@ -185,8 +188,6 @@ class daughtercardclass {
     // Channel 0 of a card with a Tarn: the link set-up again, draining all
     // 128 rounds, and the creation line.
     void FinishTarnConstruction();
-    bool CardHasTarn() const;
-    void SetCardHasTarn(bool hasTarn);
     bool DetectDaughterCard();
     bool ReadConfiguration();
     void ReadFirmwareVersion();
@@ -237,20 +238,16 @@ class daughtercardclass {
     // Pell: sets the I/O thread's enable and status-wanted flags; null
     // without a Pell object.
     pellbitsyncclass* PellForStatus();
-    // Lock status cache and the special-status cycle (0-3).
-    std::int32_t lockStatus_ = 0;
-    int specialStatusCycle_ = 0;
-    // Pell setup shadows, 0xFFFF until read.
+    // Lock status cache and the special-status cycle (counted modulo 4).
+    std::atomic<std::int32_t> lockStatus_{0};
+    std::atomic<unsigned> specialStatusCycle_{0};
+    // Pell setup shadow, 0xFFFF until read.
     std::array<std::uint16_t, 64> pellShadowA_;
-    std::array<std::uint16_t, 64> pellShadowB_;
     bool pellShadowFlag_ = false;
-    // Wend: library clock seconds of the last setup; monotonic time of the
-    // last status read; the last status and its Spare4 byte.
-    double wendSetupTime_ = 0.0;
+    // Wend: monotonic time of the last status read and whether it succeeded
+    // (the status itself is the Wend object's).
     std::int64_t wendStatusCounter_ = 0;
     bool wendStatusRead_ = false;
-    setup::WendStatusRecord lastWendStatus_{};
-    std::uint8_t wendSpare4_ = 0;
     // Tarn settings: the routing base index the Tarn reports, with its raw
     // value, and the 10 routing words, held apart so that no reported base
     // can index past them.
@@ -259,7 +256,15 @@ class daughtercardclass {
     std::array<std::uint16_t, 10> tarnRoutingWords_{};
 };
 
-// Set per card when its channel-0 daughter card is a Tarn.
-inline std::array<std::atomic<bool>, 8> gTarnCards{};
+// The second Pell generation (kinds 3 and 4): extended configuration, FSP
+// modes, longer status replies.
+inline bool IsSecondPellGeneration(std::int32_t kind) {
+    return kind == kDaughterPellV2_10 || kind == kDaughterPellV2_20;
+}
+
+// Whether card `cardIndex`'s channel-0 daughter card is a Tarn; false for an
+// index outside the card table.
+bool CardHasTarn(int cardIndex);
+void SetCardHasTarn(int cardIndex, bool hasTarn);
 
 }  // namespace driver

@@ -96,7 +96,7 @@ void daughtercardclass::CreatePellObject() {
 }
 
 bool daughtercardclass::HasFspOption() const {
-    return pell_ != nullptr && (kind_ == 3 || kind_ == 4) && pellShadowFlag_;
+    return pell_ != nullptr && IsSecondPellGeneration(kind_) && pellShadowFlag_;
 }
 
 bool daughtercardclass::StrobePellBytes(std::span<const std::uint8_t> bytes, const std::string& who,
@@ -251,11 +251,10 @@ bool daughtercardclass::QueryPellLock(std::int32_t& value) {
 }
 
 bool daughtercardclass::GetBitsyncLockStatus(std::int32_t& value) {
-    std::atomic_ref<std::int32_t> cache(lockStatus_);
-    if (CardHasTarn() && !gSimulateMode) {
+    if (CardHasTarn(cardIndex_) && !gSimulateMode) {
         const bool answered = ReadTarnLockStatus(value);
         if (!answered) value = kLockNone;
-        cache.store(value);
+        lockStatus_.store(value);
         return answered;
     }
     if (pell_ == nullptr) return false;
@@ -271,12 +270,9 @@ bool daughtercardclass::GetBitsyncLockStatus(std::int32_t& value) {
         if ((status & kDaughterStatusBusy) != 0) {
             value = kLockNotReady;
         } else if (specialStatus_) {
-            std::atomic_ref<int> cycle(specialStatusCycle_);
-            int step = cycle.load();
-            while (!cycle.compare_exchange_weak(step, (step + 1) % 4)) {
-            }
-            if ((step + 1) % 4 != 0)
-                value = cache.load();
+            // Every fourth read asks the synchronizer; the others answer the cache.
+            if ((specialStatusCycle_.fetch_add(1) + 1) % 4 != 0)
+                value = lockStatus_.load();
             else
                 QueryPellLock(value);
         } else if ((status & kFullLockBits) == kFullLockBits) {
@@ -285,7 +281,7 @@ bool daughtercardclass::GetBitsyncLockStatus(std::int32_t& value) {
             value = (status & kLockBit) != 0 ? kLockPartial : kLockNone;
         }
     }
-    cache.store(value);
+    lockStatus_.store(value);
     return true;
 }
 
@@ -297,7 +293,7 @@ pellbitsyncclass* daughtercardclass::PellForStatus() {
 bool daughtercardclass::GetBitsyncOptions(std::uint8_t& kind2Or4, std::uint8_t& extendedOptions,
                                           std::uint8_t& further) {
     if (PellForStatus() == nullptr) return false;
-    kind2Or4 = (kind_ == 2 || kind_ == 4) ? 1 : 0;
+    kind2Or4 = (kind_ == kDaughterPellV1_20 || kind_ == kDaughterPellV2_20) ? 1 : 0;
     extendedOptions = extendedConfiguration_ ? 1 : 0;
     further = pellShadowFlag_ ? 1 : 0;
     return true;

@@ -5,12 +5,6 @@
 
 namespace driver {
 
-namespace {
-
-bool SecondPellGeneration(std::int32_t kind) { return kind == 3 || kind == kDaughterPellV2_20; }
-
-}  // namespace
-
 DaughterCardSummary DescribeDaughterCard(const decomcardclass& card, int position) {
     DaughterCardSummary summary;
     const daughtercardclass* daughter = card.Daughter(position);
@@ -24,7 +18,7 @@ DaughterCardSummary DescribeDaughterCard(const decomcardclass& card, int positio
     // The second generation always answers the special-status requests and
     // reports its quality word; the first does with the newer firmware.
     summary.specialStatusCapable =
-        summary.hasPell && (SecondPellGeneration(daughter->Kind()) || daughter->SpecialStatus());
+        summary.hasPell && (IsSecondPellGeneration(daughter->Kind()) || daughter->SpecialStatus());
     summary.confidenceCapable = summary.specialStatusCapable;
     summary.highestInputSource = summary.hasPell ? kPellHighestInputSource : 0;
     return summary;

@@ -29,7 +29,6 @@ void DebugLine(const std::string& text) {
 
 void daughtercardclass::CreateWendObject() {
     wend_ = std::make_unique<wenddemodclass>(cardIndex_);
-    setup::SetWendStatusDefaults(lastWendStatus_);
 }
 
 bool daughtercardclass::StrobeWendBytes(std::span<const std::uint8_t> bytes) {
@@ -78,7 +77,6 @@ bool daughtercardclass::SendCompleteWendSetup(setup::WendSetupRecord& setup) {
         wend_->LogStatus();
     }
     ReleaseLink();
-    wendSetupTime_ = common::LocalTimeOfYearSeconds();
     return true;
 }
 
@@ -100,9 +98,10 @@ bool daughtercardclass::SendWendResetCmd() {
     DebugLine(kDashes);
     DebugLine(" Wend SendWendResetCmd Routine END");
     ReleaseLink();
-    wendSetupTime_ = common::LocalTimeOfYearSeconds();
     return true;
 }
+
+const setup::WendStatusRecord& daughtercardclass::LastWendStatus() const { return wend_->Status(); }
 
 bool daughtercardclass::ReadWendStatus(setup::WendStatusRecord& status) {
     const std::int64_t started = common::CurrentClock().Counter();
@@ -115,8 +114,6 @@ bool daughtercardclass::ReadWendStatus(setup::WendStatusRecord& status) {
         return false;
     status = DecodeWendStatus(reply);
     wend_->KeepStatus(status);
-    lastWendStatus_ = status;
-    wendSpare4_ = status.Spare4;
     wendStatusCounter_ = started;
     wendStatusRead_ = true;
     return true;

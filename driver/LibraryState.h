@@ -40,4 +40,7 @@ struct LibraryState {
 // during process exit never finds it gone; the detach empties it.
 LibraryState& Library();
 
+// The card object of an index below gNumCards; null for any other index.
+decomcardclass* CardAt(std::int32_t card);
+
 }  // namespace driver

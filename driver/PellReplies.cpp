@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "driver/DaughterCard.h"
+
 namespace driver {
 
 namespace {
@@ -10,8 +12,6 @@ constexpr std::size_t kData = 2;  // the first data byte of a reply
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kNewFirmwareVersionStatus = 69;
 constexpr std::uint8_t kMaxQuality = 100;
-
-bool SecondGeneration(std::int32_t kind) { return kind == 3 || kind == 4; }
 
 using Decoder = bool (*)(std::span<const std::uint8_t> reply, std::int32_t kind, PellStatus& status,
                          std::uint8_t* rawByte);
@@ -131,7 +131,7 @@ bool DecodeOffsetFrequency(std::span<const std::uint8_t> reply, std::int32_t, Pe
 bool DecodeFspStatus(std::span<const std::uint8_t> reply, std::int32_t kind, PellStatus& status,
                      std::uint8_t*) {
     CopyText(reply, kData, 9, status.estimatedEsNo);
-    if (SecondGeneration(kind) && status.FspOn())
+    if (IsSecondPellGeneration(kind) && status.FspOn())
         status.fspCount = static_cast<std::uint16_t>(reply[9] << 8 | reply[10]);
     return true;
 }
@@ -157,7 +157,7 @@ bool DecodeSignalVoltage(std::span<const std::uint8_t> reply, std::int32_t, Pell
 
 bool DecodeQuality(std::span<const std::uint8_t> reply, std::int32_t kind, PellStatus& status,
                    std::uint8_t*) {
-    const bool second = SecondGeneration(kind);
+    const bool second = IsSecondPellGeneration(kind);
     auto at = [&](std::size_t i) -> std::uint32_t {
         if (!second && i >= 6) return 0;
         return std::min(reply[i], kMaxQuality);
@@ -199,7 +199,7 @@ const RequestEntry* Find(PellRequest request) {
 std::size_t PellReplyLength(PellRequest request, std::int32_t kind) {
     const RequestEntry* entry = Find(request);
     if (entry == nullptr) return 0;
-    return SecondGeneration(kind) ? entry->secondGenerationLength : entry->length;
+    return IsSecondPellGeneration(kind) ? entry->secondGenerationLength : entry->length;
 }
 
 bool DecodePellReply(PellRequest request, std::int32_t kind, std::span<const std::uint8_t> reply,

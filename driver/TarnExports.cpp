@@ -18,20 +18,13 @@ std::uint8_t ByteOf(bool done) { return done ? kDone : kFailed; }
 // The card's channel-A daughter object; null for a card index without a
 // card object.
 daughtercardclass* FirstDaughter(std::int32_t card) {
-    if (card < 0 || card >= gNumCards.load() || card >= kMaxCards) return nullptr;
-    decomcardclass* c =
-        Library().cards[static_cast<std::size_t>(card)].load(std::memory_order_acquire);
+    decomcardclass* c = CardAt(card);
     return c == nullptr ? nullptr : c->Daughter(0);
 }
 
 tarnclass* TarnOf(std::int32_t card) {
     daughtercardclass* daughter = FirstDaughter(card);
     return daughter == nullptr ? nullptr : daughter->Tarn();
-}
-
-bool CardHasTarn(std::int32_t card) {
-    return card >= 0 && card < static_cast<std::int32_t>(gTarnCards.size()) &&
-           gTarnCards[static_cast<std::size_t>(card)].load();
 }
 
 // A byte-link export: outside simulation, `body` on the card's channel-A

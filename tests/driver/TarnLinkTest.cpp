@@ -28,7 +28,7 @@ TEST_F(TarnTest, DetectionFindsTheTarnAndLeavesChannelBAlone) {
     EXPECT_EQ(a.Kind(), kDaughterTarn);
     EXPECT_FALSE(a.Present()) << "the Tarn is not spoken to over the strobe link";
     EXPECT_NE(a.Tarn(), nullptr);
-    EXPECT_TRUE(gTarnCards[0].load());
+    EXPECT_TRUE(CardHasTarn(0));
     ASSERT_NE(card.Daughter(1), nullptr);
     EXPECT_EQ(card.Daughter(1)->Kind(), kDaughterNone);
     for (const CardWrite& write : CardWrites(0)) {
@@ -58,7 +58,7 @@ TEST_F(TarnTest, ACardWithoutATarnHasNoTarnFlag) {
     decomcardclass& card = MakeCard(0, false);
     EXPECT_EQ(card.Daughter(0)->Kind(), kDaughterPellV2_20);
     EXPECT_EQ(card.Daughter(0)->Tarn(), nullptr);
-    EXPECT_FALSE(gTarnCards[0].load());
+    EXPECT_FALSE(CardHasTarn(0));
 }
 
 TEST_F(TarnTest, ProbingADaughterThatIsNoTarnGivesUpWithinSeconds) {
@@ -83,7 +83,7 @@ TEST_F(TarnTest, ATarnWithNothingQueuedIsSetUpInSecondsNotMinutes) {
     // Detection and the construction's second set-up each end their drain at
     // the first empty wait (1.5 s), not after 128 of them.
     EXPECT_LT(standIn_->virtualMicroseconds() - before, 10'000'000u);
-    EXPECT_TRUE(gTarnCards[0].load());
+    EXPECT_TRUE(CardHasTarn(0));
 }
 
 TEST_F(TarnTest, ChannelBHasNoTarnLinkToProbe) {
