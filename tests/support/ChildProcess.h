@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,13 +24,21 @@ inline std::string ExecutableFolder() {
     return folder.substr(0, folder.rfind('/'));
 }
 
+// Which of a child's standard streams are pipes to the test.
+struct ChildPipes {
+    bool input = false;
+    bool output = false;
+};
+
 // A child process of a program in build/bin; killed and reaped if still
-// running when the object goes.
+// running when the object goes. Its standard input and output are this
+// process's unless asked for as pipes.
 class ChildProcess {
 public:
+
     // extraEnvironment: "NAME=value" entries added to this process's environment.
     ChildProcess(const std::string& programName, std::vector<std::string> arguments,
-                 const std::vector<std::string>& extraEnvironment = {}) {
+                 const std::vector<std::string>& extraEnvironment = {}, ChildPipes pipes = {}) {
         const std::string program = ExecutableFolder() + "/" + programName;
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
@@ -39,11 +49,28 @@ public:
         std::vector<char*> envp;
         for (auto& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        int inputPipe[2] = {-1, -1};
+        int outputPipe[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (pipes.input && pipe2(inputPipe, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
+        }
+        if (pipes.output && pipe2(outputPipe, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
+        }
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
+        CloseDescriptor(inputPipe[0]);
+        CloseDescriptor(outputPipe[1]);
+        input_ = inputPipe[1];
+        output_ = outputPipe[0];
     }
     ~ChildProcess() {
+        CloseInput();
+        CloseDescriptor(output_);
         if (pid_ > 0 && !reaped_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -60,6 +87,26 @@ public:
     bool Running() { return Wait(0) == kStillRunning; }
 
     static constexpr int kStillRunning = INT_MIN;
+
+    // Ends the child's standard input (a pipe asked for at start).
+    void CloseInput() { CloseDescriptor(input_); }
+
+    // The next line the child writes to its piped standard output, without
+    // its line end; empty when none comes within timeoutMs or the output ends.
+    std::string ReadLine(int timeoutMs = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string line;
+        while (output_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd ready{output_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+            char c = 0;
+            if (read(output_, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
+        return {};
+    }
 
     // The exit code, -signal when killed by one, or kStillRunning after timeoutMs.
     int Wait(int timeoutMs = 10000) {
@@ -78,7 +125,14 @@ public:
     }
 
 private:
+    static void CloseDescriptor(int& fd) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+
     pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
     bool reaped_ = false;
     int status_ = 0;
 };
