@@ -20,10 +20,15 @@ std::string UniqueName(const char* what) {
 
 int RunTool(std::vector<std::string> arguments) { return ChildProcess(kTool, std::move(arguments)).Wait(); }
 
-// A `hold` of name, ready once its "ready" line has come.
+// A `hold` of name, ready once its "ready" line has come; let go by ending
+// its input, so the event goes with the last holder as it should.
 struct Holder {
     explicit Holder(const std::string& name)
         : process(kTool, {"hold", name}, {}, test::ChildPipes{true, true}) {}
+    ~Holder() {
+        process.CloseInput();
+        process.Wait();
+    }
     ChildProcess process;
 };
 
