@@ -6,6 +6,7 @@
 #include "driver/AllChannelInterrupts.h"
 #include "driver/CallGuards.h"
 #include "driver/DebugLog.h"
+#include "driver/DecomExports.h"
 #include "driver/OpenRecordFill.h"
 #include "driver/Utilities.h"
 
@@ -79,12 +80,14 @@ std::int32_t OrvaneOpen(CardOpenRecord* record) {
 }
 
 std::int32_t OrvaneResetPlxChip(std::int32_t card) {
+    // The all-channel exports, not the internal stop and start: in
+    // simulation they pause and resume the data threads, where the internal
+    // start would reload every setup under a running thread.
     return RunCardCall("ApiResetPlxChip", card, [card](decomcardclass& c) {
-        StopAllChannelInterrupts();
+        OrvaneDecomStopAllInterrupts();
         WriteLogText("OnApiResetPlx", card + kResetLogBase);
         c.ResetPlxChip();
-        std::int32_t code = kStatusOk;
-        StartAllChannelInterrupts(&code);
+        OrvaneDecomStartAllInterrupts();
         return kStatusOk;
     });
 }

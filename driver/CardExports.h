@@ -23,6 +23,8 @@ ORVANE_MODULE_EXPORT std::int32_t OrvaneGetSharedMemOutput(std::uint8_t* sharedM
 // channel's interrupts first.
 ORVANE_MODULE_EXPORT std::int32_t OrvaneOpen(driver::CardOpenRecord* record);
 
+// The all-channel stop, the card's bridge reset, the all-channel start; in
+// simulation that pauses and resumes every simulated stream.
 ORVANE_MODULE_EXPORT std::int32_t OrvaneResetPlxChip(std::int32_t card);
 ORVANE_MODULE_EXPORT std::int32_t OrvaneSetBypassDma(std::int32_t card, char bypass);
 ORVANE_MODULE_EXPORT std::int32_t OrvaneGetIfBypassDma(std::int32_t card, std::uint8_t* bypass);

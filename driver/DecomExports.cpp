@@ -185,10 +185,11 @@ std::int32_t OrvaneDecomGetClockCounter(std::int32_t card, std::uint8_t channel,
         "ApiDecomGetClockCounter", card, channel, [&](decomcardclass& c, decomchannelclass& ch) {
             if (count == nullptr || overflow == nullptr) return kStatusFailed;
             if (gSimulateMode.load()) {
+                // The record's rate only without a thread, which may be writing it.
                 const simdatathread* thread = DataThreadOf(card, channel);
-                const std::int32_t rate = ch.Setup().BitRate;
-                *count = thread != nullptr ? thread->SimBitRate()
-                                           : static_cast<std::uint32_t>(std::max(rate, 0));
+                *count = thread != nullptr
+                             ? thread->SimBitRate()
+                             : static_cast<std::uint32_t>(std::max(ch.Setup().BitRate, 0));
                 *overflow = 0;
                 return kStatusOk;
             }

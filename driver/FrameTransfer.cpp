@@ -75,7 +75,10 @@ void FrameTransfer(decomcardclass& card, int channel) {
 }
 
 void AnnounceMovedBlock(decomchannelclass& channel, std::uint32_t bytes) {
-    if (!channel.NoteBlockMoved()) return;
+    if (channel.NoteBlockMoved()) AnnounceBlock(channel, bytes);
+}
+
+void AnnounceBlock(decomchannelclass& channel, std::uint32_t bytes) {
     channel.SignalFrameEvent();
     channel.Count(TransferCount::kBlocksAnnounced);
     const std::int32_t stream = channel.SharedMemStream();

@@ -16,11 +16,15 @@ class decomchannelclass;
 // never moved.
 void FrameTransfer(decomcardclass& card, int channel);
 
-// The announce step after a block of `bytes` is in the channel's frame
-// buffer, shared by the interrupt path and the simulator's data thread so
-// that a consumer cannot tell the two apart: unless the block is the first
-// since the channel was enabled, disabled or flushed, sets the frame event,
-// counts the block and writes it to the channel's shared-memory stream.
+// The interrupt path's announce step after a block of `bytes` is in the
+// channel's frame buffer: AnnounceBlock, unless the block is the first since
+// the channel was enabled, disabled or flushed (that one only primes it).
 void AnnounceMovedBlock(decomchannelclass& channel, std::uint32_t bytes);
+
+// Sets the frame event, counts the block and writes it to the channel's
+// shared-memory stream. Shared by the interrupt path and the simulator's
+// data thread so that a consumer cannot tell the two apart; the thread
+// announces every block it builds, since nothing ever enables its channel.
+void AnnounceBlock(decomchannelclass& channel, std::uint32_t bytes);
 
 }  // namespace driver

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "common/Clock.h"
-#include "common/NumberOps.h"
 #include "driver/DebugLog.h"
 #include "driver/DecomCard.h"
 #include "driver/DecomChannel.h"
@@ -17,6 +16,7 @@
 #include "driver/LibraryFlags.h"
 #include "driver/LibraryState.h"
 #include "driver/SimDataThreadExternal.h"
+#include "driver/SimFormat.h"
 #include "platform/Sleep.h"
 #include "setup/FrameHeader.h"
 #include "setup/TimeTag.h"
@@ -149,9 +149,7 @@ bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source) {
         return false;
     }
     SetLockState(kLockLocked, kLockLocked, true);
-    // Kept beside the record, never in it: the record is read unheld by other calls.
-    format_->SimBitRate = static_cast<std::uint32_t>(header.BitRate);
-    simBitRate_.store(static_cast<std::uint32_t>(header.BitRate), std::memory_order_relaxed);
+    TakeExternalBitRate(header.BitRate);
 
     const double ownRate = frameRate_.load(std::memory_order_relaxed);
     const double step = header.FrameRate > 0.0 ? 1.0 / header.FrameRate
@@ -159,9 +157,8 @@ bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source) {
                                                : 0.0;
     const int startBit = std::clamp<int>(setup.SubFrameIdStartBit, 0, 15);
     const std::uint32_t mask = (1u << (startBit + 1)) - 1;
-    const int lastBits = common::BitWidth(
-        static_cast<std::uint32_t>(std::clamp<std::int32_t>(setup.LastFrame, 0, 1023)));
-    const int rshift = std::max(0, startBit - lastBits + 1);
+    const int rshift = SimSfidShift(
+        startBit, static_cast<std::uint32_t>(std::clamp<std::int32_t>(setup.LastFrame, 0, 1023)));
     const int sfidIndex = std::clamp<int>(setup.SubFrameIdWord, 1, words) - 1;
     const bool subframed = setup.NumSubframes > 1;
     double time = common::LocalTimeOfYearSeconds();
@@ -185,12 +182,24 @@ bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source) {
     return true;
 }
 
+// The stream runs at the source's rate, and the channel's record (which the
+// shared-memory output copies) and the simulator's say so. The thread writes
+// the two rates while it builds; every other call that reads them, or
+// writes either record, holds the thread first.
+void simdatathread::TakeExternalBitRate(std::int32_t bitRate) {
+    const auto rate = static_cast<std::uint32_t>(std::max(bitRate, 0));
+    channel_.Setup().BitRate = static_cast<std::int32_t>(rate);
+    format_->SimBitRate = rate;
+    if (decomsimclass* simulator = ChannelSimulator(channel_)) simulator->Setup().SimBitRate = rate;
+    simBitRate_.store(rate, std::memory_order_relaxed);
+}
+
 // The interrupt path's announce step, so that a consumer cannot tell the two apart.
 void simdatathread::AnnounceBlock() {
     const setup::DecomSetupRecord& setup = channel_.Setup();
     blocksBuilt_.fetch_add(1, std::memory_order_relaxed);
     channel_.AddFrames(setup.FramesPerInterrupt);
-    AnnounceMovedBlock(channel_, static_cast<std::uint32_t>(BlockBytes(setup)));
+    driver::AnnounceBlock(channel_, static_cast<std::uint32_t>(BlockBytes(setup)));
 }
 
 void simdatathread::Run() {

@@ -69,8 +69,9 @@ class simdatathread final : public common::Thread {
     void Hold();
     void ReleaseHold();
 
-    // With the thread held: the sync pattern, subframe count, bit rate,
-    // frame rate and period from the channel's setup.
+    // With the thread held: the sync pattern, subframe count, bit rate
+    // (the Pell bit synchronizer's unless the input source is the simulator
+    // alone or there is none), frame rate and period from the channel's setup.
     void UpdateTiming();
     // Takes a new simulator format and, when given, the five user waves,
     // then rebuilds the timing, wave tables and slots. Holds the thread itself.
@@ -84,7 +85,7 @@ class simdatathread final : public common::Thread {
     std::uint32_t BlocksBuilt() const { return blocksBuilt_.load(std::memory_order_relaxed); }
     std::uint32_t FramesBuilt() const { return framesBuilt_.load(std::memory_order_relaxed); }
     SimLockState LockState() const;
-    // The simulator's bit rate as the format or the external source last gave it.
+    // The stream's bit rate as the timing or the external source last set it.
     std::uint32_t SimBitRate() const { return simBitRate_.load(std::memory_order_relaxed); }
 
   protected:
@@ -109,6 +110,8 @@ class simdatathread final : public common::Thread {
     void SetLockState(std::int32_t major, std::int32_t minor, bool flag);
     void Idle();
     void ResetSlots();
+    std::uint32_t StreamBitRate() const;
+    void TakeExternalBitRate(std::int32_t bitRate);
     bool BlockFits() const;
 
     bool BuildFramesFromFormat();

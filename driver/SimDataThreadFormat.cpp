@@ -3,15 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/Clock.h"
 #include "common/NumberOps.h"
+#include "driver/DaughterCard.h"
+#include "driver/DecomCard.h"
 #include "driver/DecomChannel.h"
+#include "driver/LibraryState.h"
+#include "driver/PellBitsync.h"
 #include "driver/SimDataThread.h"
+#include "driver/SimFormat.h"
 #include "setup/FrameHeader.h"
 #include "setup/PatternText.h"
 #include "setup/TimeTag.h"
@@ -123,6 +127,20 @@ void BuildWaveTables(WaveTables& tables, std::uint32_t subframes, std::uint32_t 
     }
 }
 
+// A channel fed through its daughter card's Pell bit synchronizer runs at
+// the rate that synchronizer was set to; one fed by the simulator alone, at
+// the simulator's.
+std::uint32_t simdatathread::StreamBitRate() const {
+    if (channel_.Setup().eInputSource != kInputSourceSimulatorOnly) {
+        const decomcardclass* card = CardAt(channel_.CardIndex());
+        const daughtercardclass* daughter =
+            card != nullptr ? card->Daughter(channel_.Channel()) : nullptr;
+        if (daughter != nullptr && daughter->Pell() != nullptr)
+            return daughter->Pell()->Setup().BitRate;
+    }
+    return format_->SimBitRate;
+}
+
 void simdatathread::UpdateTiming() {
     setup::DecomSetupRecord& setup = channel_.Setup();
     sync_ = PlaceSyncPattern(setup);
@@ -130,8 +148,7 @@ void simdatathread::UpdateTiming() {
     const std::int32_t last = std::clamp<std::int32_t>(setup.LastFrame, 0, kMaxFrameNumber);
     setup.NumSubframes = static_cast<std::uint32_t>(std::max(1, last - first + 1));
 
-    // No bit synchronizer reaches the simulated channel: the simulator's rate.
-    const std::uint32_t bitRate = format_->SimBitRate;
+    const std::uint32_t bitRate = StreamBitRate();
     setup.BitRate = static_cast<std::int32_t>(std::min<std::uint32_t>(bitRate, INT32_MAX));
     simBitRate_.store(bitRate, std::memory_order_relaxed);
     std::uint64_t frameBits = 0;
@@ -194,8 +211,7 @@ bool simdatathread::BuildFramesFromFormat() {
     const std::uint32_t subframes = SubframesOf(setup);
     const auto first =
         static_cast<std::uint32_t>(std::clamp<std::int32_t>(setup.FirstFrame, 0, kMaxFrameNumber));
-    const int counterBits = common::BitWidth(first >= 1 ? subframes : subframes - 1);
-    const int shift = std::abs(setup.SubFrameIdStartBit - counterBits + 1);
+    const int shift = SimSfidShift(setup.SubFrameIdStartBit, first + subframes - 1);
     const int sfidIndex = setup.SubFrameIdWord - 1;
     const double rate = frameRate_.load(std::memory_order_relaxed);
     const double step = rate > 0.0 ? 1.0 / rate : 0.0;
@@ -212,9 +228,7 @@ bool simdatathread::BuildFramesFromFormat() {
         std::uint16_t* data = frame + setup::kFrameHeaderWords;
         for (int j = 0; j < words; ++j) {
             if (j == sfidIndex)
-                data[j] = shift < 16
-                              ? static_cast<std::uint16_t>((subframeCounter_ + first) << shift)
-                              : 0;
+                data[j] = SimSfidValue(subframeCounter_ + first, shift);
             else if (j >= sync_.first && j < sync_.first + sync_.count)
                 data[j] = sync_.values[j - sync_.first];
             else

@@ -73,6 +73,12 @@ SimSubframeRange SimSubframeRangeOf(const setup::SimSetupRecord& record) {
     return range;
 }
 
+int SimSfidShift(std::int64_t startBit, std::uint32_t highest) {
+    // 16 already shifts every number out of the word.
+    return static_cast<int>(
+        std::clamp<std::int64_t>(startBit - common::BitWidth(highest) + 1, 0, 16));
+}
+
 std::vector<SimUniqueImage> SimUniqueList(const setup::SimSetupRecord& record) {
     std::vector<SimUniqueImage> list;
     for (const setup::SimUniqueWord& entry : record.UniqueWords) {
@@ -271,13 +277,10 @@ SimFormatImages BuildSimFormatImages(const setup::SimSetupRecord& record, SimUse
     images.subframeAttributes[record.SubframeDirection != 0 ? 0 : range.Count() - 1] |=
         kSimRangeEndFlag;
 
-    const int upperBits = common::BitWidth(range.end);
-    const int shift = std::max<std::int64_t>(0, std::int64_t{record.SfIdStartBit} - upperBits + 1);
+    const int shift = SimSfidShift(record.SfIdStartBit, range.end);
     images.sfidValues.resize(range.Count());
-    for (std::uint32_t s = range.start; s <= range.end; ++s) {
-        images.sfidValues[s - range.start] =
-            static_cast<std::uint16_t>(shift >= 16 ? 0 : s << shift);
-    }
+    for (std::uint32_t s = range.start; s <= range.end; ++s)
+        images.sfidValues[s - range.start] = SimSfidValue(s, shift);
 
     images.syncWords = SimSyncPatternImage(record);
     for (const SimWaveImage& wave : images.waves) {

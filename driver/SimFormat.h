@@ -40,6 +40,17 @@ struct SimSubframeRange {
     bool Contains(std::uint32_t subframe) const { return subframe >= start && subframe <= end; }
 };
 
+// The SFID word of subframe numbers up to `highest`: the number is shifted
+// up so that its top bit (the bit length of `highest`, less one) sits at
+// the start bit; a start bit below that leaves it unshifted, at the word's
+// low end. The card's subframe-ID memory, the simulated frames and the read
+// of an external source's SFID word all use this one rule.
+int SimSfidShift(std::int64_t startBit, std::uint32_t highest);
+// Subframe `number` in its SFID word (0 once the shift leaves the word).
+inline std::uint16_t SimSfidValue(std::uint32_t number, int shift) {
+    return static_cast<std::uint16_t>(shift >= 16 ? 0 : number << shift);
+}
+
 // A unique word as the card places it.
 struct SimUniqueImage {
     std::uint32_t frame = 0;

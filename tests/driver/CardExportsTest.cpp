@@ -13,6 +13,7 @@
 #include "CardFixture.h"
 #include "driver/CallGuards.h"
 #include "driver/CardExports.h"
+#include "driver/SimDataThread.h"
 #include "platform/Module.h"
 #include "platform/Speaker.h"
 
@@ -28,6 +29,7 @@ constexpr std::uint8_t kStale = 0xAA;
 class CardExportsTest : public CardTest {
   protected:
     void TearDown() override {
+        StopSimDataThreads();
         gApiOpened = false;
         gNeedsReboot = false;
         gSharedMemOutput = false;
@@ -377,6 +379,23 @@ TEST_F(CardExportsTest, BridgeResetReloadsTheChannelsWithValidSetups) {
     EXPECT_TRUE(InterruptsEnabled(0, 0));
     EXPECT_FALSE(InterruptsEnabled(0, 1));
     EXPECT_EQ(LogLinesWith("Invalid Decom Setup -> ").size(), 1u);
+}
+
+// In simulation the reset pauses and resumes every simulated stream, as the
+// all-channel exports do there, whatever ran before; no setup is reloaded
+// under a running data thread.
+TEST_F(CardExportsTest, ASimulatedBridgeResetResumesTheDataThreadsWithoutReloading) {
+    Simulate(2);
+    StartSimDataThreads();
+    Open();
+    SimulatorThread(0)->SetRunning(true);
+    ASSERT_FALSE(SimulatorThread(1)->Running());
+
+    ASSERT_EQ(OrvaneResetPlxChip(1), kStatusOk);
+    EXPECT_TRUE(Logged("OnApiResetPlx", 11381));
+    EXPECT_TRUE(SimulatorThread(0)->Running());
+    EXPECT_TRUE(SimulatorThread(1)->Running());
+    EXPECT_TRUE(LogLinesWith("SendCompleteDecomSetup Routine START").empty());
 }
 
 TEST_F(CardExportsTest, RevisionAndSerialNeedNoOpenButAValidCard) {

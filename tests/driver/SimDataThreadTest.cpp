@@ -11,14 +11,19 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AttachFixture.h"
+#include "driver/BitsyncExports.h"
 #include "driver/CompleteSetup.h"
+#include "driver/DaughterCard.h"
 #include "driver/DecomSetupLoad.h"
+#include "driver/DecomSim.h"
 #include "driver/SharedMemOutput.h"
 #include "driver/SimDataThread.h"
 #include "driver/SimDataThreadExternal.h"
+#include "driver/SimFormat.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"
 #include "platform/Mapping.h"
@@ -90,6 +95,19 @@ class SimThreadTest : public AttachTest {
         EXPECT_TRUE(WaitForBlock(5000, card));
         return CopyBlock(card);
     }
+
+    // The name of a stream's shared-memory output object, as this test's
+    // attach made it.
+    static std::string OutputName(const char* base, int stream) {
+        return base + (" AttachTest " + std::to_string(::getpid()) + " ") + std::to_string(stream);
+    }
+    // The stream's output as a reader maps it; read it with the thread held.
+    static std::shared_ptr<platform::Mapping> OutputMapping(int stream = 0) {
+        return platform::Mapping::Open(OutputName(kSharedMemMappingName, stream));
+    }
+    static const SharedMemOutBlock& Output(const platform::Mapping& mapping) {
+        return *static_cast<const SharedMemOutBlock*>(mapping.Data());
+    }
 };
 
 // The defaults: 256 16-bit words at 1,024,000 bits/s, 250 frames a second.
@@ -129,8 +147,68 @@ TEST_F(SimThreadTest, DefaultFormatBuildsTimedBlocksWithSyncAndCounter) {
     EXPECT_TRUE(Eventually([] { return Thread()->LockState().majorFrame == kLockLocked; }));
 }
 
+// Nothing enables a simulated channel, so no block of the thread is taken
+// for the priming one of an interrupt: every block built is announced and
+// written to the stream's output, the first after the load included.
+TEST_F(SimThreadTest, EveryBlockBuiltIsAnnouncedFromTheFirst) {
+    WriteFile("EnableOrvaneSharedMemMode.txt", "");
+    AttachSimulated();
+    auto record = Defaults();
+    record->FramesPerInterrupt = 8;
+    Load(*record);
+    ASSERT_TRUE(Eventually([] { return Thread()->BlocksBuilt() >= 1; }));
+    const auto output = OutputMapping();
+    ASSERT_NE(output, nullptr);
+
+    Thread()->Hold();
+    const std::uint32_t built = Thread()->BlocksBuilt();
+    EXPECT_EQ(ChannelA().Counted(TransferCount::kBlocksAnnounced), built);
+    EXPECT_EQ(Output(*output).BlockCounter, built);
+    EXPECT_TRUE(WaitForBlock(0)) << "the frame event of the last block is set";
+    Thread()->ReleaseHold();
+}
+
+// A channel fed through its Pell bit synchronizer runs at that
+// synchronizer's rate; one fed by the simulator alone at the simulator's
+// (1,024,000 bits/s). 256 16-bit words a frame, 8 frames a block.
+TEST_F(SimThreadTest, TheBitRateComesFromTheBitSynchronizerUnlessTheSimulatorFeedsAlone) {
+    AttachSimulated();
+    gApiOpened = true;
+    setup::BitsyncSetupRecord bitsync = CardAt(0)->Daughter(0)->StoredBitsyncSetup();
+    bitsync.BitRate = 2048000;
+    struct Case {
+        std::uint32_t inputSource;
+        std::uint32_t bitRate;
+        double frameRate;
+        std::uint32_t periodMs;
+    };
+    const Case cases[] = {
+        {4, 2048000, 500.0, 16},
+        {kInputSourceSimulatorOnly, 1024000, 250.0, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputSource);
+        auto record = Defaults();
+        record->FramesPerInterrupt = 8;
+        record->eInputSource = c.inputSource;
+        Load(*record);
+        // The bit synchronizer's load retimes the running stream too.
+        ASSERT_EQ(OrvaneLoadBitsyncSetup(0, &bitsync), kStatusOk);
+        EXPECT_DOUBLE_EQ(Thread()->FrameRate(), c.frameRate);
+        EXPECT_EQ(Thread()->PeriodMs(), c.periodMs);
+        EXPECT_EQ(Thread()->SimBitRate(), c.bitRate);
+        Thread()->Hold();
+        EXPECT_EQ(ChannelA().Setup().BitRate, static_cast<std::int32_t>(c.bitRate));
+        Thread()->ReleaseHold();
+        // And a setup loaded afterwards keeps to it.
+        Load(*record);
+        EXPECT_DOUBLE_EQ(Thread()->FrameRate(), c.frameRate);
+        EXPECT_EQ(record->BitRate, static_cast<std::int32_t>(c.bitRate));
+    }
+}
+
 // FirstFrame shifts the counter and the SFID value, whose shift comes from
-// the counter's bit width and the SFID start bit.
+// the bit width of the highest subframe number and the SFID start bit.
 TEST_F(SimThreadTest, CounterAndSfidFollowTheFirstFrame) {
     struct Case {
         std::int16_t first, last, startBit;
@@ -138,8 +216,8 @@ TEST_F(SimThreadTest, CounterAndSfidFollowTheFirstFrame) {
         int shift;
     };
     const Case cases[] = {
-        {0, 15, 3, 0, 16, 0},  // counter 0-15 in 4 bits: shift |3-4+1|
-        {1, 16, 5, 1, 16, 1},  // 1-16 needs 5 bits: shift |5-5+1|
+        {0, 15, 3, 0, 16, 0},  // counter 0-15 in 4 bits: top bit at bit 3
+        {1, 16, 5, 1, 16, 1},  // 1-16 needs 5 bits
         {0, 15, 7, 0, 16, 4},
     };
     AttachSimulated();
@@ -164,6 +242,44 @@ TEST_F(SimThreadTest, CounterAndSfidFollowTheFirstFrame) {
                       seen[k - 1] + 1 == c.lowest + c.subframes ? c.lowest : seen[k - 1] + 1);
         EXPECT_EQ(*std::min_element(seen.begin(), seen.end()), c.lowest);
         EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), c.lowest + c.subframes - 1);
+    }
+}
+
+// A start bit below the top bit of the highest subframe number (which the
+// load's check refuses, so it is set here past it) leaves the number
+// unshifted in the simulated frames, as in the card's subframe-ID image.
+TEST_F(SimThreadTest, ALowSfidStartBitGivesTheCardsSubframeIds) {
+    AttachSimulated();
+    struct Case {
+        std::int16_t first, last, startBit;
+    };
+    const Case cases[] = {{0, 15, 1}, {1, 16, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first * 100 + c.startBit);
+        auto record = Defaults();
+        record->FirstFrame = c.first;
+        record->LastFrame = c.last;
+        record->FramesPerInterrupt = 32;
+        Load(*record);
+        Thread()->Hold();
+        ChannelA().Setup().SubFrameIdStartBit = c.startBit;
+        Thread()->ReleaseHold();
+
+        auto format = std::make_unique<setup::SimSetupRecord>();
+        std::array<setup::UserDefWaveRecord, 5> waves{};
+        setup::SetSimSetupDefaults(*format, waves);
+        format->FirstSubFrameNum = static_cast<std::uint32_t>(c.first);
+        format->NumSubframes = static_cast<std::uint32_t>(c.last - c.first + 1);
+        format->SfIdStartBit = static_cast<std::uint32_t>(c.startBit);
+        const SimFormatImages images = BuildSimFormatImages(*format, waves);
+        ASSERT_EQ(images.range.start, static_cast<std::uint32_t>(c.first));
+
+        NextBlock();
+        for (const Frame& frame : NextBlock()) {
+            const std::uint32_t counter = frame.status & setup::kFrameCounterMask;
+            EXPECT_EQ(frame.words[2], counter);
+            EXPECT_EQ(frame.words[2], images.sfidValues[counter - images.range.start]);
+        }
     }
 }
 
@@ -285,6 +401,7 @@ TEST(SimWaveTables, StayWithinTablesAndWordRange) {
 // The producer's mapping is written before the load, so the load's hold
 // orders it before the thread's reads.
 TEST_F(SimThreadTest, ExternalSourceIsCopiedOnlyWhenItsFormatMatches) {
+    WriteFile("EnableOrvaneSharedMemMode.txt", "");
     AttachSimulated();
     auto record = Defaults();
     record->WordsPerFrame = 16;
@@ -329,6 +446,15 @@ TEST_F(SimThreadTest, ExternalSourceIsCopiedOnlyWhenItsFormatMatches) {
         }
     }
     EXPECT_EQ(Thread()->SimBitRate(), 512000u);
+    // The source's rate is the stream's: in the channel's record, which the
+    // stream's output copies, and in the simulator's.
+    const auto output = OutputMapping();
+    ASSERT_NE(output, nullptr);
+    Thread()->Hold();
+    EXPECT_EQ(ChannelA().Setup().BitRate, 512000);
+    EXPECT_EQ(ChannelSimulator(ChannelA())->Setup().SimBitRate, 512000u);
+    EXPECT_EQ(Output(*output).Setup.BitRate, 512000);
+    Thread()->ReleaseHold();
 
     write(17);
     Load(*record);
@@ -392,11 +518,10 @@ TEST_F(SimThreadTest, AnotherProcessReadsSimulatedBlocksFromTheSharedMemoryOutpu
     record->FramesPerInterrupt = 4;
     Load(*record);
 
-    const std::string unique = " AttachTest " + std::to_string(::getpid()) + " ";
     const std::string outFile = Path("reader.bin");
     ::test::ChildProcess reader(
         "sharedmem_reader",
-        {kSharedMemMappingName + unique + "0", kSharedMemEventName + unique + "0", "3", outFile});
+        {OutputName(kSharedMemMappingName, 0), OutputName(kSharedMemEventName, 0), "3", outFile});
     ASSERT_TRUE(reader.Started());
     ASSERT_EQ(reader.Wait(10000), 0);
 

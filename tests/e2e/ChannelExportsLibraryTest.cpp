@@ -1,7 +1,8 @@
 // The decommutator and simulator exports as a program calls them: the
 // driver library loaded by name in simulation, a setup loaded, the
-// simulated stream stopped and started again, its statistics and lock
-// state read, and a simulator load whose word values reach the frames.
+// simulated stream stopped and started again (also by a bridge reset), its
+// statistics and lock state read, and a simulator load whose word values
+// reach the frames.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -33,6 +34,7 @@ namespace {
 using Open = std::int32_t (*)(driver::CardOpenRecord*);
 using DecomLoad = std::int32_t (*)(std::int32_t, std::uint8_t, setup::DecomSetupRecord*);
 using AllInterrupts = std::int32_t (*)();
+using CardCall = std::int32_t (*)(std::int32_t);
 using ThreadStats = std::int32_t (*)(std::int32_t, std::uint8_t, driver::ThreadStatsRecord*);
 using FrameLock = std::int32_t (*)(std::int32_t, std::uint8_t, std::int32_t*, std::int32_t*,
                                    std::uint8_t*, std::uint8_t*);
@@ -58,6 +60,7 @@ TEST_F(ChannelExportsLibraryTest, ASimulatedStreamAnswersToItsExports) {
     const auto threadStats = Symbol<ThreadStats>("OrvaneDecomGetThreadStats");
     const auto frameLock = Symbol<FrameLock>("OrvaneDecomGetFrameLockState");
     const auto simLoad2 = Symbol<SimLoad2>("OrvaneDecomSimLoadSetup2");
+    const auto resetPlx = Symbol<CardCall>("OrvaneResetPlxChip");
     ASSERT_FALSE(::testing::Test::HasFailure());
 
     driver::ThreadStatsRecord stats{};
@@ -120,6 +123,13 @@ TEST_F(ChannelExportsLibraryTest, ASimulatedStreamAnswersToItsExports) {
     EXPECT_TRUE(Announced(event, 10000));
     ASSERT_EQ(threadStats(0, 0, &stats), 0);
     EXPECT_GT(stats.PlugInValue, stopped.PlugInValue);
+
+    // A bridge reset resumes a stopped stream, as the start of all does.
+    ASSERT_EQ(stopAll(), 0);
+    platform::Sleep(200);
+    Announced(event, 0);
+    ASSERT_EQ(resetPlx(0), 0);
+    EXPECT_TRUE(Announced(event, 10000));
 
     ASSERT_TRUE(platform::FreeModule(library_));
     library_ = platform::kInvalidHandle;
