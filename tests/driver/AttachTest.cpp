@@ -274,6 +274,20 @@ TEST_F(AttachTest, CardInDosModeStopsTheAttach) {
     }
 }
 
+// EEPROM words that fit no mode are logged, but the card is still served.
+TEST_F(AttachTest, CardOfUndeterminedModeIsServed) {
+    Cards("[card]\nbridge-eeprom = 10=0x1234 11=8 12=0\n");
+    Attach();
+    EXPECT_FALSE(gNeedsReboot.load());
+    EXPECT_TRUE(platform::UnattendedBoxes().empty());
+    EXPECT_TRUE(Logged(" Can't determine Mode (Flat or Page) of Card, Check Error Logs", 1));
+    ASSERT_NE(CardAt(0), nullptr);
+    gApiOpened = true;
+    std::int32_t code = -1;
+    EXPECT_TRUE(CheckCardArg(0, &code));
+    EXPECT_EQ(code, kStatusOk);
+}
+
 // A channel whose card keeps interrupting while the library goes: the detach
 // joins the card's interrupt thread and releases every kernel object.
 TEST_F(AttachTest, DetachJoinsTheInterruptThreads) {
