@@ -26,7 +26,7 @@ std::vector<int> Sequence(int count) {
     return numbers;
 }
 
-using ::test::ThreadCount;
+using ::test::StartedThreads;
 
 TEST_F(AttachTest, SimulationFileDecidesTheCardsAndTheirStreams) {
     const struct {
@@ -292,7 +292,7 @@ TEST_F(AttachTest, CardOfUndeterminedModeIsServed) {
 // joins the card's interrupt thread and releases every kernel object.
 TEST_F(AttachTest, DetachJoinsTheInterruptThreads) {
     std::thread([] {}).join();  // the sanitizer's own thread, before counting
-    const std::size_t threadsBefore = ThreadCount();
+    const StartedThreads started;
     Cards("[card]\nchannels = 2\n[card]\n");
     Attach();
     for (int card = 0; card < 2; ++card) {
@@ -307,10 +307,10 @@ TEST_F(AttachTest, DetachJoinsTheInterruptThreads) {
     ASSERT_EQ(standIn_->injectBlock(0, 0, block.data(), static_cast<std::uint32_t>(block.size())),
               1);
     ASSERT_TRUE(Eventually([&] { return ::test::BlocksMoved(*CardAt(0)->Channel(0)) == 1; }));
-    EXPECT_GT(ThreadCount(), threadsBefore);
+    EXPECT_GT(started.Count(), 0u);
 
     Detach();
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "an interrupt thread was left running";
+    EXPECT_EQ(started.Count(), 0u) << "an interrupt thread was left running";
     EXPECT_EQ(standIn_->liveCount(kVcardLivePendingWaits), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLiveRegistrations), 0u);
