@@ -10,11 +10,13 @@
 #include "driver/DecomChannel.h"
 #include "driver/DecomSim.h"
 #include "driver/LibraryFlags.h"
+#include "driver/SimFormat.h"
 
 namespace driver {
 
 namespace {
 
+// Errors of the tester: no channel, a refused setting.
 constexpr std::int32_t kNoBertModeLogCode = 255;
 
 bool OnRealCard(const decomchannelclass& channel) {
@@ -81,10 +83,44 @@ void SelectBertGeneratorPattern(decomchannelclass& channel) {
 void ReprogramBertGenerator(decomchannelclass& channel) {
     decomsimclass* sim = ChannelSimulator(channel);
     if (sim == nullptr || !sim->HasRegisters()) return;
+    const BertState& bert = channel.Bert();
+    setup::SimSetupRecord& record = sim->Setup();
+    if (bert.clockRateGiven) record.SimBitRate = static_cast<std::uint32_t>(bert.clockRate);
+    if (bert.outputCodeGiven) record.SimOutputCode = static_cast<std::uint32_t>(bert.outputCode);
     std::string message;
     sim->SendCompleteSimSetup(message);
     if (!message.empty()) WriteLogText(message, channel.CardIndex() + 1);
     SelectBertGeneratorPattern(channel);
+}
+
+bool SetBertClockRate(decomchannelclass& channel, std::int32_t rate) {
+    if (rate < static_cast<std::int32_t>(kSimMinBitRate) ||
+        rate > static_cast<std::int32_t>(kSimMaxBitRate)) {
+        WriteLogText("Bert clock rate " + std::to_string(rate) +
+                         " refused, it MUST be between 10 and 33000000",
+                     kNoBertModeLogCode);
+        return false;
+    }
+    BertState& bert = channel.Bert();
+    bert.clockRate = rate;
+    bert.clockRateGiven = true;
+    ReprogramBertGenerator(channel);
+    return true;
+}
+
+bool SetBertOutputCode(decomchannelclass& channel, std::int32_t code) {
+    std::uint16_t hardwareCode = 0;
+    if (code < 0 || !SimHardwareOutputCode(static_cast<std::uint32_t>(code), hardwareCode)) {
+        WriteLogText("Bert output code " + std::to_string(code) +
+                         " refused, the simulator cannot send it",
+                     kNoBertModeLogCode);
+        return false;
+    }
+    BertState& bert = channel.Bert();
+    bert.outputCode = code;
+    bert.outputCodeGiven = true;
+    ReprogramBertGenerator(channel);
+    return true;
 }
 
 bool ReadBitErrorRate(decomchannelclass& channel) {
