@@ -93,34 +93,49 @@ void ReprogramBertGenerator(decomchannelclass& channel) {
     SelectBertGeneratorPattern(channel);
 }
 
-bool SetBertClockRate(decomchannelclass& channel, std::int32_t rate) {
-    if (rate < static_cast<std::int32_t>(kSimMinBitRate) ||
-        rate > static_cast<std::int32_t>(kSimMaxBitRate)) {
-        WriteLogText("Bert clock rate " + std::to_string(rate) +
-                         " refused, it MUST be between 10 and 33000000",
-                     kNoBertModeLogCode);
+namespace {
+
+// One of the generator's settings: its value and whether it was given.
+struct GeneratorSetting {
+    std::int32_t BertState::*value;
+    bool BertState::*given;
+    const char* name;     // for the refusal line
+    const char* allowed;  // what the refusal line says is allowed
+};
+
+constexpr GeneratorSetting kClockRate{&BertState::clockRate, &BertState::clockRateGiven,
+                                      "Bert clock rate ",
+                                      " refused, it MUST be between 10 and 33000000"};
+constexpr GeneratorSetting kOutputCode{&BertState::outputCode, &BertState::outputCodeGiven,
+                                       "Bert output code ",
+                                       " refused, the simulator cannot send it"};
+
+bool SetGenerator(decomchannelclass& channel, const GeneratorSetting& setting,
+                  std::int32_t value, bool sendable) {
+    if (!sendable) {
+        WriteLogText(setting.name + std::to_string(value) + setting.allowed, kNoBertModeLogCode);
         return false;
     }
     BertState& bert = channel.Bert();
-    bert.clockRate = rate;
-    bert.clockRateGiven = true;
+    bert.*setting.value = value;
+    bert.*setting.given = true;
     ReprogramBertGenerator(channel);
     return true;
 }
 
+}  // namespace
+
+bool SetBertClockRate(decomchannelclass& channel, std::int32_t rate) {
+    const bool sendable = rate >= static_cast<std::int32_t>(kSimMinBitRate) &&
+                          rate <= static_cast<std::int32_t>(kSimMaxBitRate);
+    return SetGenerator(channel, kClockRate, rate, sendable);
+}
+
 bool SetBertOutputCode(decomchannelclass& channel, std::int32_t code) {
     std::uint16_t hardwareCode = 0;
-    if (code < 0 || !SimHardwareOutputCode(static_cast<std::uint32_t>(code), hardwareCode)) {
-        WriteLogText("Bert output code " + std::to_string(code) +
-                         " refused, the simulator cannot send it",
-                     kNoBertModeLogCode);
-        return false;
-    }
-    BertState& bert = channel.Bert();
-    bert.outputCode = code;
-    bert.outputCodeGiven = true;
-    ReprogramBertGenerator(channel);
-    return true;
+    const bool sendable =
+        code >= 0 && SimHardwareOutputCode(static_cast<std::uint32_t>(code), hardwareCode);
+    return SetGenerator(channel, kOutputCode, code, sendable);
 }
 
 bool ReadBitErrorRate(decomchannelclass& channel) {
