@@ -10,11 +10,13 @@
 #include "driver/DecomChannel.h"
 #include "driver/DecomSim.h"
 #include "driver/LibraryFlags.h"
+#include "driver/SimFormat.h"
 
 namespace driver {
 
 namespace {
 
+// Errors of the tester: no channel, a refused setting.
 constexpr std::int32_t kNoBertModeLogCode = 255;
 
 bool OnRealCard(const decomchannelclass& channel) {
@@ -81,10 +83,59 @@ void SelectBertGeneratorPattern(decomchannelclass& channel) {
 void ReprogramBertGenerator(decomchannelclass& channel) {
     decomsimclass* sim = ChannelSimulator(channel);
     if (sim == nullptr || !sim->HasRegisters()) return;
+    const BertState& bert = channel.Bert();
+    setup::SimSetupRecord& record = sim->Setup();
+    if (bert.clockRateGiven) record.SimBitRate = static_cast<std::uint32_t>(bert.clockRate);
+    if (bert.outputCodeGiven) record.SimOutputCode = static_cast<std::uint32_t>(bert.outputCode);
     std::string message;
     sim->SendCompleteSimSetup(message);
     if (!message.empty()) WriteLogText(message, channel.CardIndex() + 1);
     SelectBertGeneratorPattern(channel);
+}
+
+namespace {
+
+// One of the generator's settings: its value and whether it was given.
+struct GeneratorSetting {
+    std::int32_t BertState::*value;
+    bool BertState::*given;
+    const char* name;     // for the refusal line
+    const char* allowed;  // what the refusal line says is allowed
+};
+
+constexpr GeneratorSetting kClockRate{&BertState::clockRate, &BertState::clockRateGiven,
+                                      "Bert clock rate ",
+                                      " refused, it MUST be between 10 and 33000000"};
+constexpr GeneratorSetting kOutputCode{&BertState::outputCode, &BertState::outputCodeGiven,
+                                       "Bert output code ",
+                                       " refused, the simulator cannot send it"};
+
+bool SetGenerator(decomchannelclass& channel, const GeneratorSetting& setting,
+                  std::int32_t value, bool sendable) {
+    if (!sendable) {
+        WriteLogText(setting.name + std::to_string(value) + setting.allowed, kNoBertModeLogCode);
+        return false;
+    }
+    BertState& bert = channel.Bert();
+    bert.*setting.value = value;
+    bert.*setting.given = true;
+    ReprogramBertGenerator(channel);
+    return true;
+}
+
+}  // namespace
+
+bool SetBertClockRate(decomchannelclass& channel, std::int32_t rate) {
+    const bool sendable = rate >= static_cast<std::int32_t>(kSimMinBitRate) &&
+                          rate <= static_cast<std::int32_t>(kSimMaxBitRate);
+    return SetGenerator(channel, kClockRate, rate, sendable);
+}
+
+bool SetBertOutputCode(decomchannelclass& channel, std::int32_t code) {
+    std::uint16_t hardwareCode = 0;
+    const bool sendable =
+        code >= 0 && SimHardwareOutputCode(static_cast<std::uint32_t>(code), hardwareCode);
+    return SetGenerator(channel, kOutputCode, code, sendable);
 }
 
 bool ReadBitErrorRate(decomchannelclass& channel) {

@@ -55,8 +55,19 @@ void ReloadForBertOnCard(decomcardclass& card, decomchannelclass& channel);
 // The simulator's generator pattern: (extended patterns, pattern type).
 void SelectBertGeneratorPattern(decomchannelclass& channel);
 
-// Reloads the simulator's generator from its setup, then its pattern.
+// Reloads the simulator's generator from its setup, then its pattern. The
+// tester's clock rate and output code, once given, go into the simulator's
+// setup first: like the tester's source and polarities in the channel's
+// setup, they then stay in force through a later full reload. Only on a
+// real card.
 void ReprogramBertGenerator(decomchannelclass& channel);
+
+// The generator's clock rate and output code: kept in the channel and sent
+// with ReprogramBertGenerator. A rate outside 10 - 33,000,000 bits per
+// second or a code the simulator cannot send (0-15) is refused: logged,
+// false, and the value in force kept.
+bool SetBertClockRate(decomchannelclass& channel, std::int32_t rate);
+bool SetBertOutputCode(decomchannelclass& channel, std::int32_t code);
 
 // Reads the counters into the channel's BertState. False, the state kept,
 // when the clock counter is not ready or was read less than 1 s ago.

@@ -1,5 +1,7 @@
 #include "driver/BertExports.h"
 
+#include <type_traits>
+
 #include "driver/BertChannel.h"
 #include "driver/CallGuards.h"
 #include "driver/DebugLog.h"
@@ -12,15 +14,21 @@ using namespace driver;
 constexpr std::int32_t kSimulatedBertLogCode = 29;
 
 // The BERT guard's frame for a setter: the setting, then the click and 0.
+// A setting that answers false was refused: 27, without the click.
 template <class Apply>
 std::int32_t RunBertSetter(std::string_view traceName, std::int32_t card, std::uint8_t channel,
                            Apply&& apply) {
-    return RunBertChannelCall(traceName, card, channel,
-                              [&](decomcardclass& c, decomchannelclass& ch, std::int32_t) {
-                                  apply(c, ch, ch.Bert());
-                                  SpeakerClick();
-                                  return kStatusOk;
-                              });
+    return RunBertChannelCall(
+        traceName, card, channel,
+        [&](decomcardclass& c, decomchannelclass& ch, std::int32_t) -> std::int32_t {
+            if constexpr (std::is_same_v<decltype(apply(c, ch, ch.Bert())), bool>) {
+                if (!apply(c, ch, ch.Bert())) return kStatusFailed;
+            } else {
+                apply(c, ch, ch.Bert());
+            }
+            SpeakerClick();
+            return kStatusOk;
+        });
 }
 
 void ApplyPatternType(decomchannelclass& channel, std::int32_t type) {
@@ -71,9 +79,8 @@ ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomBertSetClockRate(std::int32_t card,
                                                               std::uint8_t channel,
                                                               std::int32_t rate) {
     return RunBertSetter("ApiDecomBertSetClockRate", card, channel,
-                         [&](decomcardclass&, decomchannelclass& ch, BertState& bert) {
-                             bert.clockRate = rate;
-                             ReprogramBertGenerator(ch);
+                         [&](decomcardclass&, decomchannelclass& ch, BertState&) {
+                             return SetBertClockRate(ch, rate);
                          });
 }
 
@@ -81,9 +88,8 @@ ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomBertSetOutputCode(std::int32_t card
                                                                std::uint8_t channel,
                                                                std::int32_t code) {
     return RunBertSetter("ApiDecomBertSetOutputCode", card, channel,
-                         [&](decomcardclass&, decomchannelclass& ch, BertState& bert) {
-                             bert.outputCode = code;
-                             ReprogramBertGenerator(ch);
+                         [&](decomcardclass&, decomchannelclass& ch, BertState&) {
+                             return SetBertOutputCode(ch, code);
                          });
 }
 

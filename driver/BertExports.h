@@ -3,7 +3,8 @@
 // The bit-error-rate tester exports. The mode switch runs the channel guard;
 // the others run the BERT guard and act whether or not the channel is in
 // BERT mode. Setters keep the value in the channel, apply it, click the
-// speaker and answer 0. In simulation only the simulator side acts and the
+// speaker and answer 0; a generator rate or code the simulator cannot send
+// is refused with 27. In simulation only the simulator side acts and the
 // mode switch answers 29.
 
 #include <cstdint>
@@ -27,9 +28,11 @@ ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomBertSelectPattern(std::int32_t card
 ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomBertSelectExtendedPattern(std::int32_t card,
                                                                        std::uint8_t channel,
                                                                        std::int32_t type);
+// The generator's bit rate, 10-33,000,000; 27 for any other.
 ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomBertSetClockRate(std::int32_t card,
                                                               std::uint8_t channel,
                                                               std::int32_t rate);
+// The generator's output code, 0-15; 27 for any other.
 ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomBertSetOutputCode(std::int32_t card,
                                                                std::uint8_t channel,
                                                                std::int32_t code);

@@ -114,6 +114,7 @@ int CountInstalledCards(const std::string& cardName, bool checkInterrupts, std::
         return 0;
     }
 
+    bool dosMode = false;
     ForEachOpenedCard(
         count, cards, 0,
         [&](const P9080Bridge& bridge, int k) {
@@ -125,15 +126,18 @@ int CountInstalledCards(const std::string& cardName, bool checkInterrupts, std::
                              : "   Card in DOS Mode Consult Factory.",
                          k);
             attention = true;
+            dosMode = dosMode || !undetermined;
         },
         [](int k) { WriteLogText("COULD NOT OPEN CARD " + std::to_string(k) + " See SW", k); });
     if (attention) {
         WriteLogText("Found a card in DOS mode.  You NEED to consult Factory",
                      kNeedsAttentionLogCode);
-        // What that line asks for: the attach stops and has the PC rebooted.
-        gNeedsReboot = true;
         attention = false;
     }
+    // Only a card known to be in DOS mode stops the attach for a reboot; words
+    // that fit no mode are logged for the operator and the card is served with
+    // the mode byte the caller gave it.
+    if (dosMode) gNeedsReboot = true;
 
     std::string total = "  Total cards of this type found is " + std::to_string(count);
     if (!checkInterrupts) {

@@ -12,9 +12,9 @@ namespace driver {
 
 // Counts the usable cards of the identity (at most maxCount, their records
 // in `cards`), checks each card's EEPROM mode into `modes` and, when asked,
-// that each card has an interrupt; logs all of it. A card in DOS mode, or
-// whose mode cannot be told, sets gNeedsReboot; `attention` is left set when
-// a card lacks its interrupt.
+// that each card has an interrupt; logs all of it. A card in DOS mode sets
+// gNeedsReboot; one whose mode cannot be told is only logged and keeps its
+// mode byte. `attention` is left set when a card lacks its interrupt.
 int CountInstalledCards(const std::string& cardName, bool checkInterrupts, std::uint32_t vendor,
                         std::uint32_t device, std::uint32_t subVendor, bool& attention,
                         std::uint8_t* modes, int maxCount, CardInfoRecord* cards);

@@ -12,10 +12,33 @@ std::uint32_t LowBitMask(int n) {
     return n == 32 ? 0xFFFFFFFFu : (1u << n) - 1;
 }
 
+namespace {
+
+// The digits a 64-bit value takes in each radix read in fixed width; 0 for
+// the others.
+std::size_t FixedWidth(int radix) {
+    switch (radix) {
+        case 16:
+            return 16;
+        case 2:
+            return 64;
+        case 8:
+            return 22;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 bool ParseNumberText(std::string_view text, std::uint64_t& value, int radix) {
-    if (radix == 10 || radix == 8) return common::BinaryTextToInt(text, value, radix);
-    if (radix != 16 && radix != 2) return false;
-    const int half = radix == 16 ? 8 : 32;
+    if (radix == 10) return common::BinaryTextToInt(text, value, radix);
+    const std::size_t width = FixedWidth(radix);
+    // A longer text would be cut to its first digits, and the value of those
+    // passed off as the value of the whole.
+    if (width == 0 || text.size() > width) return false;
+    if (radix == 8) return common::BinaryTextToInt(text, value, radix);
+    const int half = static_cast<int>(width / 2);
     const std::string padded = common::PadLeft(2 * half, '0', text);
     std::uint32_t high = 0, low = 0;
     const bool highWhole =

@@ -16,14 +16,14 @@ namespace driver {
 std::uint32_t LowBitMask(int n);
 
 // Radix 10: leading blanks, sign and digits as a signed 64-bit number,
-// always true. Radix 16 and 2: the text zero-padded on the left (or cut,
-// keeping its first characters) to 16 or 64 characters, whose first and
-// second halves are converted as unsigned 32-bit numbers by strtoul rules
-// (the high and the low word); true only when each half is taken whole, so
-// a half may carry leading blanks, a sign or (radix 16) "0x". Radix 8: the
-// text padded or cut to 22 digits read as one octal number (its low 64
-// bits), true only when all are octal digits. Other radixes: false, nothing
-// stored. The value is stored whenever the radix is one of the four.
+// always true. Radix 16 and 2: the text zero-padded on the left to 16 or 64
+// characters, whose first and second halves are converted as unsigned 32-bit
+// numbers by strtoul rules (the high and the low word); true only when each
+// half is taken whole, so a half may carry leading blanks, a sign or (radix
+// 16) "0x". Radix 8: the text padded to 22 digits read as one octal number
+// (its low 64 bits), true only when all are octal digits. A text longer than
+// those widths, and any other radix: false, nothing stored. Otherwise the
+// value is stored whether or not the text was taken whole.
 bool ParseNumberText(std::string_view text, std::uint64_t& value, int radix);
 
 // Upper-case hexadecimal in exactly `width` digits, "0x" in front when asked.

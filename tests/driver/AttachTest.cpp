@@ -26,7 +26,7 @@ std::vector<int> Sequence(int count) {
     return numbers;
 }
 
-using ::test::ThreadCount;
+using ::test::StartedThreads;
 
 TEST_F(AttachTest, SimulationFileDecidesTheCardsAndTheirStreams) {
     const struct {
@@ -274,11 +274,25 @@ TEST_F(AttachTest, CardInDosModeStopsTheAttach) {
     }
 }
 
+// EEPROM words that fit no mode are logged, but the card is still served.
+TEST_F(AttachTest, CardOfUndeterminedModeIsServed) {
+    Cards("[card]\nbridge-eeprom = 10=0x1234 11=8 12=0\n");
+    Attach();
+    EXPECT_FALSE(gNeedsReboot.load());
+    EXPECT_TRUE(platform::UnattendedBoxes().empty());
+    EXPECT_TRUE(Logged(" Can't determine Mode (Flat or Page) of Card, Check Error Logs", 1));
+    ASSERT_NE(CardAt(0), nullptr);
+    gApiOpened = true;
+    std::int32_t code = -1;
+    EXPECT_TRUE(CheckCardArg(0, &code));
+    EXPECT_EQ(code, kStatusOk);
+}
+
 // A channel whose card keeps interrupting while the library goes: the detach
 // joins the card's interrupt thread and releases every kernel object.
 TEST_F(AttachTest, DetachJoinsTheInterruptThreads) {
     std::thread([] {}).join();  // the sanitizer's own thread, before counting
-    const std::size_t threadsBefore = ThreadCount();
+    const StartedThreads started;
     Cards("[card]\nchannels = 2\n[card]\n");
     Attach();
     for (int card = 0; card < 2; ++card) {
@@ -293,10 +307,10 @@ TEST_F(AttachTest, DetachJoinsTheInterruptThreads) {
     ASSERT_EQ(standIn_->injectBlock(0, 0, block.data(), static_cast<std::uint32_t>(block.size())),
               1);
     ASSERT_TRUE(Eventually([&] { return ::test::BlocksMoved(*CardAt(0)->Channel(0)) == 1; }));
-    EXPECT_GT(ThreadCount(), threadsBefore);
+    EXPECT_GT(started.Count(), 0u);
 
     Detach();
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "an interrupt thread was left running";
+    EXPECT_EQ(started.Count(), 0u) << "an interrupt thread was left running";
     EXPECT_EQ(standIn_->liveCount(kVcardLivePendingWaits), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLiveRegistrations), 0u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ExportFixture.h"
+#include "SimulatorModel.h"
 #include "driver/BertChannel.h"
 #include "driver/BertExports.h"
 #include "driver/CallGuards.h"
@@ -191,6 +192,80 @@ TEST_F(BertTest, KnownErrorTogglesTheGeneratorsModeBit) {
     EXPECT_EQ(Written(0, kSimRegDataHigh) & 2u, 2u);
     ASSERT_EQ(OrvaneDecomBertSetKnownError(0, 0, 0), kStatusOk);
     EXPECT_EQ(Written(0, kSimRegDataHigh) & 2u, 0u);
+}
+
+// The generator runs at the tester's clock rate with its output code; both
+// stay in the simulator's setup, so a later mode switch sends them again
+// over whatever the simulator was given meanwhile.
+TEST_F(BertTest, ClockRateAndOutputCodeProgramTheGenerator) {
+    Serve("[card]\n", {false});
+    Start(*cards_[0], 0, kWords, kFrames);
+    decomsimclass& sim = *ChannelSimulator(ChannelA());
+    SmallSimFormat(sim.Setup());
+    sim.Setup().SimBitRate = 500000;
+    SimulatorModel model;
+    auto trace = [&] { ASSERT_EQ(standIn_->traceCardWrites(0, 1), 1); };
+
+    trace();
+    ASSERT_EQ(OrvaneDecomBertSetClockRate(0, 0, 100000), kStatusOk);
+    CollectSimulatorWrites(*standIn_, model, 0);
+    EXPECT_EQ(model.NcoWord(), 57266230u) << "100,000 bits/s: x16, prescale 1";
+    EXPECT_EQ(model.controls[kSimCtlMode] & 0x60, 1 << 5);
+    EXPECT_EQ(ChannelA().Bert().clockRate, 100000);
+
+    trace();
+    ASSERT_EQ(OrvaneDecomBertSetOutputCode(0, 0, 3), kStatusOk);
+    CollectSimulatorWrites(*standIn_, model, 0);
+    EXPECT_EQ(model.controls[kSimCtlOutputCode], 8) << "code 3 is the card's 8";
+    EXPECT_EQ(model.NcoWord(), 114532461u) << "code 3 doubles the rate: 200,000 x16";
+
+    // Values the generator cannot take are refused and change nothing.
+    const struct {
+        const char* name;
+        std::function<std::int32_t()> call;
+    } refused[] = {
+        {"rate 9", [] { return OrvaneDecomBertSetClockRate(0, 0, 9); }},
+        {"rate 33,000,001", [] { return OrvaneDecomBertSetClockRate(0, 0, 33000001); }},
+        {"rate -1", [] { return OrvaneDecomBertSetClockRate(0, 0, -1); }},
+        {"code 16", [] { return OrvaneDecomBertSetOutputCode(0, 0, 16); }},
+        {"code -1", [] { return OrvaneDecomBertSetOutputCode(0, 0, -1); }},
+    };
+    for (const auto& c : refused) {
+        trace();
+        EXPECT_EQ(c.call(), kStatusFailed) << c.name;
+        EXPECT_TRUE(CollectSimulatorWrites(*standIn_, model, 0).empty()) << c.name;
+    }
+    EXPECT_EQ(ChannelA().Bert().clockRate, 100000);
+    EXPECT_EQ(ChannelA().Bert().outputCode, 3);
+    EXPECT_TRUE(Logged("Bert clock rate 9 refused, it MUST be between 10 and 33000000", 255));
+    EXPECT_TRUE(Logged("Bert output code 16 refused, the simulator cannot send it", 255));
+
+    // The simulator given another setup meanwhile: the mode switch restores
+    // the tester's rate and code.
+    sim.Setup().SimBitRate = 500000;
+    sim.Setup().SimOutputCode = 0;
+    trace();
+    ASSERT_EQ(OrvaneDecomBertSwitchModes(0, 0, 1), kStatusOk);
+    CollectSimulatorWrites(*standIn_, model, 0);
+    EXPECT_EQ(model.NcoWord(), 114532461u);
+    EXPECT_EQ(model.controls[kSimCtlOutputCode], 8);
+}
+
+// Until the caller gives a rate or a code, the generator keeps the
+// simulator's own.
+TEST_F(BertTest, ModeSwitchKeepsTheSimulatorsOwnRateAndCodeUntilGiven) {
+    Serve("[card]\n", {false});
+    Start(*cards_[0], 0, kWords, kFrames);
+    decomsimclass& sim = *ChannelSimulator(ChannelA());
+    SmallSimFormat(sim.Setup());
+    sim.Setup().SimOutputCode = 10;  // the card's 1, the rate kept
+    SimulatorModel model;
+    ASSERT_EQ(standIn_->traceCardWrites(0, 1), 1);
+    ASSERT_EQ(OrvaneDecomBertSwitchModes(0, 0, 1), kStatusOk);
+    CollectSimulatorWrites(*standIn_, model, 0);
+    EXPECT_EQ(model.NcoWord(), 57266230u) << "the simulator's 100,000 bits/s";
+    EXPECT_EQ(model.controls[kSimCtlOutputCode], 1);
+    EXPECT_EQ(sim.Setup().SimOutputCode, 10u);
 }
 
 // One call of each export on card 0 (channel byte given).

@@ -11,7 +11,10 @@
 #include "driver/CallGuards.h"
 #include "driver/CardExports.h"
 #include "driver/DaughterCard.h"
+#include "driver/DaughterSetupReload.h"
 #include "driver/DecomExports.h"
+#include "driver/PellBitsync.h"
+#include "driver/PellReplies.h"
 #include "vcard/DaughterResponder.h"
 
 namespace driver::test {
@@ -108,6 +111,24 @@ TEST_F(BitsyncExportsTest, ASetupTheSynchronizerDoesNotTakeAnswers27) {
     record.BitRate = 3'000'000;
     EXPECT_EQ(OrvaneLoadBitsyncSetup(0, &record), kStatusFailed);
     EXPECT_EQ(record.BitRate, 3'000'000u) << "the stored setup, which took the caller's";
+}
+
+// A link another transaction holds past 3 s: the setup is not sent and the
+// caller hears so; the synchronizer keeps it and the next resend sends it.
+TEST_F(BitsyncExportsTest, ASetupThatFindsTheLinkHeldAnswers27AndIsKeptForTheNextResend) {
+    Serve("[card]\ndaughter-a = pell-v2-20\n", {false});
+    daughtercardclass& daughter = *GuardedCard(0).Daughter(0);
+    ASSERT_TRUE(daughter.ClaimLink());
+    setup::BitsyncSetupRecord record{};
+    setup::SetBitsyncSetupDefaults(4, record);
+    record.BitRate = 2'345'678;
+    EXPECT_EQ(OrvaneLoadBitsyncSetup(0, &record), kStatusFailed);
+    EXPECT_EQ(daughter.StoredBitsyncSetup().BitRate, 2'345'678u);
+    daughter.ReleaseLink();
+
+    ASSERT_TRUE(ResendDaughterSetup(GuardedCard(0), 0));
+    ASSERT_TRUE(daughter.Pell()->Request(PellRequest::BitRate));
+    EXPECT_EQ(daughter.Pell()->Status().bitRate, 2'345'678u);
 }
 
 TEST_F(BitsyncExportsTest, AnUnlockedFirstGenerationSynchronizerReportsTheUnlockedLevel) {

@@ -1,12 +1,15 @@
 // The interrupt wait thread end to end on a virtual card: interrupts call
 // the handler, cut-short waits do not, a disable ends the thread, and
-// nothing (thread, kernel object, handle) is left behind.
+// nothing (thread, kernel object, handle) is left behind. Threads are
+// counted by id, so only those a test starts count.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "DriverFixture.h"
@@ -18,7 +21,7 @@
 namespace driver::test {
 namespace {
 
-using ::test::ThreadCount;
+using ::test::StartedThreads;
 
 struct Calls {
     std::atomic<int> count{0};
@@ -38,12 +41,12 @@ class DriverInterruptTest : public DriverTest {
         // A sanitizer starts a thread of its own with the process's first
         // thread: let that happen before counting.
         std::thread([] {}).join();
-        threadsBefore_ = ThreadCount();
+        started_.emplace();
     }
     void TearDown() override {
         object_.reset();
         P9080_Close(bridge_);
-        EXPECT_EQ(ThreadCount(), threadsBefore_) << "a wait thread was left running";
+        EXPECT_EQ(started_->Count(), 0u) << "a wait thread was left running";
         DriverTest::TearDown();
     }
 
@@ -63,13 +66,30 @@ class DriverInterruptTest : public DriverTest {
     InterruptRecord record_{};
     std::unique_ptr<InterruptThreadObject> object_;
     Calls calls_;
-    std::size_t threadsBefore_ = 0;
+    // Only the threads a test starts count: another test's may end meanwhile.
+    std::optional<StartedThreads> started_;
 };
+
+// The count the tests here rely on: a thread that was already running (as
+// another test's may be) and ends meanwhile does not hide one just started.
+TEST(StartedThreadsTest, AThreadEndingThatWasThereBeforeIsNotCounted) {
+    std::promise<void> endOlder, endNewer;
+    std::thread older([ending = endOlder.get_future()]() mutable { ending.wait(); });
+    const StartedThreads started;
+    EXPECT_EQ(started.Count(), 0u);
+    std::thread newer([ending = endNewer.get_future()]() mutable { ending.wait(); });
+    endOlder.set_value();
+    older.join();
+    EXPECT_EQ(started.Count(), 1u);
+    endNewer.set_value();
+    newer.join();
+    EXPECT_EQ(started.Count(), 0u);
+}
 
 TEST_F(DriverInterruptTest, InterruptsCallTheHandlerCutShortWaitsDoNot) {
     ASSERT_EQ(Enable(), kStatusSuccess);
     ASSERT_NE(object_, nullptr);
-    EXPECT_EQ(ThreadCount(), threadsBefore_ + 1);
+    EXPECT_EQ(started_->Count(), 1u);
     ASSERT_TRUE(Waiting());
 
     Inject();
@@ -87,7 +107,7 @@ TEST_F(DriverInterruptTest, InterruptsCallTheHandlerCutShortWaitsDoNot) {
     // Disabled during a wait: stop state 1 ends the thread without a call.
     EXPECT_EQ(DisableDriverInterrupt(std::move(object_)), kStatusSuccess);
     EXPECT_EQ(calls_.count, 1);
-    EXPECT_EQ(ThreadCount(), threadsBefore_);
+    EXPECT_EQ(started_->Count(), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLivePendingWaits), 0u);
 }
@@ -106,7 +126,7 @@ TEST_F(DriverInterruptTest, FailedEnablesLeaveNothingBehind) {
     EXPECT_EQ(EnableDriverInterrupt(second, OpenDriverDevice(), &again, Calls::Handler, &calls_),
               kStatusOperationAlreadyDone);
     EXPECT_EQ(second, nullptr);
-    EXPECT_EQ(ThreadCount(), threadsBefore_ + 1) << "the refused enable started no thread";
+    EXPECT_EQ(started_->Count(), 1u) << "the refused enable started no thread";
     EXPECT_EQ(DisableDriverInterrupt(std::move(object_)), kStatusSuccess);
     EXPECT_EQ(DisableDriverInterrupt(nullptr), kStatusInvalidHandle);
 }
@@ -134,7 +154,7 @@ TEST_F(DriverInterruptTest, DisableWithTheInvalidHandleEndsTheWait) {
     ASSERT_TRUE(Waiting());
     object_->driverHandle = platform::kInvalidHandle;
     EXPECT_EQ(DisableDriverInterrupt(std::move(object_)), kStatusInvalidDriverHandle);
-    EXPECT_EQ(ThreadCount(), threadsBefore_);
+    EXPECT_EQ(started_->Count(), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 0u);
     EXPECT_EQ(calls_.count, 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "common/DecimalCommaLocale.h"
 #include "driver/NumberTexts.h"
@@ -44,7 +45,6 @@ TEST(ParseNumberText, HalvesByStrtoulRules) {
         {"77777777777", 8, true, 8589934591ull},
         {"40000000000", 8, true, 0x100000000ull},
         {"1777777777777777777777", 8, true, ~0ull},
-        {"17777777777777777777777", 8, true, ~0ull},  // 23 digits: the first 22
         {"78", 8, false, 0},
     };
     for (const auto& c : cases) {
@@ -61,6 +61,39 @@ TEST(ParseNumberText, HalvesByStrtoulRules) {
     std::uint64_t untouched = 9;
     EXPECT_FALSE(ParseNumberText("12", untouched, 7));
     EXPECT_EQ(untouched, 9u);
+}
+
+// One digit more than the width would be cut off and its cut value taken
+// for the whole; such a text is not parsed, and the value is left alone.
+TEST(ParseNumberText, RefusesATextLongerThanItsWidth) {
+    const struct {
+        std::string text;
+        int radix;
+    } cases[] = {
+        {"123456789ABCDEF01", 16},
+        {"00000000000000001", 16},
+        {"0x000000000000001F", 16},
+        {std::string(65, '1'), 2},
+        {"0" + std::string(64, '1'), 2},
+        {"17777777777777777777777", 8},
+        {"00000000000000000000001", 8},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t value = 12345;
+        EXPECT_FALSE(ParseNumberText(c.text, value, c.radix)) << c.text << " radix " << c.radix;
+        EXPECT_EQ(value, 12345u) << c.text << " radix " << c.radix;
+    }
+    // Exactly the width still reads.
+    std::uint64_t value = 0;
+    EXPECT_TRUE(ParseNumberText("123456789ABCDEF0", value, 16));
+    EXPECT_EQ(value, 0x123456789ABCDEF0ull);
+    EXPECT_TRUE(ParseNumberText(std::string(64, '1'), value, 2));
+    EXPECT_EQ(value, ~0ull);
+    EXPECT_TRUE(ParseNumberText("1777777777777777777777", value, 8));
+    EXPECT_EQ(value, ~0ull);
+    // Decimal has no width: it reads to the first non-digit as before.
+    EXPECT_TRUE(ParseNumberText("123456789012345678901234", value, 10));
+    EXPECT_EQ(value, 0x7FFFFFFFFFFFFFFFull);
 }
 
 TEST(ParseNumberText, DiffersFromTheCommonReadingOnlyWhereTheHalvesSaySo) {

@@ -279,6 +279,13 @@ TEST_F(WendTest, ALinkHeldByAnotherTransactionIsNeitherUsedNorFreed) {
     status.ClockCount = 0xABCD;
     EXPECT_FALSE(Daughter().ReadWendStatus(status));
     EXPECT_EQ(status.ClockCount, 0xABCDu) << "left as it was";
+    // The caller is told, and channel A's codes stay with the setup the
+    // demodulator runs.
+    decomchannelclass& channelA = *cards_[0]->Channel(0);
+    const auto codes = channelA.Codes();
+    setup.InputCode = 9;
+    EXPECT_EQ(OrvaneLoadWendSetup(0, &setup), kStatusNoWend);
+    EXPECT_EQ(channelA.Codes().demodInput, codes.demodInput);
     EXPECT_TRUE(StrobedBytes().empty());
     EXPECT_FALSE(Daughter().WaitLinkIdle()) << "the failed read kept its hands off the flag";
     Daughter().ReleaseLink();

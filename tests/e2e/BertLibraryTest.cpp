@@ -45,7 +45,9 @@ TEST_F(BertLibraryTest, ASimulatedChannelAnswersTheTestersExports) {
     ASSERT_EQ(open(record.get()), 0);
 
     EXPECT_EQ(switchModes(0, 0, 1), 29) << "no BERT in simulation";
-    for (const char* name : setters) EXPECT_EQ(Symbol<SetValue>(name)(0, 0, 1), 0) << name;
+    // 10 fits every setter: the lowest clock rate the generator takes.
+    for (const char* name : setters) EXPECT_EQ(Symbol<SetValue>(name)(0, 0, 10), 0) << name;
+    EXPECT_EQ(Symbol<SetValue>("OrvaneDecomBertSetClockRate")(0, 0, 9), 27) << "below the generator";
     EXPECT_EQ(Symbol<SetValue>(setters[0])(0, 1, 1), 4) << "no channel B";
 
     double rate = 0;

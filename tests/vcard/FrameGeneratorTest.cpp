@@ -53,7 +53,7 @@ double SecondsOfYearNow() {
            local.tm_sec + wall.tv_nsec * 1e-9;
 }
 
-using ::test::ThreadCount;
+using ::test::StartedThreads;
 
 class FrameGeneratorTest : public InterruptingCardTest {
   protected:
@@ -332,7 +332,7 @@ TEST_P(FrameGeneratorEndTest, NoThreadAndNoBlockOutlivesTheChannel) {
     // A sanitizer starts a thread of its own with the process's first thread:
     // let that happen before counting.
     std::thread([] {}).join();
-    const std::size_t threadsBefore = ThreadCount();
+    const StartedThreads started;
     // Both channels fed 64,000 bits/s by the card file: a block each 500 us.
     standIn_->Close(card_);
     card_ = OpenFirst("[card]\nchannels = 2\nbit-rate = 64000\n");
@@ -356,13 +356,13 @@ TEST_P(FrameGeneratorEndTest, NoThreadAndNoBlockOutlivesTheChannel) {
         case Ending::Detach:
             standIn_.reset();  // the last reference: the module detaches
             registered_ = false;
-            EXPECT_EQ(ThreadCount(), threadsBefore);
+            EXPECT_EQ(started.Count(), 0u);
             standIn_ = std::make_unique<StandIn>();
             return;
     }
     // The thread is gone by the time the request that stopped the last channel returns.
     EXPECT_EQ(standIn_->liveCount(kVcardLiveFrameThreads), 0u);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(started.Count(), 0u);
     const std::int64_t made[2] = {standIn_->blockCount(0, 0), standIn_->blockCount(0, 1)};
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(standIn_->blockCount(0, 0), made[0]);
