@@ -3,6 +3,7 @@
 #include "driver/DecomCard.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "driver/CompleteSetup.h"
@@ -111,8 +112,12 @@ void decomcardclass::RetireChannels() {
     for (int c = 0; c < kChannelPositions; ++c)
         retired[static_cast<std::size_t>(c)] =
             channels_[static_cast<std::size_t>(c)].exchange(nullptr, std::memory_order_seq_cst);
-    while (dispatchesInFlight_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    WaitForDispatches();
     for (decomchannelclass* channel : retired) delete channel;
+}
+
+void decomcardclass::WaitForDispatches() const {
+    while (dispatchesInFlight_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
 
 void decomcardclass::CreateDecomChannels() {
@@ -165,25 +170,33 @@ bool decomcardclass::GetThreadStats(int channel, ThreadStatsRecord& stats) {
     return found->Usable();
 }
 
-bool decomcardclass::LoadSetupAndStart(int channel) {
+bool decomcardclass::LoadSetupAndStart(int channel, const setup::DecomSetupRecord* setup) {
     decomchannelclass* found = UsableChannel(channel);
     if (found == nullptr) return false;
     reprogramming_ = true;
     if (!gSimulateMode) found->DisableInterrupts();
+    // A block the card announced before the stop may still be dispatched.
+    // Holding the channel keeps every later dispatch off it; one already
+    // running is waited for. The record and the stream's setup copy then
+    // change with no transfer reading them.
+    found->SetTransfersHeld(true);
+    WaitForDispatches();
+    if (setup != nullptr) std::memcpy(&found->Setup(), setup, sizeof *setup);
     platform::Sleep(kReprogramSettleMs);
     SendCompleteDecomSetup(*found);
     if (gSharedMemOutput && found->SharedMemStream() >= 0)
         WriteSharedMemOutput(found->SharedMemStream(), kSharedMemSetupMode, found->Setup(), 0,
                              nullptr);
+    found->SetTransfersHeld(false);
     if (Position(channel) == 1 && !gSimulateMode) {
         if (decomchannelclass* channelA = UsableChannel(0)) {
             noDma_ = gForceDmaOff.load();
             channelA->EnableInterrupts();
         }
     }
-    EnableChannelInterrupts(channel);
+    const bool started = EnableChannelInterrupts(channel);
     reprogramming_ = false;
-    return true;
+    return started;
 }
 
 bool decomcardclass::EnableChannelInterrupts(int channel) {

@@ -64,7 +64,11 @@ class decomcardclass {
     bool GetFrameLockState(int channel, FrameLockState& state);
     bool GetClockCounter(int channel, std::uint32_t& count, bool& overflow);
     bool GetThreadStats(int channel, ThreadStatsRecord& stats);
-    bool LoadSetupAndStart(int channel);
+    // Stops the channel, sends its complete setup and starts it again. With
+    // `setup`, that record replaces the channel's once the channel is stopped
+    // and no transfer reads it. False when the channel did not start (its
+    // interrupt enable failed).
+    bool LoadSetupAndStart(int channel, const setup::DecomSetupRecord* setup = nullptr);
     bool EnableChannelInterrupts(int channel);
     bool DumpLastFrameBuffers(int channel);
     // Stops the channels' interrupts and the card's, frees the channels and
@@ -130,6 +134,8 @@ class decomcardclass {
     std::string ReadSecondChannelSignature();
     decomchannelclass* UsableChannel(int channel) const;
     void DisableUsableChannelInterrupts();
+    // Returns once no dispatch that began before now is running.
+    void WaitForDispatches() const;
     // Takes both channels out of reach of the dispatch and frees them.
     void RetireChannels();
     void LogCard(const std::string& text) const;

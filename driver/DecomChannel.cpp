@@ -7,11 +7,11 @@
 
 #include "common/NumberOps.h"
 #include "driver/DebugLog.h"
+#include "driver/DecomSetupValidation.h"
 #include "driver/LibraryFlags.h"
 #include "driver/NumberTexts.h"
 #include "driver/P9080Dma.h"
 #include "platform/Event.h"
-#include "setup/SetupValidation.h"
 
 namespace driver {
 
@@ -107,7 +107,8 @@ bool decomchannelclass::HasCard() const { return bridge_ != nullptr && !gSimulat
 
 bool decomchannelclass::WriteRegister(int offset, std::uint8_t value) {
     if (!HasCard() || offset < 0 || offset >= kRegisterShadowBytes) return false;
-    P9080_WriteRegByte(*bridge_, kCardRegisterSpace, static_cast<std::uint32_t>(offset), value);
+    const bool written =
+        P9080_WriteRegByte(*bridge_, kCardRegisterSpace, static_cast<std::uint32_t>(offset), value);
     writtenShadow_[static_cast<std::size_t>(offset)] = value;
     if (gDebugLogging.load()) {
         WriteLogText("      Register Write ---  Reg : " +
@@ -115,7 +116,7 @@ bool decomchannelclass::WriteRegister(int offset, std::uint8_t value) {
                          " , Data : " + FormatHex(value, 2, true),
                      kRegisterWriteLogCode);
     }
-    return true;
+    return written;
 }
 
 std::uint8_t decomchannelclass::ReadRegister(int offset) {
@@ -147,7 +148,8 @@ std::uint8_t decomchannelclass::ReadShadow(int offset) const {
 bool decomchannelclass::ValidateSetup(std::int32_t* code) {
     std::int32_t reason = 0;
     std::string text;
-    const bool valid = setup::ValidateDecomSetup(kChannelValidationKind, *setup_, reason, text);
+    const bool valid =
+        ValidateDecomSetupDriver(kChannelValidationKind, setup_.get(), &reason, text);
     if (code != nullptr) *code = reason;
     if (!valid) WriteLogText("Invalid Decom Setup -> " + text, cardIndex_ + 1);
     return valid;

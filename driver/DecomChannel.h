@@ -116,7 +116,7 @@ class decomchannelclass {
     // ---- Registers (offset = channel x 64 + register) -------------------------
     // Writes the byte and keeps it in the written shadow; nothing in
     // simulation, without a card or for an offset outside the channel block
-    // (false then).
+    // (false then). False too when the kernel driver refused the write.
     bool WriteRegister(int offset, std::uint8_t value);
     // The byte read, kept in the read shadow: a pseudo-random byte in
     // simulation, 0xFF without a card or for an offset outside the block.
@@ -200,6 +200,12 @@ class decomchannelclass {
     // whether the block is to be announced (the channel was primed already,
     // so the first block after an enable, disable or flush is not).
     bool NoteBlockMoved() { return primed_.exchange(true, std::memory_order_acq_rel); }
+    // While held the interrupt path leaves the channel alone, so a setup load
+    // can replace the record that a transfer's shared-memory write reads.
+    // Sequentially consistent against the card's dispatch count
+    // (decomcardclass::HoldTransfers).
+    void SetTransfersHeld(bool held) { transfersHeld_.store(held, std::memory_order_seq_cst); }
+    bool TransfersHeld() const { return transfersHeld_.load(std::memory_order_seq_cst); }
     bool Primed() const { return primed_.load(std::memory_order_acquire); }
     void SignalFrameEvent();
     platform::Handle FrameEvent() const { return frameEventHandle_; }
@@ -279,6 +285,7 @@ class decomchannelclass {
     std::atomic<std::uint32_t> plugInValue_{0};
     std::atomic<std::uint32_t> lostInterrupts_{0};
     std::atomic<bool> primed_{false};
+    std::atomic<bool> transfersHeld_{false};
     InputCodes codes_;
     std::uint32_t lastClockCount_ = 0;
     bool lastClockOverflow_ = false;

@@ -12,7 +12,6 @@
 #include "driver/NumberTexts.h"
 #include "driver/SimDataThread.h"
 #include "platform/Export.h"
-#include "setup/SetupValidation.h"
 
 namespace driver {
 
@@ -21,15 +20,6 @@ namespace {
 constexpr std::int32_t kInvalidSetupLogCode = 255;
 
 }  // namespace
-
-bool ValidateDecomSetupDriver(std::int32_t cardKind, setup::DecomSetupRecord* record,
-                              std::int32_t* code, std::string& reason) {
-    reason.clear();
-    std::int32_t result = setup::kReasonAccepted;
-    const bool valid = setup::ValidateDecomSetup(cardKind, *record, result, reason);
-    if (code != nullptr) *code = result;
-    return valid;
-}
 
 std::int32_t DaughterDeviceKind(const decomcardclass& card, int channel) {
     const daughtercardclass* daughter = card.Daughter(channel);
@@ -63,15 +53,15 @@ std::int32_t LoadDecomSetupAndStart(decomcardclass& card, int channel,
                                    ? SimulatorThread(card.CardIndex())
                                    : nullptr;
     if (simulator != nullptr) simulator->Hold();
-    std::memcpy(&target.Setup(), &record, sizeof record);
-    const bool loaded = card.LoadSetupAndStart(channel);
+    const bool loaded = card.LoadSetupAndStart(channel, &record);
     SpeakerClick();
     if (simulator != nullptr) {
         simulator->UpdateTiming();
         simulator->SetRunning(loaded);
     }
     // The timing wrote the record's bit rate: the copy back is made held too.
-    std::memcpy(&record, &target.Setup(), sizeof record);
+    // An unusable channel took no record; the caller keeps its own.
+    if (target.Usable()) std::memcpy(&record, &target.Setup(), sizeof record);
     if (simulator != nullptr) simulator->ReleaseHold();
     card.InterruptBlock(channel).lostInterrupts.store(0, std::memory_order_relaxed);
     return loaded ? kStatusOk : kStatusFailed;

@@ -6,18 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/DecomSetupValidation.h"
 #include "setup/DecomSetupRecord.h"
 
 namespace driver {
 
 class decomcardclass;
-
-// Checks and corrects the record in place for the card kind (the channel's
-// daughter-device kind; the limits are those of setup::LimitsForCardKind).
-// True when valid; otherwise the reason code (0 when a corrupt record was
-// reset to its defaults) and the operator's text.
-bool ValidateDecomSetupDriver(std::int32_t cardKind, setup::DecomSetupRecord* record,
-                              std::int32_t* code, std::string& reason);
 
 // The daughter-device kind of the channel's position, which sets the
 // limits of its setups.

@@ -53,7 +53,7 @@ bool MoveByCopy(decomchannelclass& channel, std::uint32_t bytes) {
 void FrameTransfer(decomcardclass& card, int channel) {
     if (gDetaching) return;
     decomchannelclass* target = card.Channel(channel);
-    if (target == nullptr) return;
+    if (target == nullptr || target->TransfersHeld()) return;
     const BlockSize size = target->TransferSize();
     if (size.bytes == 0 || target->FrameBuffer() == nullptr) return;
 

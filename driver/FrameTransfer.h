@@ -12,8 +12,8 @@ class decomchannelclass;
 // On the card's interrupt thread: moves the channel's block by DMA (by copy
 // once DMA failed twice, or with DMA off), then announces it through the
 // channel's frame event unless it is the first block since the channel was
-// enabled, disabled or flushed. A block that does not fit the buffer is
-// never moved.
+// enabled, disabled or flushed. A block that does not fit the buffer, or
+// one that comes while a setup load holds the channel, is never moved.
 void FrameTransfer(decomcardclass& card, int channel);
 
 // The interrupt path's announce step after a block of `bytes` is in the

@@ -136,12 +136,13 @@ void FillCardInfoRecord(const P9080Bridge& bridge, CardInfoRecord& record);
 
 // Memory spaces are accessed directly, I/O spaces by a transfer request. An
 // access to a space that is not used, or beyond a memory space, does nothing
-// (a read answers 0).
+// (a read answers 0). A write is true when it was done: false for such an
+// access or a transfer the kernel driver refused.
 std::uint8_t P9080_ReadRegByte(const P9080Bridge& bridge, int space, std::uint32_t offset);
 std::uint32_t P9080_ReadRegDword(const P9080Bridge& bridge, int space, std::uint32_t offset);
-void P9080_WriteRegByte(const P9080Bridge& bridge, int space, std::uint32_t offset,
+bool P9080_WriteRegByte(const P9080Bridge& bridge, int space, std::uint32_t offset,
                         std::uint8_t value);
-void P9080_WriteRegDword(const P9080Bridge& bridge, int space, std::uint32_t offset,
+bool P9080_WriteRegDword(const P9080Bridge& bridge, int space, std::uint32_t offset,
                          std::uint32_t value);
 
 // One string transfer of `bytes` (a multiple of the width: 0 bytes, 1 words,

@@ -36,19 +36,19 @@ std::uint32_t ReadRegister(const P9080Bridge& bridge, int space, std::uint32_t o
     return transfer.data;
 }
 
-void WriteRegister(const P9080Bridge& bridge, int space, std::uint32_t offset, std::uint32_t bytes,
+bool WriteRegister(const P9080Bridge& bridge, int space, std::uint32_t offset, std::uint32_t bytes,
                    std::uint32_t value) {
     const AddressSpaceEntry* entry = SpaceFor(bridge, space, offset, bytes);
-    if (entry == nullptr) return;
+    if (entry == nullptr) return false;
     if (entry->isMemory) {
         std::memcpy(entry->user + offset, &value, bytes);
-        return;
+        return true;
     }
     TransferRecord transfer{};
     transfer.address = entry->address + offset;
     transfer.command = bytes == 1 ? kWriteByte : kWriteDword;
     transfer.data = value;
-    SendDriverRequest(bridge.driverHandle, kIoctlTransfer, transfer);
+    return SendDriverRequest(bridge.driverHandle, kIoctlTransfer, transfer) == kStatusSuccess;
 }
 
 std::uint32_t ConfigAccess(const P9080Bridge& bridge, std::uint32_t offset, std::uint32_t bytes,
@@ -69,14 +69,14 @@ std::uint32_t P9080_ReadRegDword(const P9080Bridge& bridge, int space, std::uint
     return ReadRegister(bridge, space, offset, 4);
 }
 
-void P9080_WriteRegByte(const P9080Bridge& bridge, int space, std::uint32_t offset,
+bool P9080_WriteRegByte(const P9080Bridge& bridge, int space, std::uint32_t offset,
                         std::uint8_t value) {
-    WriteRegister(bridge, space, offset, 1, value);
+    return WriteRegister(bridge, space, offset, 1, value);
 }
 
-void P9080_WriteRegDword(const P9080Bridge& bridge, int space, std::uint32_t offset,
+bool P9080_WriteRegDword(const P9080Bridge& bridge, int space, std::uint32_t offset,
                          std::uint32_t value) {
-    WriteRegister(bridge, space, offset, 4, value);
+    return WriteRegister(bridge, space, offset, 4, value);
 }
 
 // String commands for both kinds of space: a single command would move one

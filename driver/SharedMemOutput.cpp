@@ -118,6 +118,12 @@ bool sharedmemoutclass::Write(int mode, const setup::DecomSetupRecord& setup, st
     if (data_ == nullptr) return false;
     using Block = SharedMemOutBlock;
     if (mode == kSharedMemSetupMode) {
+        // Counter and length read 0 before the copy starts, so a reader that
+        // checks them around its read of a frame block's sizes sees the
+        // change and never takes the half-copied setup for a block's.
+        StoreAt<std::uint32_t>(data_, offsetof(Block, BlockCounter), 0);
+        StoreAt<std::uint32_t>(data_, offsetof(Block, BlockLength), 0);
+        std::atomic_thread_fence(std::memory_order_release);
         std::memcpy(data_ + offsetof(Block, Setup), &setup, sizeof(setup));
         RefreshSetupSizes(setup);
         StoreAt<std::uint32_t>(data_, offsetof(Block, BlockCounter), 0);

@@ -16,13 +16,12 @@ constexpr std::int64_t kMaxUrcPatternBits = 32;
 constexpr std::int64_t kMaxWordBits = 16;
 constexpr std::int64_t kHeaderWords = 5;
 
-// Numbers in the operator's texts are whole numbers written in full.
-std::string Whole(std::int64_t value) {
-    return common::FloatToText(24, 0, static_cast<double>(value));
-}
+std::string Whole(std::int64_t value) { return WholeNumberText(value, 0); }
 
-std::string RangeText(std::string_view subject, std::int64_t low, std::int64_t high) {
-    return std::string(subject) + " MUST be between " + Whole(low) + " and " + Whole(high);
+std::string RangeText(std::string_view subject, std::int64_t low, std::int64_t high,
+                      NumberText number, int digits) {
+    return std::string(subject) + " MUST be between " + number(low, digits) + " and " +
+           number(high, digits);
 }
 
 // Significant bits of a minor-frame number; a negative one cannot be counted
@@ -33,19 +32,24 @@ std::int64_t CounterBits(std::int64_t highestFrame) {
 
 }  // namespace
 
-bool CheckSyncPatternLength(std::int64_t length, std::string& text) {
+std::string WholeNumberText(std::int64_t value, int /*digits*/) {
+    return common::FloatToText(24, 0, static_cast<double>(value));
+}
+
+bool CheckSyncPatternLength(std::int64_t length, std::string& text, NumberText number) {
     if (length >= kMinPatternBits && length <= kMaxSyncPatternBits) {
         return true;
     }
-    text = RangeText("Sync Pattern Length", kMinPatternBits, kMaxSyncPatternBits);
+    text = RangeText("Sync Pattern Length", kMinPatternBits, kMaxSyncPatternBits, number, 2);
     return false;
 }
 
-bool CheckUrcPatternLength(std::int64_t length, std::string& text) {
+bool CheckUrcPatternLength(std::int64_t length, std::string& text, NumberText number) {
     if (length >= kMinPatternBits && length <= kMaxUrcPatternBits) {
         return true;
     }
-    text = "URC  " + RangeText("URC Sync Pattern Length", kMinPatternBits, kMaxUrcPatternBits);
+    text = "URC  " +
+           RangeText("URC Sync Pattern Length", kMinPatternBits, kMaxUrcPatternBits, number, 2);
     return false;
 }
 
@@ -53,12 +57,12 @@ bool CheckCommonWordLength(std::int64_t length, std::string& text) {
     if (length >= 1 && length <= kMaxWordBits) {
         return true;
     }
-    text = RangeText("Common Word Length", 1, kMaxWordBits);
+    text = RangeText("Common Word Length", 1, kMaxWordBits, WholeNumberText, 0);
     return false;
 }
 
 bool CheckWordsPerFrame(std::int32_t cardKind, std::int64_t words, std::int64_t blockLimit,
-                        std::string& text) {
+                        std::string& text, NumberText number) {
     if (words < 1) {
         text = "Words Per Minor Frame MUST be at least 1";
         return false;
@@ -67,16 +71,17 @@ bool CheckWordsPerFrame(std::int32_t cardKind, std::int64_t words, std::int64_t 
     if (words <= maxWords && (words + kHeaderWords) * 2 <= blockLimit) {
         return true;
     }
-    text = "Words Per Minor Frame MUST be less than " + Whole(maxWords);
+    text = "Words Per Minor Frame MUST be less than " + number(maxWords, 4);
     return false;
 }
 
-bool CheckSubframeCount(std::int32_t cardKind, std::int64_t count, std::string& text) {
+bool CheckSubframeCount(std::int32_t cardKind, std::int64_t count, std::string& text,
+                        NumberText number) {
     const std::int64_t maxSubframes = LimitsForCardKind(cardKind).maxSubframes;
     if (count <= maxSubframes) {
         return true;
     }
-    text = "Too Many Subframes, Max is " + Whole(maxSubframes);
+    text = "Too Many Subframes, Max is " + number(maxSubframes, 4);
     return false;
 }
 
@@ -92,8 +97,13 @@ bool CheckSfidWordNumber(std::int64_t wordsPerFrame, std::int64_t sfidWord, std:
     if (sfidWord >= 1 && sfidWord <= wordsPerFrame) {
         return true;
     }
-    text = RangeText("SF ID Word", 1, wordsPerFrame);
+    text = RangeText("SF ID Word", 1, wordsPerFrame, WholeNumberText, 0);
     return false;
+}
+
+std::int64_t SyncPatternWords(std::int64_t patternLength, std::int64_t commonWordLength) {
+    const std::int64_t wordLength = std::max<std::int64_t>(commonWordLength, 1);
+    return (patternLength + wordLength - 1) / wordLength;
 }
 
 bool CheckSfidWordPlacement(std::int64_t patternLength, std::int64_t commonWordLength,
@@ -102,8 +112,7 @@ bool CheckSfidWordPlacement(std::int64_t patternLength, std::int64_t commonWordL
     if (!CheckCommonWordLength(commonWordLength, text)) {
         return false;
     }
-    // Words the sync pattern covers.
-    const std::int64_t s = (patternLength + commonWordLength - 1) / commonWordLength;
+    const std::int64_t s = SyncPatternWords(patternLength, commonWordLength);
     if (patternLeads) {
         const bool clear = countsUp ? sfidWord > s : sfidWord >= s;
         if (!clear) {
@@ -120,9 +129,9 @@ bool CheckSfidWordPlacement(std::int64_t patternLength, std::int64_t commonWordL
 }
 
 bool CheckSfidStartBit(std::int64_t sfidWordLength, std::int64_t startBit,
-                       std::int64_t highestFrame, std::string& text) {
+                       std::int64_t highestFrame, std::string& text, NumberText number) {
     if (startBit < 0 || startBit > sfidWordLength - 1) {
-        text = "SF ID Start Bit MUST be in the range of 0 to " + Whole(sfidWordLength - 1);
+        text = "SF ID Start Bit MUST be in the range of 0 to " + number(sfidWordLength - 1, 2);
         return false;
     }
     if (startBit - CounterBits(highestFrame) + 1 < 0) {
@@ -133,7 +142,8 @@ bool CheckSfidStartBit(std::int64_t sfidWordLength, std::int64_t startBit,
 }
 
 bool CheckFramesPerInterrupt(std::int64_t wordsPerFrame, std::int64_t framesPerInterrupt,
-                             std::int64_t blockLimit, std::int64_t& maxFrames, std::string& text) {
+                             std::int64_t blockLimit, std::int64_t& maxFrames, std::string& text,
+                             NumberText number) {
     const std::int64_t frameBytes = (std::max<std::int64_t>(wordsPerFrame, 1) + kHeaderWords) * 2;
     maxFrames = blockLimit / frameBytes;
     if (framesPerInterrupt < 1) {
@@ -143,8 +153,8 @@ bool CheckFramesPerInterrupt(std::int64_t wordsPerFrame, std::int64_t framesPerI
     if (framesPerInterrupt * frameBytes <= blockLimit) {
         return true;
     }
-    text = "Frames Per Interrupt TOO LARGE for the card.  Max is " + Whole(blockLimit) + " bytes." +
-           "  Max Frames Per Interrupt is " + Whole(maxFrames);
+    text = "Frames Per Interrupt TOO LARGE for the card.  Max is " + number(blockLimit, 5) +
+           " bytes." + "  Max Frames Per Interrupt is " + number(maxFrames, 3);
     return false;
 }
 

@@ -62,6 +62,20 @@ bool RepairCorruption(SimSetupRecord& record) {
     return corrupt;
 }
 
+bool ProgramSfidWord(const DecomSetupRecord& record, std::string& text) {
+    return CheckSfidWord(record.WordsPerFrame, record.SubFrameIdWord, text);
+}
+
+bool ProgramSfidPlacement(const DecomSetupRecord& record, std::string& text) {
+    return CheckSfidWordPlacement(record.FspLength, record.CommonWordLength, record.SubFrameIdWord,
+                                  record.WordsPerFrame, record.PatternLeads == 1,
+                                  record.SubframeDirection == 0, text);
+}
+
+constexpr DecomValidationRules kProgramRules{
+    "Appear to have file corruption for decom, setting defaults", WholeNumberText, ProgramSfidWord,
+    ProgramSfidPlacement};
+
 // The highest minor-frame number the subframe-ID counter reaches.
 std::int64_t HighestFrame(const SimSetupRecord& record) {
     const std::int64_t first = record.FirstSubFrameNum;
@@ -74,6 +88,12 @@ std::int64_t HighestFrame(const SimSetupRecord& record) {
 
 bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::int32_t& reason,
                         std::string& text) {
+    return ValidateDecomSetup(kProgramRules, cardKind, record, reason, text);
+}
+
+bool ValidateDecomSetup(const DecomValidationRules& rules, std::int32_t cardKind,
+                        DecomSetupRecord& record, std::int32_t& reason, std::string& text) {
+    const NumberText number = rules.number;
     const std::int64_t blockLimit = LimitsForCardKind(cardKind).blockBytes;
     reason = kReasonAccepted;
 
@@ -84,8 +104,7 @@ bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::in
         common::LogInfo("INVALID SUBFRAME DIRECTION, CORRECTING TO COUNTS UP",
                         static_cast<std::int32_t>(record.SubframeDirection), false);
         record.SubframeDirection = 0;
-        common::LogInfo("Appear to have file corruption for decom, setting defaults",
-                        kCorruptionLogCode, false);
+        common::LogInfo(rules.corruptionText, kCorruptionLogCode, false);
         SetDecomSetupDefaults(record);
         return false;
     }
@@ -93,25 +112,22 @@ bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::in
         ApplyNoSubframes(record);
     }
 
-    if (!CheckSyncPatternLength(record.FspLength, text) ||
+    if (!CheckSyncPatternLength(record.FspLength, text, number) ||
         !CheckCommonWordLength(record.CommonWordLength, text) ||
         !CheckPatternTextEnds(IsTerminated(record.Fsp), sizeof record.Fsp, "Sync Pattern", text)) {
         return Fail(kReasonSyncPattern, reason);
     }
-    if (!CheckWordsPerFrame(cardKind, record.WordsPerFrame, blockLimit, text)) {
+    if (!CheckWordsPerFrame(cardKind, record.WordsPerFrame, blockLimit, text, number)) {
         return Fail(kReasonWordsPerFrame, reason);
     }
-    if (!CheckSubframeCount(cardKind, record.NumSubframes, text)) {
+    if (!CheckSubframeCount(cardKind, record.NumSubframes, text, number)) {
         return Fail(kReasonSubframeCount, reason);
     }
-    if (!CheckSfidWord(record.WordsPerFrame, record.SubFrameIdWord, text)) {
+    if (!rules.sfidWord(record, text)) {
         return Fail(kReasonSfidBeyondFrame, reason);
     }
     if (record.eSyncMethod != kSyncMethodNone) {
-        if (!CheckSfidWordPlacement(record.FspLength, record.CommonWordLength,
-                                    record.SubFrameIdWord, record.WordsPerFrame,
-                                    record.PatternLeads == 1, record.SubframeDirection == 0,
-                                    text)) {
+        if (!rules.sfidPlacement(record, text)) {
             return Fail(kReasonSfidPlacement, reason);
         }
         // A trailing pattern lets word 0 or below through the placement
@@ -119,19 +135,19 @@ bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::in
         if (!CheckSfidWordNumber(record.WordsPerFrame, record.SubFrameIdWord, text) ||
             !CheckSfidStartBit(record.Words[record.SubFrameIdWord - 1].WordLen,
                                record.SubFrameIdStartBit,
-                               std::max(record.FirstFrame, record.LastFrame), text)) {
+                               std::max(record.FirstFrame, record.LastFrame), text, number)) {
             return Fail(kReasonSfidStartBit, reason);
         }
     }
     if ((record.eSyncMethod == kSyncMethodUrc &&
-         !CheckUrcPatternLength(record.UrcFspLength, text)) ||
+         !CheckUrcPatternLength(record.UrcFspLength, text, number)) ||
         !CheckPatternTextEnds(IsTerminated(record.UrcFsp), sizeof record.UrcFsp, "URC Sync Pattern",
                               text)) {
         return Fail(kReasonUrcPattern, reason);
     }
     std::int64_t maxFrames = 0;
     if (!CheckFramesPerInterrupt(record.WordsPerFrame, record.FramesPerInterrupt, blockLimit,
-                                 maxFrames, text)) {
+                                 maxFrames, text, number)) {
         if (record.FramesPerInterrupt > maxFrames) {
             record.FramesPerInterrupt = static_cast<std::int16_t>(maxFrames);
         }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "setup/DecomSetupRecord.h"
+#include "setup/SetupChecks.h"
 #include "setup/SimSetupRecord.h"
 
 namespace setup {
@@ -36,6 +38,23 @@ enum ValidationReason : std::int32_t {
 // reason and the operator's text at the first check that fails.
 bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::int32_t& reason,
                         std::string& text);
+
+// Where the driver library's check of a decommutator setup differs from the
+// program's: the corruption line, how numbers are written into the texts,
+// and the subframe-ID word's checks against the frame (reason 13) and the
+// sync pattern (reason 14, run only with a sync method). The steps, their
+// order, reasons and repairs are the same on both sides.
+struct DecomValidationRules {
+    std::string_view corruptionText;
+    NumberText number;
+    bool (*sfidWord)(const DecomSetupRecord& record, std::string& text);
+    bool (*sfidPlacement)(const DecomSetupRecord& record, std::string& text);
+};
+
+// ValidateDecomSetup with the given rules; the text is left as it was when
+// a corrupt record is reset.
+bool ValidateDecomSetup(const DecomValidationRules& rules, std::int32_t cardKind,
+                        DecomSetupRecord& record, std::int32_t& reason, std::string& text);
 
 // Checks a simulator setup the same way. An enumeration, the bit rate, the
 // output code or a wave form out of range means a corrupt record: it is reset

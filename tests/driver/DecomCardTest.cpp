@@ -138,6 +138,32 @@ TEST_F(CardTest, ChannelOperationsRefuseAnAbsentChannel) {
     EXPECT_FALSE(card.DumpLastFrameBuffers(1));
 }
 
+// A load whose interrupt enable never reached the card reports the channel
+// as not started, and leaves the status queries free again.
+TEST_F(CardTest, LoadReportsAChannelWhoseInterruptEnableFailed) {
+    struct Case {
+        const char* name;
+        int card;
+        bool refuseTransfers;
+    };
+    const Case cases[] = {
+        {"card that did not open", 0, false},
+        {"kernel driver refusing the register writes", 1, true},
+    };
+    Install("[card]\ninterrupt = none\n[card]\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        decomcardclass& card = MakeCard(c.card, false);
+        ASSERT_NE(card.Channel(0), nullptr);
+        ASSERT_EQ(card.IsValid(), c.refuseTransfers) << "only the second card opens";
+        if (c.refuseTransfers)
+            standIn_->failRequests(kIoctlTransfer, kStatusInvalidHandle, 1 << 20);
+        EXPECT_FALSE(card.LoadSetupAndStart(0));
+        EXPECT_FALSE(card.Reprogramming());
+        standIn_->failRequests(kIoctlTransfer, kStatusSuccess, 0);
+    }
+}
+
 TEST_F(CardTest, StatusQueriesReadTheChannelRegisters) {
     Install("[card]\n");
     decomcardclass& card = MakeCard(0, false);

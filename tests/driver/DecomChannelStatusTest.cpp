@@ -248,6 +248,14 @@ TEST_F(DecomChannelTest, ValidationChecksTheChannelsOwnRecordAndLogsTheReason) {
     EXPECT_GT(lines[0].size(), std::string("Invalid Decom Setup -> ").size()) << "with its reason";
     EXPECT_TRUE(Logged(lines[0], 1)) << "under the card's number";
     EXPECT_FALSE(channel.ValidateSetup(nullptr));
+
+    // The library's own check and texts.
+    channel.Setup().FspLength = 32;
+    channel.Setup().SubFrameIdWord = 257;
+    EXPECT_FALSE(channel.ValidateSetup(&code));
+    EXPECT_EQ(code, 13);
+    EXPECT_TRUE(
+        Logged("Invalid Decom Setup -> SFID MUST be less than Words Per Minor Frame 256", 1));
 }
 
 }  // namespace

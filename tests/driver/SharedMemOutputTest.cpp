@@ -15,10 +15,12 @@
 
 #include "CardFixture.h"
 #include "common/Clock.h"
+#include "driver/DecomSetupLoad.h"
 #include "driver/SharedMemOutput.h"
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 #include "support/ChildProcess.h"
+#include "support/DefaultSetup.h"
 
 namespace driver::test {
 namespace {
@@ -79,6 +81,8 @@ class SharedMemOutputTest : public CardTest {
     void TearDown() override {
         FreeSharedMemOutputs();
         gSharedMemOutput = false;
+        gApiOpened = false;
+        gNumCards = 0;
         CardTest::TearDown();
     }
     bool EventSet(int stream, std::uint32_t timeoutMs) {
@@ -345,6 +349,109 @@ TEST_F(SharedMemOutputTest, AnotherProcessReadsTheFrameBlocksOfAVirtualCard) {
     const std::vector<std::uint8_t>& last = blocks.back();
     EXPECT_TRUE(std::equal(last.begin(), last.end(),
                            reinterpret_cast<const std::uint8_t*>(got.data() + 8 + setupBytes)));
+}
+
+// The sizes a reader finds for a frame block, read as another process
+// would: counter and length before and after, so that a read that overlaps
+// a write is not taken.
+struct PublishedSizes {
+    std::uint32_t length;  // the block's own bytes, header words included
+    std::int16_t framesPerInterrupt;
+    std::uint32_t blockBytes;  // without the header words
+    std::uint32_t frameBytes;
+    bool operator==(const PublishedSizes&) const = default;
+};
+
+template <class T>
+T Load(const SharedMemOutBlock& block, std::size_t offset) {
+    auto* at = reinterpret_cast<T*>(
+        const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(&block)) + offset);
+    return std::atomic_ref<T>(*at).load(std::memory_order_acquire);
+}
+
+// False while no frame block is published or a write overlapped the read.
+bool ReadSizes(const SharedMemOutBlock& block, PublishedSizes& sizes) {
+    const auto counter = Load<std::uint32_t>(block, offsetof(SharedMemOutBlock, BlockCounter));
+    sizes.length = Load<std::uint32_t>(block, offsetof(SharedMemOutBlock, BlockLength));
+    sizes.framesPerInterrupt =
+        Load<std::int16_t>(block, offsetof(SharedMemOutBlock, Setup.FramesPerInterrupt));
+    sizes.blockBytes = Load<std::uint32_t>(block, offsetof(SharedMemOutBlock, Setup.BlockLength));
+    sizes.frameBytes = Load<std::uint32_t>(block, offsetof(SharedMemOutBlock, Setup.FrameLength));
+    return sizes.length != 0 &&
+           Load<std::uint32_t>(block, offsetof(SharedMemOutBlock, BlockLength)) == sizes.length &&
+           Load<std::uint32_t>(block, offsetof(SharedMemOutBlock, BlockCounter)) == counter;
+}
+
+// Loads that switch a running channel between two formats while its blocks
+// flow: a reader of the stream only ever finds the sizes of one format, the
+// block's length and the setup copy's sizes agreeing.
+TEST_F(SharedMemOutputTest, LoadsUnderFlowingBlocksNeverPublishMixedSizes) {
+    Install("[card]\n");
+    decomcardclass& card = MakeCard(0, false);
+    gNumCards = 1;
+    gApiOpened = true;
+    gSharedMemOutput = true;
+    ASSERT_TRUE(CreateSharedMemOutput(2, names_));
+    card.Channel(0)->SetSharedMemStream(2);
+    ASSERT_EQ(standIn_->setFreeRunning(0, 0, 1), 1);
+
+    struct Format {
+        std::int16_t words;
+        std::int16_t frames;
+        PublishedSizes Sizes() const {
+            const auto w = static_cast<std::uint32_t>(words);
+            const auto f = static_cast<std::uint32_t>(frames);
+            return {(w + 5) * 2 * f, frames, w * 2 * f, w * 2};
+        }
+    };
+    const Format formats[] = {{40, 3}, {100, 7}};
+    std::unique_ptr<setup::DecomSetupRecord> records[2];
+    for (int i = 0; i < 2; ++i) {
+        records[i] = ::test::DefaultDecomSetup();
+        records[i]->WordsPerFrame = formats[i].words;
+        records[i]->WdArrayLength = formats[i].words;
+        records[i]->FramesPerInterrupt = formats[i].frames;
+    }
+
+    BlockView view(names_, 2);
+    ASSERT_TRUE(view.Exists());
+    std::atomic<bool> loading{true};
+    std::atomic<int> statusFailures{0};
+    std::thread loader([&] {
+        for (int load = 0; load < 12; ++load) {
+            if (OrvaneDecomLoadSetupAndStart(0, 0, records[load % 2].get()) != 0)
+                statusFailures.fetch_add(1);
+            standIn_->cutShortWaits(0);  // the next wait starts the stream
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        loading = false;
+    });
+
+    std::uint64_t seen[2] = {0, 0};
+    std::vector<PublishedSizes> mixed;
+    while (loading) {
+        PublishedSizes sizes{};
+        if (!ReadSizes(*view, sizes)) continue;
+        if (sizes == formats[0].Sizes()) {
+            ++seen[0];
+        } else if (sizes == formats[1].Sizes()) {
+            ++seen[1];
+        } else if (mixed.size() < 5) {
+            mixed.push_back(sizes);
+        }
+    }
+    loader.join();
+    card.Channel(0)->DisableInterrupts();
+    WaitForInterruptThreads(1);
+
+    EXPECT_EQ(statusFailures.load(), 0);
+    EXPECT_GT(seen[0], 0u) << "blocks of the first format were read";
+    EXPECT_GT(seen[1], 0u) << "blocks of the second format were read";
+    for (const PublishedSizes& s : mixed) {
+        ADD_FAILURE() << "mixed sizes: length " << s.length << ", frames per interrupt "
+                      << s.framesPerInterrupt << ", block " << s.blockBytes << ", frame "
+                      << s.frameBytes;
+    }
 }
 
 }  // namespace
