@@ -8,6 +8,7 @@
 
 #include "platform/Futex.h"
 #include "platform/RobustMutex.h"
+#include "platform/SegmentHolds.h"
 #include "platform/SharedSegment.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ namespace platform {
 // field but `sequence` changes under `guard`; waiters sleep on `sequence`, so
 // a process that dies while waiting leaves nothing that blocks a setter.
 struct EventState {
-    static constexpr std::uint32_t kMagic = 0x4F455654;  // "OEVT"
+    static constexpr std::uint32_t kMagic = segment::kEventMagic;
     static constexpr std::uint32_t kVersion = 1;
 
     std::uint32_t magic;
@@ -78,7 +79,8 @@ Event::CreateResult Event::CreateNamed(const std::string& name, bool manualReset
                                        bool initiallySet) {
     if (name.empty()) return {Create(manualReset, initiallySet), false};
     auto created = SharedSegment::CreateOrOpen(
-        PosixObjectName(name, ".event"), sizeof(EventState), [&](void* data, std::size_t) {
+        PosixObjectName(name, ".event"), sizeof(EventState), SegmentMakers::ThisLibrary,
+        [&](void* data, std::size_t) {
             InitState(*new (data) EventState, manualReset, initiallySet, true);
         });
     if (!IsEventState(created.segment)) return {};
@@ -86,7 +88,7 @@ Event::CreateResult Event::CreateNamed(const std::string& name, bool manualReset
 }
 
 std::shared_ptr<Event> Event::OpenNamed(const std::string& name) {
-    auto segment = SharedSegment::Open(PosixObjectName(name, ".event"), true);
+    auto segment = SharedSegment::Open(PosixObjectName(name, ".event"), SegmentMakers::ThisLibrary);
     if (!IsEventState(segment)) return nullptr;
     return std::shared_ptr<Event>(new Event(segment, nullptr));
 }

@@ -3,14 +3,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "PeerProcess.h"
 #include "TestNames.h"
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 #include "platform/Mutex.h"
+#include "platform/SharedSegment.h"
 
 namespace platform {
 namespace {
@@ -146,6 +151,7 @@ TEST(CrossProcess, ObjectsLeftByAKilledProcessDoNotStopAFreshRun) {
     // Nobody holds them any more: as on Windows, they are gone.
     EXPECT_EQ(OpenEventHandle(name), kInvalidHandle);
     EXPECT_EQ(OpenMutexHandle(name), kInvalidHandle);
+    EXPECT_EQ(OpenFileMapping(name), kInvalidHandle);
 
     bool existed = true;
     const Handle event = CreateEventHandle(false, false, name, &existed);
@@ -165,6 +171,33 @@ TEST(CrossProcess, ObjectsLeftByAKilledProcessDoNotStopAFreshRun) {
     EXPECT_EQ(bytes[4095], 0);
     UnmapViewOfFile(bytes);
     for (Handle h : {event, mutex, mapping}) CloseHandle(h);
+}
+
+// The POSIX objects in /dev/shm whose names begin with `prefix`.
+std::vector<std::string> ObjectsNamed(const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(CrossProcess, TheNextProcessToStartReclaimsWhatAKilledOneLeft) {
+    // The victim's objects get a prefix of their own, so only they are
+    // looked at. (Other test processes starting meanwhile may reclaim them
+    // first: only the end state is checked.)
+    const char* testPrefix = std::getenv(kObjectPrefixVariable);
+    const std::string prefix = std::string(testPrefix != nullptr ? testPrefix : "") + "victim.";
+    const std::vector<std::string> environment = {std::string(kObjectPrefixVariable) + "=" +
+                                                  prefix};
+    PeerProcess victim({"leave-objects", "left"}, environment);
+    ASSERT_EQ(victim.Wait(), -SIGKILL);
+
+    // Its first use of a name (one that does not exist) is the start.
+    PeerProcess next({"mapping-check", "missing", "1"}, environment);
+    EXPECT_EQ(next.Wait(), 2);
+    EXPECT_EQ(ObjectsNamed(prefix), std::vector<std::string>{});
 }
 
 }  // namespace
