@@ -90,6 +90,25 @@ TEST(CrossProcess, AutoResetEventReleasesOnePeerPerSet) {
     EXPECT_EQ(b.Wait(), 0);
 }
 
+TEST(CrossProcess, AWaiterKilledWhileBlockedTakesNoLaterSet) {
+    const std::string eventName = UniqueName("killed waiter");
+    const std::string startedName = UniqueName("killed waiter started");
+    const Handle event = CreateEventHandle(false, false, eventName);
+    const Handle started = CreateEventHandle(false, false, startedName);
+    PeerProcess waiter({"wait-event", eventName, startedName});
+    ASSERT_EQ(WaitForObject(started, 5000), WaitResult::Signalled);
+    std::this_thread::sleep_for(100ms);  // let it block in its wait
+    waiter.Kill();
+    ASSERT_EQ(waiter.Wait(), -SIGKILL);
+
+    // Nobody waits now: two sets leave the event set for one wait, as on Windows.
+    SetEvent(event);
+    SetEvent(event);
+    EXPECT_EQ(WaitForObject(event, 0), WaitResult::Signalled);
+    EXPECT_EQ(WaitForObject(event, 0), WaitResult::Timeout) << "the dead waiter took a set";
+    for (Handle h : {event, started}) CloseHandle(h);
+}
+
 TEST(CrossProcess, ManualResetEventReleasesEveryPeer) {
     EventFixture f(true, "manual");
     PeerProcess a({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
