@@ -52,7 +52,7 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 // Closes the descriptor it was given.
 class Descriptor {
-  public:
+public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) close(fd_);
@@ -62,7 +62,7 @@ class Descriptor {
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
 
-  private:
+private:
     int fd_;
 };
 
@@ -70,7 +70,7 @@ class Descriptor {
 bool IsDeadOwnFormat(const std::string& posixName) {
     for (const OwnFormat& format : kOwnFormats) {
         if (!EndsWith(posixName, format.suffix)) continue;
-        const Descriptor fd(shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0));
+        const Descriptor fd(shm_open(posixName.c_str(), O_RDONLY | O_CLOEXEC, 0));
         std::uint32_t magic = 0;
         return fd.Valid() && ReadWhole(fd.Get(), &magic, sizeof magic) && magic == format.magic &&
                NobodyElseHolds(fd.Get());

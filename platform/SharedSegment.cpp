@@ -25,7 +25,7 @@ constexpr mode_t kObjectMode = 0666;
 // mutex) and processes (the flock, released by the kernel if a holder dies).
 // The first time a process takes it, the leftovers of dead processes go.
 class NamespaceLock {
-  public:
+public:
     NamespaceLock() : threadLock_(Mutex()) {
         fd_ = Descriptor();
         if (fd_ >= 0) {
@@ -33,7 +33,7 @@ class NamespaceLock {
             }
         }
         static bool reclaimed = false;
-        if (!reclaimed) {
+        if (!reclaimed && fd_ >= 0) {
             reclaimed = true;
             segment::ReclaimLeftovers();
         }
@@ -42,7 +42,7 @@ class NamespaceLock {
         if (fd_ >= 0) flock(fd_, LOCK_UN);
     }
 
-  private:
+private:
     static std::mutex& Mutex() {
         static std::mutex mutex;
         return mutex;
