@@ -52,7 +52,7 @@ kelerrorlog::kelerrorlog(const char* path, LineCallback callback)
     const std::string systemPath = path ? path : kDefaultPath;
     path_ = platform::ResolveExistingPath(systemPath);
     mutexName_ = "ERRORLOGGING_" + FileNameStem(systemPath) + std::to_string(::getpid());
-    mutex_ = platform::Mutex::CreateNamed(mutexName_, false).mutex;
+    mutex_ = platform::Mutex::ProcessLocal(mutexName_);
     if (path) {
         const int file = OpenLogFile(path_, true);
         if (file >= 0) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The one log-file writer of the system. Each line is built in the object's
-// own buffer and written with one call while a named mutex is held:
+// own buffer and written with one call while the log's mutex is held:
 //   code "%06d", two blanks, time stamp DDD:HH:MM:SS.ffffff, two blanks,
 //   the text (left out when empty), timer notes, CR LF.
 // A line that cannot be written (no mutex, mutex busy beyond 100 ms, file
@@ -33,9 +33,11 @@ class kelerrorlog {
     // path: a system or Linux path; null means "ErrorLog.Log" under the root.
     // A given path is emptied now (one file per log object); the default one
     // when its first line is written. The mutex "ERRORLOGGING_" + the path's
-    // base name + the process id is shared by every log of this process on a
-    // file of the same base name. The callback, when given, receives each
-    // written line after the mutex is released, on the writer's thread.
+    // base name + the process id is shared by every log of this process (the
+    // program's and the driver library's) on a file of the same base name;
+    // the name is known in this process only, as no other process could
+    // share it, so no object in shared memory is left when the process dies. The callback, when
+    // given, receives each written line after the mutex is released, on the writer's thread.
     explicit kelerrorlog(const char* path = nullptr, LineCallback callback = {});
     ~kelerrorlog();
     kelerrorlog(const kelerrorlog&) = delete;

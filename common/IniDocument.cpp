@@ -1,5 +1,7 @@
 #include "common/IniDocument.h"
 
+#include "platform/AsciiCase.h"
+
 namespace common {
 
 namespace {
@@ -13,14 +15,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -71,7 +65,8 @@ void IniDocument::Parse() {
             }
             current = sections_.size();
             sections_.push_back({line.end, line.end == line.contentEnd, {}});
-            sectionIndex_.try_emplace(Lower(Trim(trimmed.substr(1, close - 1))), current);
+            sectionIndex_.try_emplace(platform::AsciiLowered(Trim(trimmed.substr(1, close - 1))),
+                                      current);
             continue;
         }
 
@@ -82,7 +77,7 @@ void IniDocument::Parse() {
         std::string_view value = Unquote(Trim(raw.substr(equals + 1)));
         if (value.size() > kMaxValueLength) value = value.substr(0, kMaxValueLength);
         Section& section = sections_[current];
-        section.entries.try_emplace(Lower(Trim(raw.substr(0, equals))),
+        section.entries.try_emplace(platform::AsciiLowered(Trim(raw.substr(0, equals))),
                                     Entry{valueBegin, line.contentEnd, std::string(value)});
         section.insertAt = line.end;
         section.insertNeedsLineEnd = line.end == line.contentEnd;
@@ -91,10 +86,10 @@ void IniDocument::Parse() {
 
 std::optional<std::string_view> IniDocument::Find(std::string_view section,
                                                   std::string_view key) const {
-    const auto found = sectionIndex_.find(Lower(Trim(section)));
+    const auto found = sectionIndex_.find(platform::AsciiLowered(Trim(section)));
     if (found == sectionIndex_.end()) return std::nullopt;
     const auto& entries = sections_[found->second].entries;
-    const auto entry = entries.find(Lower(Trim(key)));
+    const auto entry = entries.find(platform::AsciiLowered(Trim(key)));
     if (entry == entries.end()) return std::nullopt;
     return std::string_view(entry->second.value);
 }
@@ -111,7 +106,7 @@ std::optional<std::string> IniDocument::WithValue(std::string_view section, std:
 
     std::string entryLine = std::string(key) + "=" + std::string(value);
     std::string result;
-    const auto found = sectionIndex_.find(Lower(section));
+    const auto found = sectionIndex_.find(platform::AsciiLowered(section));
     if (found == sectionIndex_.end()) {
         result.reserve(text_.size() + section.size() + entryLine.size() + 8);
         result = text_;
@@ -125,7 +120,7 @@ std::optional<std::string> IniDocument::WithValue(std::string_view section, std:
     }
 
     const Section& target = sections_[found->second];
-    const auto entry = target.entries.find(Lower(key));
+    const auto entry = target.entries.find(platform::AsciiLowered(key));
     if (entry != target.entries.end()) {
         const Entry& old = entry->second;
         result.reserve(text_.size() + value.size());

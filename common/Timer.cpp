@@ -1,7 +1,5 @@
 #include "common/Timer.h"
 
-#include <unistd.h>
-
 #include <cmath>
 
 #include "common/Clock.h"
@@ -41,9 +39,8 @@ void Ctimeclass::Set(double t) {
 
 Ctimerclass::Ctimerclass()
     : mutexName_("TIMERCLASS_GETTIME_MUTEX_" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
-                 std::to_string(::getpid())),
-      mutex_(platform::Mutex::CreateNamed(mutexName_, false).mutex) {
+                 std::to_string(reinterpret_cast<std::uintptr_t>(this))),
+      mutex_(platform::Mutex::ProcessLocal(mutexName_)) {
     Restart();
     Update();
     startValue_ = current_;

@@ -40,12 +40,13 @@ class Ctimeclass {
     std::int32_t millisecond_ = 0;
 };
 
-// Readings are serialised by a named mutex "TIMERCLASS_GETTIME_MUTEX_" + the
-// object's address in decimal + "_" + the process id: the process id keeps
-// timers of two processes that lie at the same address (frequent when
-// address randomisation is off) from waiting on each other's mutex until a
-// reading fails. Restart and Update take no lock: they belong to the owner
-// (the error log calls them under its own mutex).
+// Readings are serialised by a mutex named "TIMERCLASS_GETTIME_MUTEX_" + the
+// object's address in decimal. The name is known in this process only (no
+// object in shared memory): timers of two processes that lie at the same
+// address (frequent when address randomisation is off) never wait on each
+// other, and a process that dies leaves nothing behind. Restart and Update
+// take no lock: they belong to the owner (the error log calls them under its
+// own mutex).
 class Ctimerclass : public Ctimeclass {
   public:
     Ctimerclass();

@@ -1,9 +1,9 @@
 #include "driver/DriverLoader.h"
 
-#include <strings.h>
-
 #include <iostream>
 #include <vector>
+
+#include "platform/AsciiCase.h"
 
 namespace driver {
 
@@ -20,7 +20,9 @@ constexpr StartupName kStartupNames[] = {{"boot", kStartBoot},
                                          {"manual", kStartManual},
                                          {"disabled", kStartDisabled}};
 
-bool Is(const char* argument, const char* word) { return strcasecmp(argument, word) == 0; }
+bool Is(const char* argument, const char* word) {
+    return platform::EqualIgnoringAsciiCase(argument, word);
+}
 
 struct LoaderStep {
     const char* progress;

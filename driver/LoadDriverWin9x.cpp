@@ -1,9 +1,8 @@
 // The loaders of the Windows 95 and 98 family, built with the NT loader.
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "driver/LoadDriver.h"
+#include "platform/AsciiCase.h"
 #include "platform/Device.h"
 
 namespace driver {
@@ -86,9 +85,7 @@ bool LoadDriver95::Start() {
 
 bool LoadDriver95::Stop() {
     VxdUnloadRequest request{-1, {}};
-    std::string name = File().substr(0, sizeof request.name - 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string name = platform::AsciiUppered(File().substr(0, sizeof request.name - 1));
     std::memcpy(request.name, name.c_str(), name.size() + 1);
     int unloads = 0;
     std::uint32_t returned = 0;

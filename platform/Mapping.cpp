@@ -55,15 +55,14 @@ Mapping::CreateResult Mapping::Create(const std::string& name, std::size_t size)
         if (!segment) return {};
         return {std::shared_ptr<Mapping>(new Mapping(segment)), false};
     }
-    auto created = SharedSegment::CreateOrOpen(PosixObjectName(name, ""), size, nullptr);
+    auto created = SharedSegment::CreateOrOpen(PosixObjectName(name, ""), size,
+                                               SegmentMakers::AnyProgram, nullptr);
     if (!created.segment) return {};
     return {std::shared_ptr<Mapping>(new Mapping(created.segment)), created.alreadyExisted};
 }
 
 std::shared_ptr<Mapping> Mapping::Open(const std::string& name) {
-    // Other programs may create a mapping without holding it the way this
-    // library does, so an unheld one is not taken for a leftover here.
-    auto segment = SharedSegment::Open(PosixObjectName(name, ""), false);
+    auto segment = SharedSegment::Open(PosixObjectName(name, ""), SegmentMakers::AnyProgram);
     return segment ? std::shared_ptr<Mapping>(new Mapping(segment)) : nullptr;
 }
 

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -74,12 +73,6 @@ void SetError(std::string text) { errorText = std::move(text); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -138,7 +131,8 @@ std::string HandleText(Handle handle) {
 std::string ModuleFileName(const std::string& moduleName) {
     std::string folder, name;
     SplitFolder(moduleName, folder, name);
-    if (name.size() >= 4 && LowerCase(name.substr(name.size() - 4)) == ".dll") {
+    if (name.size() >= 4 &&
+        EqualIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".dll")) {
         name.erase(name.size() - 4);
     }
     return "lib" + name + ".so";

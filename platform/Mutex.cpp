@@ -1,16 +1,17 @@
 #include "platform/Mutex.h"
 
 #include <pthread.h>
-
 #include <unistd.h>
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/RobustMutex.h"
+#include "platform/SegmentHolds.h"
 #include "platform/SharedSegment.h"
 
 namespace platform {
@@ -18,7 +19,7 @@ namespace platform {
 // The Windows mutex is a robust, recursive pthread mutex held for exactly as
 // long as the Windows mutex is owned: the kernel then reports a dead owner.
 struct MutexState {
-    static constexpr std::uint32_t kMagic = 0x4F4D5458;  // "OMTX"
+    static constexpr std::uint32_t kMagic = segment::kMutexMagic;
     static constexpr std::uint32_t kVersion = 1;
 
     std::uint32_t magic;
@@ -56,7 +57,9 @@ bool OwnedInThisProcess(const pthread_mutex_t& mutex) {
     return owner != 0 && access(("/proc/self/task/" + std::to_string(owner)).c_str(), F_OK) == 0;
 }
 
+// The bytes stay, the name goes at once, as the object's would on Windows.
 void KeepForProcessLifetime(std::shared_ptr<SharedSegment> segment, std::unique_ptr<MutexState> local) {
+    if (segment) segment->ReleaseNameKeepBytes();
     static std::mutex keptLock;
     static auto* keptSegments = new std::vector<std::shared_ptr<SharedSegment>>;
     static auto* keptStates = new std::vector<std::unique_ptr<MutexState>>;
@@ -91,7 +94,7 @@ std::shared_ptr<Mutex> Mutex::Create(bool initialOwner) {
 Mutex::CreateResult Mutex::CreateNamed(const std::string& name, bool initialOwner) {
     if (name.empty()) return {Create(initialOwner), false};
     auto created = SharedSegment::CreateOrOpen(
-        PosixObjectName(name, ".mutex"), sizeof(MutexState),
+        PosixObjectName(name, ".mutex"), sizeof(MutexState), SegmentMakers::ThisLibrary,
         [](void* data, std::size_t) { InitState(*new (data) MutexState, true); });
     if (!IsMutexState(created.segment)) return {};
     auto mutex = std::shared_ptr<Mutex>(new Mutex(created.segment, nullptr));
@@ -100,9 +103,23 @@ Mutex::CreateResult Mutex::CreateNamed(const std::string& name, bool initialOwne
 }
 
 std::shared_ptr<Mutex> Mutex::OpenNamed(const std::string& name) {
-    auto segment = SharedSegment::Open(PosixObjectName(name, ".mutex"), true);
+    auto segment = SharedSegment::Open(PosixObjectName(name, ".mutex"), SegmentMakers::ThisLibrary);
     if (!IsMutexState(segment)) return nullptr;
     return std::shared_ptr<Mutex>(new Mutex(segment, nullptr));
+}
+
+std::shared_ptr<Mutex> Mutex::ProcessLocal(const std::string& name) {
+    static std::mutex tableLock;
+    static auto* table = new std::map<std::string, std::weak_ptr<Mutex>>;
+    std::lock_guard lock(tableLock);
+    std::erase_if(*table, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<Mutex>& entry = (*table)[name];
+    auto mutex = entry.lock();
+    if (!mutex) {
+        mutex = Create(false);
+        entry = mutex;
+    }
+    return mutex;
 }
 
 WaitResult Mutex::Wait(std::uint32_t timeoutMs) {

@@ -27,6 +27,11 @@ public:
     static CreateResult CreateNamed(const std::string& name, bool initialOwner);
     static std::shared_ptr<Mutex> OpenNamed(const std::string& name);  // null when none exists
 
+    // A mutex known by its name in this process only (every module of it),
+    // with no object in shared memory, so a process that dies leaves nothing
+    // behind. Calls with one name get one mutex while anybody keeps it.
+    static std::shared_ptr<Mutex> ProcessLocal(const std::string& name);
+
     ~Mutex() override;
 
     WaitResult Wait(std::uint32_t timeoutMs) override;

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <shared_mutex>
+
+#include "platform/AsciiCase.h"
 
 namespace platform {
 
@@ -57,13 +57,6 @@ std::string NormaliseSeparators(const std::string& path) {
     return out;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
 bool Exists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
@@ -93,8 +86,8 @@ void SetRootFolder(const std::string& folder) {
 
 std::string ToRootPath(const std::string& systemPath) {
     std::string path = systemPath;
-    const bool hasDrive =
-        path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    const bool hasDrive = path.size() >= 2 && AsciiLower(path[0]) >= 'a' &&
+                          AsciiLower(path[0]) <= 'z' && path[1] == ':';
     if (hasDrive) path.erase(0, 2);
     // Only a path that starts with a slash is a Linux path (the root itself,
     // a file chosen in a dialog); the system's own paths use backslashes.
@@ -116,7 +109,7 @@ std::string FindEntryIgnoringCase(const std::string& folder, const std::string& 
     for (const auto& entry : entries) {
         std::string entryName = entry.path().filename().string();
         if (entryName == name) return Join(folder, entryName);
-        if (EqualIgnoringCase(entryName, name) && (best.empty() || entryName < best)) {
+        if (EqualIgnoringAsciiCase(entryName, name) && (best.empty() || entryName < best)) {
             best = std::move(entryName);
         }
     }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Paths.h"
 
 extern char** environ;
@@ -112,7 +113,8 @@ std::string ResolveProgram(const std::string& program) {
     std::string path = ResolveExistingPath(program);
     constexpr std::size_t kExeLength = 4;
     if (!IsRegularFile(path) && program.size() > kExeLength &&
-        ::strcasecmp(program.c_str() + program.size() - kExeLength, ".exe") == 0) {
+        EqualIgnoringAsciiCase(std::string_view(program).substr(program.size() - kExeLength),
+                               ".exe")) {
         const std::string bare =
             ResolveExistingPath(program.substr(0, program.size() - kExeLength));
         if (IsRegularFile(bare)) path = bare;

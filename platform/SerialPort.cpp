@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/AsciiCase.h"
 #include "platform/WaitResult.h"
 
 namespace platform {
@@ -24,9 +25,7 @@ using End = std::optional<Clock::time_point>;
 // "COMn" with n in 1..256 written without leading zeros; 0 otherwise.
 unsigned ComNumber(const std::string& name) {
     if (name.size() < 4 || name.size() > 6) return 0;
-    for (int i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
-    }
+    if (!EqualIgnoringAsciiCase(std::string_view(name).substr(0, 3), "COM")) return 0;
     if (name[3] == '0') return 0;
     unsigned n = 0;
     for (std::size_t i = 3; i < name.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
 #include "platform/ServiceTableFile.h"
 
 namespace platform {
@@ -31,19 +32,19 @@ bool KeyParts(const std::string& path, std::vector<std::string>& parts) {
 
 bool IsBelow(const std::string& path, const std::string& ancestor) {
     return path.size() > ancestor.size() + 1 && path[ancestor.size()] == '\\' &&
-           SameName(path.substr(0, ancestor.size()), ancestor);
+           EqualIgnoringAsciiCase(path.substr(0, ancestor.size()), ancestor);
 }
 
 ServiceRecord* FindService(TableContents& table, const std::string& name) {
     for (ServiceRecord& s : table.services) {
-        if (SameName(s.config.name, name)) return &s;
+        if (EqualIgnoringAsciiCase(s.config.name, name)) return &s;
     }
     return nullptr;
 }
 
 KeyRecord* FindKey(TableContents& table, const std::string& path) {
     for (KeyRecord& k : table.keys) {
-        if (SameName(k.path, path)) return &k;
+        if (EqualIgnoringAsciiCase(k.path, path)) return &k;
     }
     return nullptr;
 }
@@ -125,8 +126,8 @@ ServiceError ServiceTable::CreateService(const ServiceConfig& config) {
                                     : ServiceError::ServiceExists;
         }
         for (const ServiceRecord& s : table.services) {
-            if (SameName(s.config.displayName, added.displayName) ||
-                SameName(s.config.name, added.displayName)) {
+            if (EqualIgnoringAsciiCase(s.config.displayName, added.displayName) ||
+                EqualIgnoringAsciiCase(s.config.name, added.displayName)) {
                 return ServiceError::DuplicateServiceName;
             }
         }
@@ -241,8 +242,9 @@ ServiceError ServiceTable::SetValue(const std::string& keyPath, const std::strin
     return Change([&](TableContents& table, bool& changed) {
         KeyRecord* key = FindKey(table, keyPath);
         if (key == nullptr) return ServiceError::FileNotFound;
-        auto it = std::find_if(key->values.begin(), key->values.end(),
-                               [&](const ValueRecord& v) { return SameName(v.name, valueName); });
+        auto it = std::find_if(key->values.begin(), key->values.end(), [&](const ValueRecord& v) {
+            return EqualIgnoringAsciiCase(v.name, valueName);
+        });
         if (it == key->values.end()) {
             key->values.push_back(ValueRecord{valueName, value});
         } else {
@@ -262,7 +264,7 @@ ServiceError ServiceTable::QueryValue(const std::string& keyPath, const std::str
     const KeyRecord* key = FindKey(table, keyPath);
     if (key == nullptr) return ServiceError::FileNotFound;
     for (const ValueRecord& v : key->values) {
-        if (SameName(v.name, valueName)) {
+        if (EqualIgnoringAsciiCase(v.name, valueName)) {
             if (value != nullptr) *value = v.value;
             return ServiceError::Success;
         }

@@ -4,12 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/AsciiCase.h"
 
 namespace platform {
 namespace {
@@ -108,7 +109,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 KeyRecord* FindKey(TableContents& contents, const std::string& path) {
     for (KeyRecord& key : contents.keys) {
-        if (SameName(key.path, path)) return &key;
+        if (EqualIgnoringAsciiCase(key.path, path)) return &key;
     }
     return nullptr;
 }
@@ -129,7 +130,7 @@ bool ParseRecord(const std::vector<std::string>& f, TableContents& contents, std
         }
         s.deletePending = pending == 1;
         for (const ServiceRecord& other : contents.services) {
-            if (SameName(other.config.name, s.config.name)) {
+            if (EqualIgnoringAsciiCase(other.config.name, s.config.name)) {
                 why = "service \"" + s.config.name + "\" listed twice";
                 return false;
             }
@@ -164,7 +165,7 @@ bool ParseRecord(const std::vector<std::string>& f, TableContents& contents, std
             return false;
         }
         for (const ValueRecord& other : key->values) {
-            if (SameName(other.name, v.name)) {
+            if (EqualIgnoringAsciiCase(other.name, v.name)) {
                 why = "value \"" + v.name + "\" listed twice";
                 return false;
             }
@@ -249,17 +250,6 @@ ServiceError Replace(const std::filesystem::path& file, const std::string& text,
 
 }  // namespace
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string FormatTable(const TableContents& contents) {
     std::ostringstream out;
     out << kHeader << '\n';
@@ -333,7 +323,8 @@ std::filesystem::path TableFile::Folder() const {
     std::error_code ec;
     if (std::filesystem::is_directory(root_ / "SYSTEM", ec)) return root_ / "SYSTEM";
     for (const auto& entry : std::filesystem::directory_iterator(root_, ec)) {
-        if (entry.is_directory(ec) && SameName(entry.path().filename().string(), "SYSTEM")) {
+        if (entry.is_directory(ec) &&
+            EqualIgnoringAsciiCase(entry.path().filename().string(), "SYSTEM")) {
             return entry.path();
         }
     }

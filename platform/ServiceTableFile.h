@@ -35,9 +35,6 @@ struct TableContents {
     std::vector<KeyRecord> keys;
 };
 
-// Windows names: equal when equal ignoring ASCII case.
-bool SameName(const std::string& a, const std::string& b);
-
 std::string FormatTable(const TableContents& contents);
 // False with `problem` ("line 4: ...") for anything but a complete, valid table.
 bool ParseTable(const std::string& text, TableContents& contents, std::string& problem);

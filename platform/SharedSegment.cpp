@@ -10,14 +10,20 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/SegmentHolds.h"
+
 namespace platform {
 
 namespace {
+
+using segment::HoldShared;
+using segment::NobodyElseHolds;
 
 constexpr mode_t kObjectMode = 0666;
 
 // Serialises create, open and close of named segments across threads (the
 // mutex) and processes (the flock, released by the kernel if a holder dies).
+// The first time a process takes it, the leftovers of dead processes go.
 class NamespaceLock {
 public:
     NamespaceLock() : threadLock_(Mutex()) {
@@ -25,6 +31,11 @@ public:
         if (fd_ >= 0) {
             while (flock(fd_, LOCK_EX) == -1 && errno == EINTR) {
             }
+        }
+        static bool reclaimed = false;
+        if (!reclaimed && fd_ >= 0) {
+            reclaimed = true;
+            segment::ReclaimLeftovers();
         }
     }
     ~NamespaceLock() {
@@ -39,7 +50,8 @@ private:
     static int Descriptor() {
         static const int fd = [] {
             const mode_t old = umask(0);
-            const int opened = shm_open("/orvane.namespace.lock", O_RDWR | O_CREAT | O_CLOEXEC, kObjectMode);
+            const int opened =
+                shm_open("/orvane.namespace.lock", O_RDWR | O_CREAT | O_CLOEXEC, kObjectMode);
             umask(old);
             return opened;
         }();
@@ -50,15 +62,6 @@ private:
     int fd_;
 };
 
-// True when no other descriptor holds the segment. Leaves our own hold as an
-// exclusive lock; HoldShared turns it back.
-bool NobodyElseHolds(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
-
-void HoldShared(int fd) {
-    while (flock(fd, LOCK_SH) == -1 && errno == EINTR) {
-    }
-}
-
 std::size_t ObjectSize(int fd) {
     struct stat status {};
     return fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
@@ -67,6 +70,17 @@ std::size_t ObjectSize(int fd) {
 bool Resize(int fd, std::size_t size) {
     // Truncating to zero first makes the bytes of a stale segment fresh zeros.
     return ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+// Made by this library: its own format, or a mapping marked as ours.
+bool Ours(const std::string& posixName, SegmentMakers makers, int fd) {
+    return makers == SegmentMakers::ThisLibrary || segment::MarkedAsOurs(posixName, fd);
+}
+
+// Removes the name when nobody else holds a segment of ours, then drops our hold.
+void ReleaseHold(const std::string& posixName, SegmentMakers makers, int fd) {
+    if (NobodyElseHolds(fd) && Ours(posixName, makers, fd)) segment::RemoveNames(posixName);
+    close(fd);
 }
 
 const std::string& ObjectPrefix() {
@@ -87,7 +101,13 @@ std::string PosixObjectName(const std::string& name, const char* suffix) {
     return result;
 }
 
-std::shared_ptr<SharedSegment> SharedSegment::MapHeld(const std::string& posixName, int fd) {
+void ReclaimLeftoverSegments() {
+    NamespaceLock lock;
+    segment::ReclaimLeftovers();
+}
+
+std::shared_ptr<SharedSegment> SharedSegment::MapHeld(const std::string& posixName,
+                                                      SegmentMakers makers, int fd) {
     const std::size_t size = ObjectSize(fd);
     void* data = size ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
     if (data == MAP_FAILED) {
@@ -96,11 +116,11 @@ std::shared_ptr<SharedSegment> SharedSegment::MapHeld(const std::string& posixNa
         errno = error;
         return nullptr;
     }
-    return std::shared_ptr<SharedSegment>(new SharedSegment(posixName, fd, data, size));
+    return std::shared_ptr<SharedSegment>(new SharedSegment(posixName, makers, fd, data, size));
 }
 
 SharedSegment::CreateResult SharedSegment::CreateOrOpen(const std::string& posixName,
-                                                        std::size_t size,
+                                                        std::size_t size, SegmentMakers makers,
                                                         const Initialiser& initialise) {
     if (size == 0) {
         errno = EINVAL;
@@ -116,37 +136,40 @@ SharedSegment::CreateResult SharedSegment::CreateOrOpen(const std::string& posix
     umask(old);
     if (fd < 0) return {};
 
-    if (NobodyElseHolds(fd)) {
-        // New, or left behind by holders that are all gone: start afresh.
-        if (!Resize(fd, size)) {
+    // Nobody holds it: new, left by processes of ours that are all gone, or a
+    // mapping another program made, which keeps its bytes unless it has none.
+    if (NobodyElseHolds(fd) && (fresh || Ours(posixName, makers, fd) || ObjectSize(fd) == 0)) {
+        const bool marked =
+            makers == SegmentMakers::ThisLibrary || segment::MarkAsOurs(posixName, fd);
+        if (!marked || !Resize(fd, size)) {
             const int error = errno;
             close(fd);
-            if (fresh) shm_unlink(posixName.c_str());
+            if (fresh) segment::RemoveNames(posixName);
             errno = error;
             return {};
         }
         fresh = true;
     }
     HoldShared(fd);
-    auto segment = MapHeld(posixName, fd);
+    auto segment = MapHeld(posixName, makers, fd);
     if (!segment) return {};
     if (fresh && initialise) initialise(segment->data_, segment->size_);
     return {segment, !fresh};
 }
 
 std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& posixName,
-                                                   bool staleMeansMissing) {
+                                                   SegmentMakers makers) {
     NamespaceLock lock;
     const int fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    if (staleMeansMissing && NobodyElseHolds(fd)) {
-        shm_unlink(posixName.c_str());
+    if (NobodyElseHolds(fd) && Ours(posixName, makers, fd)) {
+        segment::RemoveNames(posixName);
         close(fd);
         errno = ENOENT;
         return nullptr;
     }
     HoldShared(fd);
-    return MapHeld(posixName, fd);
+    return MapHeld(posixName, makers, fd);
 }
 
 std::shared_ptr<SharedSegment> SharedSegment::CreateAnonymous(std::size_t size) {
@@ -156,15 +179,22 @@ std::shared_ptr<SharedSegment> SharedSegment::CreateAnonymous(std::size_t size) 
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED) return nullptr;
-    return std::shared_ptr<SharedSegment>(new SharedSegment({}, -1, data, size));
+    return std::shared_ptr<SharedSegment>(
+        new SharedSegment({}, SegmentMakers::ThisLibrary, -1, data, size));
+}
+
+void SharedSegment::ReleaseNameKeepBytes() {
+    if (fd_ < 0) return;
+    NamespaceLock lock;
+    ReleaseHold(posixName_, makers_, fd_);
+    fd_ = -1;
 }
 
 SharedSegment::~SharedSegment() {
     munmap(data_, size_);
     if (fd_ < 0) return;
     NamespaceLock lock;
-    if (NobodyElseHolds(fd_)) shm_unlink(posixName_.c_str());
-    close(fd_);
+    ReleaseHold(posixName_, makers_, fd_);
 }
 
 }  // namespace platform

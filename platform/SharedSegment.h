@@ -21,13 +21,25 @@ namespace platform {
 inline constexpr const char* kObjectPrefixVariable = "ORVANE_OBJECT_PREFIX";
 ORVANE_PLATFORM_API std::string PosixObjectName(const std::string& name, const char* suffix);
 
+// Who makes a kind of segment. Events and mutexes are in our own format and
+// made only through this library, so one that nobody holds was left by a
+// process that died. A mapping holds plain bytes that any program may make
+// and map without this library: only one made here (it is marked as ours) is
+// ever taken for a leftover, started afresh or removed.
+enum class SegmentMakers { ThisLibrary, AnyProgram };
+
+// Removes every segment that a process of ours left behind when it died.
+// Runs once in each process, when it first creates, opens or closes a named
+// segment; tests and tools call it to tidy up after processes they killed.
+ORVANE_PLATFORM_API void ReclaimLeftoverSegments();
+
 // One process's hold on a shared-memory segment, mapped whole.
 //
-// Every holder keeps a shared flock on its own descriptor; a segment that
-// nobody holds any more (all holders closed it, or died) is removed by the
-// last closer, or found stale and started afresh by the next creator. Create,
-// open and close run under one namespace lock, so a segment is never removed
-// between another process's open and its hold.
+// Every holder keeps a shared flock on its own descriptor; a segment of ours
+// that nobody holds any more (all holders closed it, or died) is removed by
+// the last closer, or found stale and started afresh by the next creator.
+// Create, open and close run under one namespace lock, so a segment is never
+// removed between another process's open and its hold.
 class SharedSegment {
 public:
     struct CreateResult {
@@ -40,15 +52,15 @@ public:
     using Initialiser = std::function<void(void* data, std::size_t size)>;
 
     // Creates the named segment, or opens the live one that exists. An
-    // existing segment keeps its size and contents; a stale one is started afresh.
+    // existing segment keeps its size and contents, and so does a mapping
+    // another program made; a leftover of ours (and an empty mapping, which
+    // holds nothing) is started afresh.
     static CreateResult CreateOrOpen(const std::string& posixName, std::size_t size,
-                                     const Initialiser& initialise);
+                                     SegmentMakers makers, const Initialiser& initialise);
 
-    // Opens a live segment; null (errno ENOENT) when none exists. With
-    // staleMeansMissing a segment that nobody holds is removed and reported
-    // missing: right for objects only this layer creates, wrong for mappings
-    // that other programs may create without holding them.
-    static std::shared_ptr<SharedSegment> Open(const std::string& posixName, bool staleMeansMissing);
+    // Opens the segment; null (errno ENOENT) when none exists. A leftover of
+    // ours is removed and reported missing.
+    static std::shared_ptr<SharedSegment> Open(const std::string& posixName, SegmentMakers makers);
 
     // A private segment with no name (an unnamed mapping).
     static std::shared_ptr<SharedSegment> CreateAnonymous(std::size_t size);
@@ -61,13 +73,20 @@ public:
     std::size_t Size() const { return size_; }
     const std::string& PosixName() const { return posixName_; }
 
-private:
-    SharedSegment(std::string posixName, int fd, void* data, std::size_t size)
-        : posixName_(std::move(posixName)), fd_(fd), data_(data), size_(size) {}
+    // Gives up this process's hold now, removing the name when nobody else
+    // holds the segment, but keeps the bytes mapped until the process ends
+    // (a mutex closed while one of our threads owns it).
+    void ReleaseNameKeepBytes();
 
-    static std::shared_ptr<SharedSegment> MapHeld(const std::string& posixName, int fd);
+  private:
+    SharedSegment(std::string posixName, SegmentMakers makers, int fd, void* data, std::size_t size)
+        : posixName_(std::move(posixName)), makers_(makers), fd_(fd), data_(data), size_(size) {}
+
+    static std::shared_ptr<SharedSegment> MapHeld(const std::string& posixName,
+                                                  SegmentMakers makers, int fd);
 
     std::string posixName_;
+    SegmentMakers makers_;
     int fd_;
     void* data_;
     std::size_t size_;

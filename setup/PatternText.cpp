@@ -1,10 +1,10 @@
 #include "setup/PatternText.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "common/NumberText.h"
 #include "common/TextEdit.h"
+#include "platform/AsciiCase.h"
 
 namespace setup {
 
@@ -118,9 +118,7 @@ std::string NormalizePatternText(std::string_view text) {
             normalized = std::move(remainder);
         }
     }
-    std::transform(normalized.begin(), normalized.end(), normalized.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return normalized;
+    return platform::AsciiUppered(normalized);
 }
 
 bool PatternStringToBits(std::uint32_t radix, std::string_view text, std::string& binaryText,

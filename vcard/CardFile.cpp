@@ -1,13 +1,13 @@
 #include "vcard/CardFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/AsciiCase.h"
 #include "platform/Paths.h"
 
 namespace vcard {
@@ -41,12 +41,6 @@ std::string Trim(const std::string& text) {
     if (begin == std::string::npos) return {};
     const auto end = text.find_last_not_of(" \t\r");
     return text.substr(begin, end - begin + 1);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // Decimal, or hexadecimal after "0x"; the whole text must be the number.
@@ -111,7 +105,7 @@ class Parser {
     bool ParseLine(const std::string& line) {
         if (line.empty() || line[0] == '#' || line[0] == ';') return true;
         if (line.front() == '[') {
-            if (Lower(line) != "[card]") return Fail("unknown section " + line);
+            if (platform::AsciiLowered(line) != "[card]") return Fail("unknown section " + line);
             if (section_ && !FinishSection()) return false;
             if (result_.cards.size() >= kMaxVirtualCards)
                 return Fail("more than " + std::to_string(kMaxVirtualCards) + " cards");
@@ -121,7 +115,8 @@ class Parser {
         const auto equals = line.find('=');
         if (equals == std::string::npos) return Fail("expected 'key = value'");
         if (!section_) return Fail("a key before the first [card]");
-        return Setting(Lower(Trim(line.substr(0, equals))), Trim(line.substr(equals + 1)));
+        return Setting(platform::AsciiLowered(Trim(line.substr(0, equals))),
+                       Trim(line.substr(equals + 1)));
     }
 
     bool Setting(const std::string& key, const std::string& value) {
@@ -152,7 +147,8 @@ class Parser {
     bool CheckValue(const std::string& key, const std::string& value) {
         std::uint32_t number = 0;
         if (key == "interrupt") {
-            if (Lower(value) == "none" || ParseNumber(value, 0xFE, number)) return true;
+            if (platform::AsciiLowered(value) == "none" || ParseNumber(value, 0xFE, number))
+                return true;
             return Fail("interrupt must be a number 0-254 or none");
         }
         if (key == "vendor" || key == "device" || key == "revision" || key == "serial") {
@@ -164,7 +160,8 @@ class Parser {
             return Fail("sub-vendor must be a 32-bit number");
         }
         if (key == "frame-memory") {
-            if (Lower(value) == "yes" || Lower(value) == "no") return true;
+            if (platform::AsciiLowered(value) == "yes" || platform::AsciiLowered(value) == "no")
+                return true;
             return Fail("frame-memory must be yes or no");
         }
         if (key == "bit-rate") {
@@ -175,7 +172,7 @@ class Parser {
             if (value.size() < 64) return true;
             return Fail("channel-b-signature is longer than 63 characters");
         }
-        if (DaughterNames().count(Lower(value)) != 0) return true;
+        if (DaughterNames().count(platform::AsciiLowered(value)) != 0) return true;
         return Fail(key +
                     " must be one of none, pell-v1-10, pell-v1-20, pell-v2-10, pell-v2-20, "
                     "wend, tarn");
@@ -214,16 +211,17 @@ class Parser {
             } else if (key == "sub-vendor" && ParseNumber(value, 0xFFFFFFFF, number)) {
                 card.subVendorWord = number;
             } else if (key == "frame-memory") {
-                card.frameMemory = Lower(value) == "yes";
+                card.frameMemory = platform::AsciiLowered(value) == "yes";
             } else if (key == "revision" && ParseNumber(value, 0xFFFF, number)) {
                 card.bridgeEeprom[62] = static_cast<std::uint16_t>(number);
             } else if (key == "serial" && ParseNumber(value, 0xFFFF, number)) {
                 card.bridgeEeprom[63] = static_cast<std::uint16_t>(number);
             } else if (key == "channel-b-signature") {
                 card.channelBSignature.reset();
-                if (Lower(value) != "none") card.channelBSignature = value;
+                if (platform::AsciiLowered(value) != "none") card.channelBSignature = value;
             } else if (key == "daughter-a" || key == "daughter-b") {
-                card.daughters[key == "daughter-a" ? 0 : 1] = DaughterNames().at(Lower(value));
+                card.daughters[key == "daughter-a" ? 0 : 1] =
+                    DaughterNames().at(platform::AsciiLowered(value));
             } else if (key == "bit-rate" && ParseNumber(value, kMaxBitRate, number)) {
                 card.bitRate = number;
             }

@@ -1,11 +1,10 @@
 #include "vcard/StandInDriver.h"
 
-#include <strings.h>
-
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "platform/AsciiCase.h"
 #include "platform/Paths.h"
 #include "platform/ServiceTable.h"
 #include "vcard/TestHooks.h"
@@ -142,7 +141,7 @@ std::uint32_t StandInDriver::PlugInOpen(void* record, std::uint32_t, Lock&) {
     plugIn.plugInHandle = 0;
     const auto* name = static_cast<const char*>(platform::ResolveAddress(plugIn.name));
     if (name == nullptr) return kStatusInvalidParameter;
-    if (strcasecmp(name, KernelPlugIn::kName) != 0 || !PlugInInstalled(name))
+    if (!platform::EqualIgnoringAsciiCase(name, KernelPlugIn::kName) || !PlugInInstalled(name))
         return kStatusKernelPlugInFailure;
     plugIn.plugInHandle = plugIn_.Open();
     return kStatusSuccess;

@@ -32,7 +32,7 @@ class MutexHolder {
   public:
     explicit MutexHolder(const std::string& name) {
         thread_ = std::thread([this, name] {
-            auto mutex = platform::Mutex::OpenNamed(name);
+            auto mutex = platform::Mutex::ProcessLocal(name);
             if (mutex) mutex->Wait(platform::kInfinite);
             held_ = true;
             while (!release_) std::this_thread::yield();
@@ -108,6 +108,8 @@ TEST_F(ErrorLogTest, MutexNameCarriesTheBaseNameAndProcessId) {
     MakeFolder("SYSTEM/ERLOGS");
     kelerrorlog log("\\SYSTEM\\ERLOGS\\LogFile.Log");
     EXPECT_EQ(log.MutexName(), "ERRORLOGGING_LogFile" + std::to_string(::getpid()));
+    EXPECT_EQ(platform::Mutex::OpenNamed(log.MutexName()), nullptr)
+        << "known in this process only: nothing in shared memory";
     EXPECT_EQ(log.Path(), Path("SYSTEM/ERLOGS/LogFile.Log"));
 }
 
@@ -124,7 +126,7 @@ TEST_F(ErrorLogTest, LineIsDroppedWhileAnotherThreadKeepsTheMutex) {
 TEST_F(ErrorLogTest, MutexLeftByADeadThreadStillTakesLines) {
     kelerrorlog log(LogPath().c_str());
     std::thread([&] {
-        auto mutex = platform::Mutex::OpenNamed(log.MutexName());
+        auto mutex = platform::Mutex::ProcessLocal(log.MutexName());
         ASSERT_TRUE(mutex);
         mutex->Wait(platform::kInfinite);  // and ends without releasing it
     }).join();

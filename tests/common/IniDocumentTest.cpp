@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
 #include "IniFixture.h"
 #include "common/IniDocument.h"
+#include "platform/AsciiCase.h"
 
 namespace common {
 namespace {
@@ -46,8 +46,7 @@ const Lookup kLookups[] = {
 std::string Folded(const std::string& name) {
     std::string folded;
     for (char c : name) {
-        if (c != ' ')
-            folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        if (c != ' ') folded.push_back(platform::AsciiLower(c));
     }
     return folded;
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "DecimalCommaLocale.h"
 #include "common/NumberText.h"
+#include "support/ScopedLocale.h"
 
 namespace common {
 namespace {
@@ -290,8 +290,7 @@ TEST(TextToRadixValue, LeadingValidCharacters) {
 
 TEST(NumberTextUnderDecimalComma, FormatsAndParsesWithAPoint) {
     test::DecimalCommaLocale locale;
-    if (!locale.Active())
-        GTEST_SKIP() << "no decimal-comma locale (de_DE) could be installed or built";
+    ASSERT_TRUE(locale.Active()) << "no decimal-comma locale (de_DE) could be had";
     for (const auto& c : kFloatCases) {
         EXPECT_EQ(FloatToText(c.maxChars, c.decimals, c.value), c.text) << c.value;
     }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "DecimalCommaLocale.h"
 #include "ScratchRoot.h"
 #include "common/Profile.h"
+#include "support/ScopedLocale.h"
 
 namespace common {
 namespace {
@@ -213,7 +213,7 @@ TEST_F(ProfileTest, NumbersStayInTheCLocaleUnderADecimalCommaLocale) {
     double comma = -1;
     {
         test::DecimalCommaLocale locale;
-        if (!locale.Active()) GTEST_SKIP() << "no decimal-comma locale could be had";
+        ASSERT_TRUE(locale.Active()) << "no decimal-comma locale (de_DE) could be had";
         EXPECT_TRUE(WriteProfileDouble(file, "L", "Half", 1.5));
         EXPECT_TRUE(ReadProfileDouble(file, "L", "Half", half));
         EXPECT_TRUE(WriteProfileString(file, "L", "Comma", "1,5"));

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "DecimalCommaLocale.h"
 #include "common/Calendar.h"
 #include "common/TimeText.h"
+#include "support/ScopedLocale.h"
 
 namespace common {
 namespace {
@@ -89,8 +89,7 @@ TEST(SecondsToTimeText, BothForms) {
 
 TEST(SecondsToTimeText, SameUnderADecimalCommaLocale) {
     test::DecimalCommaLocale locale;
-    if (!locale.Active())
-        GTEST_SKIP() << "no decimal-comma locale (de_DE) could be installed or built";
+    ASSERT_TRUE(locale.Active()) << "no decimal-comma locale (de_DE) could be had";
     for (const auto& c : kTextCases) {
         EXPECT_EQ(SecondsToTimeTextMicro(c.t), c.micro) << c.t;
         EXPECT_EQ(SecondsToTimeTextMilli(c.t), c.milli) << c.t;

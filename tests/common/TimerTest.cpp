@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -104,11 +103,12 @@ TEST(Ctimerclass, ReadingFailsWhileAnotherThreadHoldsItsMutex) {
     test::FakeClock clock;
     Ctimerclass timer;
     EXPECT_EQ(timer.MutexName(), "TIMERCLASS_GETTIME_MUTEX_" +
-                                     std::to_string(reinterpret_cast<std::uintptr_t>(&timer)) +
-                                     "_" + std::to_string(::getpid()));
+                                     std::to_string(reinterpret_cast<std::uintptr_t>(&timer)));
+    EXPECT_EQ(platform::Mutex::OpenNamed(timer.MutexName()), nullptr)
+        << "known in this process only: nothing in shared memory";
     std::atomic<bool> held{false}, done{false};
     std::thread holder([&] {
-        auto mutex = platform::Mutex::OpenNamed(timer.MutexName());
+        auto mutex = platform::Mutex::ProcessLocal(timer.MutexName());
         ASSERT_TRUE(mutex);
         mutex->Wait(platform::kInfinite);
         held = true;

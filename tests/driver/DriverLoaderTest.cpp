@@ -11,6 +11,7 @@
 #include "common/ScratchRoot.h"
 #include "driver/DriverLoader.h"
 #include "platform/ServiceTable.h"
+#include "support/ScopedLocale.h"
 
 namespace driver {
 namespace {
@@ -162,6 +163,20 @@ TEST_F(DriverLoaderTest, NamesFileAndStartType) {
     EXPECT_EQ(config.startType, platform::kServiceDemandStart);
     ASSERT_EQ(Table()->OpenService("Named", &config), platform::ServiceError::Success);
     EXPECT_EQ(config.binaryPath, "\\SystemRoot\\System32\\drivers\\other.SYS");
+}
+
+TEST_F(DriverLoaderTest, WordsAndNamesMatchIgnoringAsciiCaseUnderATurkishLocale) {
+    // The program runs under the user's locale, where the C library does not
+    // fold "I" to "i".
+    test::TurkishLocale locale;
+    ASSERT_TRUE(locale.Active()) << "no Turkish locale (tr_TR) could be had";
+    EXPECT_EQ(RunLoader({"kplugin", "-NAME", "Tarnix", "-FILE", "TARNIX", "-STARTUP", "DISABLED",
+                         "CREATE"}),
+              0);
+    platform::ServiceConfig config;
+    ASSERT_EQ(Table()->OpenService("TARNIX", &config), platform::ServiceError::Success);
+    EXPECT_EQ(config.startType, platform::kServiceDisabled);
+    EXPECT_EQ(config.binaryPath, "\\SystemRoot\\System32\\drivers\\TARNIX.SYS");
 }
 
 TEST_F(DriverLoaderTest, CorruptTableFailsBeforeAnyAction) {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "common/DecimalCommaLocale.h"
 #include "driver/NumberTexts.h"
+#include "support/ScopedLocale.h"
 
 namespace driver {
 namespace {
@@ -152,8 +152,7 @@ TEST(FormatNumber, SignificantDigitsThenDecimals) {
 // The library's log texts keep a point whatever the process locale.
 TEST(FormatNumber, SameUnderADecimalCommaLocale) {
     test::DecimalCommaLocale locale;
-    if (!locale.Active())
-        GTEST_SKIP() << "no decimal-comma locale (de_DE) could be installed or built";
+    ASSERT_TRUE(locale.Active()) << "no decimal-comma locale (de_DE) could be had";
     for (const auto& c : kFormatNumberCases) {
         EXPECT_EQ(FormatNumber(c.value, c.digits, c.decimals), c.text) << c.value;
     }

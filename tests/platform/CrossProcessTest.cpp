@@ -3,14 +3,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "PeerProcess.h"
 #include "TestNames.h"
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 #include "platform/Mutex.h"
+#include "platform/SharedSegment.h"
 
 namespace platform {
 namespace {
@@ -85,6 +90,25 @@ TEST(CrossProcess, AutoResetEventReleasesOnePeerPerSet) {
     EXPECT_EQ(b.Wait(), 0);
 }
 
+TEST(CrossProcess, AWaiterKilledWhileBlockedTakesNoLaterSet) {
+    const std::string eventName = UniqueName("killed waiter");
+    const std::string startedName = UniqueName("killed waiter started");
+    const Handle event = CreateEventHandle(false, false, eventName);
+    const Handle started = CreateEventHandle(false, false, startedName);
+    PeerProcess waiter({"wait-event", eventName, startedName});
+    ASSERT_EQ(WaitForObject(started, 5000), WaitResult::Signalled);
+    std::this_thread::sleep_for(100ms);  // let it block in its wait
+    waiter.Kill();
+    ASSERT_EQ(waiter.Wait(), -SIGKILL);
+
+    // Nobody waits now: two sets leave the event set for one wait, as on Windows.
+    SetEvent(event);
+    SetEvent(event);
+    EXPECT_EQ(WaitForObject(event, 0), WaitResult::Signalled);
+    EXPECT_EQ(WaitForObject(event, 0), WaitResult::Timeout) << "the dead waiter took a set";
+    for (Handle h : {event, started}) CloseHandle(h);
+}
+
 TEST(CrossProcess, ManualResetEventReleasesEveryPeer) {
     EventFixture f(true, "manual");
     PeerProcess a({"count-releases", f.eventName, f.startedName, f.mappingName, "1"});
@@ -146,6 +170,7 @@ TEST(CrossProcess, ObjectsLeftByAKilledProcessDoNotStopAFreshRun) {
     // Nobody holds them any more: as on Windows, they are gone.
     EXPECT_EQ(OpenEventHandle(name), kInvalidHandle);
     EXPECT_EQ(OpenMutexHandle(name), kInvalidHandle);
+    EXPECT_EQ(OpenFileMapping(name), kInvalidHandle);
 
     bool existed = true;
     const Handle event = CreateEventHandle(false, false, name, &existed);
@@ -165,6 +190,33 @@ TEST(CrossProcess, ObjectsLeftByAKilledProcessDoNotStopAFreshRun) {
     EXPECT_EQ(bytes[4095], 0);
     UnmapViewOfFile(bytes);
     for (Handle h : {event, mutex, mapping}) CloseHandle(h);
+}
+
+// The POSIX objects in /dev/shm whose names begin with `prefix`.
+std::vector<std::string> ObjectsNamed(const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(CrossProcess, TheNextProcessToStartReclaimsWhatAKilledOneLeft) {
+    // The victim's objects get a prefix of their own, so only they are
+    // looked at. (Other test processes starting meanwhile may reclaim them
+    // first: only the end state is checked.)
+    const char* testPrefix = std::getenv(kObjectPrefixVariable);
+    const std::string prefix = std::string(testPrefix != nullptr ? testPrefix : "") + "victim.";
+    const std::vector<std::string> environment = {std::string(kObjectPrefixVariable) + "=" +
+                                                  prefix};
+    PeerProcess victim({"leave-objects", "left"}, environment);
+    ASSERT_EQ(victim.Wait(), -SIGKILL);
+
+    // Its first use of a name (one that does not exist) is the start.
+    PeerProcess next({"mapping-check", "missing", "1"}, environment);
+    EXPECT_EQ(next.Wait(), 2);
+    EXPECT_EQ(ObjectsNamed(prefix), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -60,6 +60,20 @@ TEST(AutoResetEvent, EachSetReleasesExactlyOneWaiter) {
     EXPECT_EQ(event->Wait(0), WaitResult::Timeout) << "no set may be left over";
 }
 
+TEST(AutoResetEvent, OneWaiterTooManyFailsAndTheOthersStillGetTheirSets) {
+    constexpr int kMostWaiters = 64;
+    auto event = Event::Create(false, false);
+    {
+        Waiters waiters(event, kMostWaiters);
+        EXPECT_EQ(event->Wait(10), WaitResult::Failed);
+        EXPECT_EQ(event->Wait(0), WaitResult::Timeout) << "a poll needs no place";
+        for (int i = 0; i < kMostWaiters; ++i) event->Set();
+        SettleThen([&] { return waiters.released == kMostWaiters; });
+        EXPECT_EQ(waiters.released, kMostWaiters);
+    }
+    EXPECT_EQ(event->Wait(0), WaitResult::Timeout);
+}
+
 TEST(AutoResetEvent, SetWithNoWaiterStaysSetForOneWait) {
     auto event = Event::Create(false, false);
     event->Set();

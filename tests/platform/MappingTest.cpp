@@ -82,6 +82,38 @@ TEST(Mapping, MappingMadeByAnotherProgramCanBeOpened) {
     shm_unlink(PosixObjectName(name, "").c_str());
 }
 
+TEST(Mapping, CreateOpensAMappingAnotherProgramMadeWithItsBytes) {
+    // Another program makes the mapping with plain POSIX calls and holds no
+    // lock on it: it is no leftover, and our last close leaves it to its maker.
+    const std::string name = test::UniqueName("foreign create");
+    const std::string posix = PosixObjectName(name, "");
+    const int fd = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 64), 0);
+    auto* theirs = static_cast<char*>(mmap(nullptr, 64, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_NE(theirs, MAP_FAILED);
+    std::memcpy(theirs, "external", 8);
+
+    bool existed = false;
+    const Handle mapping = CreateFileMapping(name, 4096, &existed);
+    ASSERT_NE(mapping, kInvalidHandle);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(MappingSize(mapping), 64u) << "it keeps its maker's size";
+    auto* ours = static_cast<char*>(MapViewOfFile(mapping));
+    EXPECT_EQ(std::memcmp(ours, "external", 8), 0);
+    std::memcpy(ours + 8, "reply", 5);
+    EXPECT_EQ(std::memcmp(theirs + 8, "reply", 5), 0);
+    UnmapViewOfFile(ours);
+    CloseHandle(mapping);
+
+    const int again = shm_open(posix.c_str(), O_RDONLY, 0);
+    EXPECT_GE(again, 0) << "our close removed another program's mapping";
+    if (again >= 0) close(again);
+    munmap(theirs, 64);
+    close(fd);
+    shm_unlink(posix.c_str());
+}
+
 TEST(Mapping, UnnamedAndBadRequests) {
     const Handle mapping = CreateFileMapping("", 4096);
     ASSERT_NE(mapping, kInvalidHandle);

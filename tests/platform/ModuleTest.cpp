@@ -1,5 +1,3 @@
-#include "platform/Module.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,8 +11,11 @@
 
 #include "ModulePin.h"
 #include "modules/TestModules.h"
+#include "platform/AsciiCase.h"
 #include "platform/Event.h"
+#include "platform/Module.h"
 #include "platform/Paths.h"
+#include "support/ScopedLocale.h"
 
 namespace platform {
 namespace {
@@ -171,8 +172,7 @@ TEST_F(ModuleTest, NameWithAFolderIsLookedUpOnlyThere) {
     const std::string binName = std::filesystem::path(binFolder).filename().string();
     SetRootFolder(std::filesystem::path(binFolder).parent_path().string());
 
-    std::string upperBin = binName;
-    for (char& c : upperBin) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upperBin = AsciiUppered(binName);
     const Handle module = LoadModule("\\" + upperBin + "\\ORVANE_TESTMOD.DLL");
     EXPECT_NE(module, kInvalidHandle) << ModuleErrorText();
     EXPECT_EQ(module, LoadModule("Orvane_TestMod.dll")) << "the same file is the same module";
@@ -180,6 +180,16 @@ TEST_F(ModuleTest, NameWithAFolderIsLookedUpOnlyThere) {
     EXPECT_TRUE(FreeModule(module));
 
     SetRootFolder(savedRoot);
+}
+
+TEST_F(ModuleTest, FileIsFoundIgnoringAsciiCaseUnderATurkishLocale) {
+    // The program runs under the user's locale, where the C library does not
+    // fold "I" to "i": "libORVANE_TESTPLAIN.so" must still find its file.
+    test::TurkishLocale locale;
+    ASSERT_TRUE(locale.Active()) << "no Turkish locale (tr_TR) could be had";
+    const Handle module = LoadModule("ORVANE_TESTPLAIN.DLL");
+    EXPECT_NE(module, kInvalidHandle) << ModuleErrorText();
+    EXPECT_TRUE(FreeModule(module));
 }
 
 TEST_F(ModuleTest, ErrorTextBelongsToTheFailingThread) {

@@ -62,7 +62,7 @@ TEST(Mutex, OwnerThreadEndingWithoutReleaseLeavesItAbandoned) {
 
 TEST(Mutex, ClosingTheLastHandleWhileOwnedIsSafe) {
     // The owner's thread keeps the mutex on its robust list; closing must
-    // not free that memory under it.
+    // not free that memory under it, but the name goes with the last handle.
     const std::string name = test::UniqueName("closed while owned");
     std::thread([&] {
         const Handle handle = CreateMutexHandle(true, name);
@@ -71,7 +71,19 @@ TEST(Mutex, ClosingTheLastHandleWhileOwnedIsSafe) {
         auto other = Mutex::Create(true);  // walks the same robust list
         other->Release();
     }).join();
-    SUCCEED();
+    EXPECT_EQ(OpenMutexHandle(name), kInvalidHandle);
+}
+
+TEST(Mutex, ProcessLocalNameGivesOneMutexAndNoSharedObject) {
+    const std::string name = test::UniqueName("process local");
+    const auto mutex = Mutex::ProcessLocal(name);
+    ASSERT_TRUE(mutex);
+    EXPECT_EQ(Mutex::ProcessLocal(name), mutex);
+    EXPECT_NE(Mutex::ProcessLocal(name + " other"), mutex);
+    EXPECT_EQ(Mutex::OpenNamed(name), nullptr);
+    ASSERT_EQ(mutex->Wait(0), WaitResult::Signalled);
+    EXPECT_EQ(WaitFromOtherThread(Mutex::ProcessLocal(name), 0), WaitResult::Timeout);
+    EXPECT_TRUE(mutex->Release());
 }
 
 TEST(MutexHandles, NamedMutexThroughHandles) {

@@ -1,5 +1,3 @@
-#include "platform/Paths.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "platform/Paths.h"
+#include "support/ScopedLocale.h"
 
 namespace platform {
 namespace {
@@ -159,6 +160,18 @@ TEST_F(PathsTest, FindsEntriesIgnoringCase) {
     EXPECT_EQ(FindEntryIgnoringCase(root_, "dAtA"), root_ + "/DATA");
     EXPECT_EQ(FindEntryIgnoringCase(root_, "Missing"), "");
     EXPECT_EQ(FindEntryIgnoringCase(root_ + "/NoFolder", "x"), "");
+}
+
+TEST_F(PathsTest, NamesMatchIgnoringAsciiCaseUnderATurkishLocale) {
+    // The program runs under the user's locale, where the C library does not
+    // fold "I" to "i".
+    Touch("/libTarnix_V732.so");
+    test::TurkishLocale locale;
+    ASSERT_TRUE(locale.Active()) << "no Turkish locale (tr_TR) could be had";
+    EXPECT_EQ(FindEntryIgnoringCase(root_, "libTARNIX_V732.so"), root_ + "/libTarnix_V732.so");
+    EXPECT_EQ(ResolveExistingPath("\\LIBTARNIX_V732.SO"), root_ + "/libTarnix_V732.so");
+    EXPECT_EQ(ResolveExistingPath("\\system\\erlogs\\ORVANE_DLL.LOG"),
+              root_ + "/System/ErLogs/Orvane_Dll.Log");
 }
 
 }  // namespace

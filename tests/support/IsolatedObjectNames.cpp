@@ -12,7 +12,8 @@
 namespace {
 
 const bool kIsolated = [] {
-    const std::string prefix = "orvane-test-" + std::to_string(::getpid()) + ".";
+    // ORVANE_TEST_OBJECT_PREFIX names the build tree (tests/CMakeLists.txt).
+    const std::string prefix = ORVANE_TEST_OBJECT_PREFIX + std::to_string(::getpid()) + ".";
     return ::setenv(platform::kObjectPrefixVariable, prefix.c_str(), 0) == 0;
 }();
 

@@ -49,6 +49,16 @@ int CountReleases(const std::string& eventName, const std::string& startedName,
     return 0;
 }
 
+// wait-event EVENT STARTED: signals STARTED, then waits on EVENT until killed.
+int WaitEvent(const std::string& eventName, const std::string& startedName) {
+    const Handle event = OpenEventHandle(eventName);
+    const Handle started = OpenEventHandle(startedName);
+    if (event == kInvalidHandle || started == kInvalidHandle) return 2;
+    SetEvent(started);
+    WaitForObject(event, kInfinite);
+    return 3;
+}
+
 // contend MUTEX MAPPING N: N times, under the mutex, a deliberately slow
 // read-modify-write of the counter, which loses counts without exclusion.
 int Contend(const std::string& mutexName, const std::string& mappingName, int n) {
@@ -107,6 +117,7 @@ int main(int argc, char** argv) {
     if (command == "mapping-check" && argc == 4) return MappingCheck(argv[2], std::strtoul(argv[3], nullptr, 10));
     if (command == "count-releases" && argc == 6)
         return CountReleases(argv[2], argv[3], argv[4], std::atoi(argv[5]));
+    if (command == "wait-event" && argc == 4) return WaitEvent(argv[2], argv[3]);
     if (command == "contend" && argc == 5) return Contend(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "hold-mutex" && argc == 4) return HoldMutex(argv[2], argv[3]);
     if (command == "priority-unprivileged") return PriorityUnprivileged();
