@@ -120,9 +120,12 @@ std::uint32_t StandInDriver::InterruptDisable(void* record, std::uint32_t, Lock&
 
 std::uint32_t StandInDriver::InterruptWait(void* record, std::uint32_t, Lock& lock) {
     auto& interrupt = As<InterruptRecord>(record);
-    if (const int card = interrupts_.IdleCard(interrupt.interruptHandle); card >= 0)
-        generator_.ServeWait(card);
-    return interrupts_.Wait(interrupt.interruptHandle, lock, interrupt);
+    // The caller is back: done with the blocks its last wait returned.
+    const int card = interrupts_.EnabledCard(interrupt.interruptHandle);
+    if (card >= 0) generator_.ConsumerWaits(card, interrupts_.IdleCard(interrupt.interruptHandle) >= 0);
+    const std::uint32_t status = interrupts_.Wait(interrupt.interruptHandle, lock, interrupt);
+    if (card >= 0 && interrupt.stopState == kStopStateInterrupt) generator_.ConsumerTook(card);
+    return status;
 }
 
 // ---- Kernel plug-in ----------------------------------------------------------------
