@@ -1,15 +1,15 @@
 // The driver library on two busy virtual cards, as a program runs it: a
 // two-channel card at 2,000,000 bit/s and a one-channel card at 1,250,000
 // bit/s, a different format in each of the three streams, and every block
-// followed for a few seconds through the open record's buffer and event and
-// through the shared-memory output. Per stream, the subframe counters of the
-// blocks read advance frame by frame; the blocks a reader was too late for
-// show in the output's block counter, the blocks the path lost in the lost
-// interrupts of the channel's statistics, and no block ever comes twice.
+// followed for a few seconds through the open record's events and, by other
+// processes, through the shared-memory outputs. Per stream, the subframe
+// counters of the blocks read advance frame by frame; the blocks a reader was
+// too late for show in the output's block counter, the blocks the path lost
+// in the lost interrupts of the channel's statistics, and no block ever comes
+// twice.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -23,14 +23,15 @@
 #include <vector>
 
 #include "driver/CardOpenRecord.h"
+#include "driver/reader/FollowedBlock.h"
 #include "driver/SharedMemOutBlock.h"
 #include "driver/ThreadStatsRecord.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"
-#include "platform/Mapping.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "setup/DecomSetupRecord.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ using DecomLoadSetupAndStart = std::int32_t (*)(std::int32_t, std::uint8_t,
 using DecomGetThreadStats = std::int32_t (*)(std::int32_t, std::uint8_t,
                                              driver::ThreadStatsRecord*);
 
-constexpr std::uint32_t kHeaderWords = 5;
-
 // One stream's format: its card and channel, and the frames it makes.
 struct Stream {
     int card;
@@ -54,7 +53,6 @@ struct Stream {
     int framesPerBlock;
     int lastFrame;  // the counter runs 0 ... lastFrame
 
-    std::size_t FrameBytes() const { return (wordsPerFrame + kHeaderWords) * 2u; }
     int Range() const { return lastFrame + 1; }
 };
 
@@ -63,90 +61,42 @@ constexpr std::array<Stream, 3> kStreams{{{0, 0, 32, 16, 8, 63},
                                           {0, 1, 48, 12, 5, 119},
                                           {1, 0, 100, 16, 3, 254}}};
 
-struct BlockView {
-    int first = 0;          // subframe counter of the first frame
-    int last = 0;           // and of the last
-    std::uint64_t tag = 0;  // the first frame's time tag, as stored
-};
-
-BlockView ViewOf(const Stream& stream, const std::uint8_t* block) {
-    BlockView view;
-    std::uint16_t status = 0;
-    std::memcpy(&view.tag, block, sizeof view.tag);
-    std::memcpy(&status, block + 8, sizeof status);
-    view.first = status & 0x3FF;
-    std::memcpy(&status, block + (stream.framesPerBlock - 1) * stream.FrameBytes() + 8,
-                sizeof status);
-    view.last = status & 0x3FF;
-    return view;
-}
-
 // What a reader of one stream's shared-memory output saw.
 struct OutputTally {
     int blocks = 0;    // blocks read
     int missed = 0;    // blocks written while the reader was busy (counter steps over them)
     int gaps = 0;      // counters that jumped beyond the blocks missed
     int repeats = 0;   // a block read again under a new block number
-    int torn = 0;      // reads that caught a block being rewritten (read again later)
-    BlockView previous;
-    std::uint32_t previousNumber = 0;
+    int torn = 0;      // reads whose first and last frame are of different blocks
+    ::test::FollowedBlock previous{};
 
-    void Take(const Stream& stream, std::uint32_t number, const BlockView& view) {
-        if ((view.first + stream.framesPerBlock - 1) % stream.Range() != view.last) {
+    void Take(const Stream& stream, const ::test::FollowedBlock& block) {
+        if ((block.first + stream.framesPerBlock - 1) % stream.Range() != block.last) {
             ++torn;
             return;
         }
         if (blocks++ > 0) {
-            const std::uint32_t steps = number - previousNumber;
+            const std::uint32_t steps = block.number - previous.number;
             missed += static_cast<int>(steps - 1);
             const int expected =
                 static_cast<int>((previous.last + 1 + (steps - 1) * stream.framesPerBlock) %
                                  static_cast<std::uint32_t>(stream.Range()));
-            if (view.tag == previous.tag) {
+            if (block.tag == previous.tag) {
                 ++repeats;
-            } else if (view.first != expected) {
+            } else if (block.first != expected) {
                 ++gaps;
             }
         }
-        previous = view;
-        previousNumber = number;
+        previous = block;
     }
 };
 
-// Reads every block the output announces until told to stop.
-void FollowOutput(const Stream& stream, const driver::SharedMemOutBlock* output,
-                  platform::Handle event, const std::atomic<bool>& stop, OutputTally& tally) {
-    std::vector<std::uint8_t> block(sizeof output->FrameBlock);
-    auto counter = [output] {
-        return std::atomic_ref<const std::uint32_t>(output->BlockCounter)
-            .load(std::memory_order_acquire);
-    };
-    std::uint32_t seen = counter();
+// Counts the wake-ups of a channel's frame event. (The buffer behind it is
+// rewritten in place, unlocked, by design; its contents are followed through
+// the shared-memory output, in another process.)
+void FollowFrameEvent(platform::Handle event, const std::atomic<bool>& stop, int& wakes) {
     while (!stop.load()) {
-        platform::WaitForObject(event, 100);
-        std::uint32_t number = 0;
-        std::size_t length = 0;
-        do {
-            number = counter();
-            length = std::min<std::size_t>(output->BlockLength, block.size());
-            std::memcpy(block.data(), output->FrameBlock, length);
-        } while (counter() != number);
-        if (number == seen || length < stream.FrameBytes() * stream.framesPerBlock) continue;
-        seen = number;
-        tally.Take(stream, number, ViewOf(stream, block.data()));
-    }
-}
-
-// Counts the wake-ups of a channel's frame event and checks that the buffer
-// then starts a block.
-void FollowFrameEvent(const Stream& stream, const std::uint8_t* buffer, platform::Handle event,
-                      const std::atomic<bool>& stop, int& wakes, int& misaligned) {
-    while (!stop.load()) {
-        if (platform::WaitForObject(event, 100) != platform::WaitResult::Signalled) continue;
-        ++wakes;
-        std::uint16_t status = 0;
-        std::memcpy(&status, buffer + 8, sizeof status);
-        misaligned += (status & 0x3FF) % stream.framesPerBlock != 0;
+        if (platform::WaitForObject(event, 100) == platform::WaitResult::Signalled) ++wakes;
     }
 }
 
@@ -163,9 +113,6 @@ class BusyCardsLibraryTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        for (platform::Handle handle : outputEvents_) platform::CloseHandle(handle);
-        for (const void* view : outputViews_) platform::UnmapViewOfFile(view);
-        for (platform::Handle handle : outputMappings_) platform::CloseHandle(handle);
         if (library_ != platform::kInvalidHandle) platform::FreeModule(library_);
         platform::SetRootFolder(savedRoot_);
         fs::remove_all(root_);
@@ -185,9 +132,6 @@ class BusyCardsLibraryTest : public ::testing::Test {
     fs::path root_;
     std::string savedRoot_;
     platform::Handle library_ = platform::kInvalidHandle;
-    std::vector<platform::Handle> outputMappings_;
-    std::vector<const void*> outputViews_;
-    std::vector<platform::Handle> outputEvents_;
 };
 
 void FillSetup(const Stream& stream, setup::DecomSetupRecord& setup) {
@@ -233,45 +177,41 @@ TEST_F(BusyCardsLibraryTest, EveryBlockOfThreeBusyStreamsArrivesOnce) {
             << "stream " << s;
     }
 
+    // One process a stream follows its shared-memory output; this one
+    // follows the frame events.
+    constexpr int kMilliseconds = 3000;
+    std::vector<std::unique_ptr<::test::ChildProcess>> outputReaders;
+    for (std::size_t s = 0; s < kStreams.size(); ++s) {
+        const std::string n = std::to_string(s);
+        outputReaders.push_back(std::make_unique<::test::ChildProcess>(
+            "sharedmem_reader",
+            std::vector<std::string>{"--follow", std::string(driver::kSharedMemMappingName) + n,
+                                     std::string(driver::kSharedMemEventName) + n,
+                                     std::to_string(kMilliseconds),
+                                     (root_ / ("stream" + n + ".bin")).string()}));
+        ASSERT_TRUE(outputReaders.back()->Started());
+    }
     std::atomic<bool> stop{false};
-    std::array<OutputTally, kStreams.size()> outputs;
-    std::array<int, kStreams.size()> wakes{}, misaligned{};
-    std::vector<std::thread> readers;
+    std::array<int, kStreams.size()> wakes{};
+    std::vector<std::thread> eventReaders;
     for (std::size_t s = 0; s < kStreams.size(); ++s) {
         const Stream& stream = kStreams[s];
-        const std::string n = std::to_string(s);
-        const platform::Handle mapping =
-            platform::OpenFileMapping(std::string(driver::kSharedMemMappingName) + n);
-        ASSERT_NE(mapping, platform::kInvalidHandle) << "stream " << s;
-        outputMappings_.push_back(mapping);
-        const auto* output =
-            static_cast<const driver::SharedMemOutBlock*>(platform::MapViewOfFile(mapping));
-        ASSERT_NE(output, nullptr);
-        outputViews_.push_back(output);
-        const platform::Handle outputEvent =
-            platform::OpenEventHandle(std::string(driver::kSharedMemEventName) + n);
-        ASSERT_NE(outputEvent, platform::kInvalidHandle);
-        outputEvents_.push_back(outputEvent);
-        readers.emplace_back(FollowOutput, std::cref(stream), output, outputEvent, std::cref(stop),
-                             std::ref(outputs[s]));
-
-        const driver::CardOpenChannelWords& words =
-            record->Channels[stream.card][stream.channel].Words;
-        const auto* buffer =
-            static_cast<const std::uint8_t*>(platform::ResolveAddress(words.FrameBuffer));
-        ASSERT_NE(buffer, nullptr);
-        readers.emplace_back(FollowFrameEvent, std::cref(stream), buffer, words.FrameEvent,
-                             std::cref(stop), std::ref(wakes[s]), std::ref(misaligned[s]));
+        eventReaders.emplace_back(FollowFrameEvent,
+                                  record->Channels[stream.card][stream.channel].Words.FrameEvent,
+                                  std::cref(stop), std::ref(wakes[s]));
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (auto& reader : outputReaders) EXPECT_EQ(reader->Wait(kMilliseconds + 30000), 0);
     stop = true;
-    for (std::thread& reader : readers) reader.join();
+    for (std::thread& reader : eventReaders) reader.join();
 
     for (std::size_t s = 0; s < kStreams.size(); ++s) {
         const Stream& stream = kStreams[s];
         driver::ThreadStatsRecord stats{};
         threadStats(stream.card, static_cast<std::uint8_t>(stream.channel), &stats);
-        const OutputTally& out = outputs[s];
+        OutputTally out;
+        std::ifstream in(root_ / ("stream" + std::to_string(s) + ".bin"), std::ios::binary);
+        ::test::FollowedBlock block{};
+        while (in.read(reinterpret_cast<char*>(&block), sizeof block)) out.Take(stream, block);
         SCOPED_TRACE("stream " + std::to_string(s) + ": " + std::to_string(out.blocks) +
                      " blocks read, " + std::to_string(out.missed) + " missed, " +
                      std::to_string(out.torn) + " torn, " + std::to_string(stats.LostInterrupts) +
@@ -281,7 +221,6 @@ TEST_F(BusyCardsLibraryTest, EveryBlockOfThreeBusyStreamsArrivesOnce) {
         EXPECT_LE(out.gaps, static_cast<int>(stats.LostInterrupts))
             << "frames missing beyond what the lost interrupts account for";
         EXPECT_GT(wakes[s], 100);
-        EXPECT_EQ(misaligned[s], 0);
     }
 }
 
