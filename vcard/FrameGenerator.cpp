@@ -71,7 +71,8 @@ void FrameGenerator::Start(int card, int channel, Channel& state, Clock::time_po
     }
 
     // Time tags follow the generator's clock from the wall clock's reading now.
-    yearOffset_ = HostSecondsOfYear() - std::chrono::duration<double>(now.time_since_epoch()).count();
+    yearOffset_ =
+        HostSecondsOfYear() - std::chrono::duration<double>(now.time_since_epoch()).count();
 }
 
 void FrameGenerator::WriteBlock(int card, int channel, Channel& state, Clock::time_point end) {
@@ -185,6 +186,12 @@ void FrameGenerator::ConsumerTook(int card) {
         state.taken = state.announced;
         state.announced = false;
     }
+}
+
+void FrameGenerator::ConsumerChanged(int card) {
+    if (card < 0 || card >= static_cast<int>(cards_.size())) return;
+    for (Channel& state : cards_[static_cast<std::size_t>(card)])
+        state.announced = state.taken = false;
 }
 
 void FrameGenerator::AdvanceClock(Clock::duration by) {

@@ -82,6 +82,9 @@ class FrameGenerator {
     void ConsumerWaits(int card, bool idle);
     // A wait returned the card's interrupt: its consumer takes the blocks announced.
     void ConsumerTook(int card);
+    // The card's interrupt was enabled or disabled: no consumer has a block
+    // in hand or is about to take one; held blocks wait for the next wait.
+    void ConsumerChanged(int card);
     // Moves the clock that paces and tags the blocks ahead, as if the thread
     // had been held up that long (tests).
     void AdvanceClock(Clock::duration by);
@@ -100,9 +103,9 @@ class FrameGenerator {
         Clock::duration period{};  // between blocks; zero when not paced
         Clock::time_point deadline{};
         std::int64_t blocks = 0;
-        bool announced = false;  // the window's block awaits a wait that returns it
-        bool taken = false;      // a wait returned it; its consumer may be reading it
-        std::uint64_t held = 0;  // blocks due that the window could not take yet
+        bool announced = false;       // the window's block awaits a wait that returns it
+        bool taken = false;           // a wait returned it; its consumer may be reading it
+        std::uint64_t held = 0;       // blocks due that the window could not take yet
         Clock::time_point heldEnd{};  // when the oldest held block fell due
     };
     using CardChannels = std::array<Channel, kMaxChannels>;

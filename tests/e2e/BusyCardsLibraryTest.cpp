@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "driver/CardOpenRecord.h"
-#include "driver/reader/FollowedBlock.h"
 #include "driver/SharedMemOutBlock.h"
 #include "driver/ThreadStatsRecord.h"
+#include "driver/reader/FollowedBlock.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"
 #include "platform/Module.h"
@@ -57,17 +57,16 @@ struct Stream {
 };
 
 // 2.0 ms, 1.4 ms and 3.8 ms a block.
-constexpr std::array<Stream, 3> kStreams{{{0, 0, 32, 16, 8, 63},
-                                          {0, 1, 48, 12, 5, 119},
-                                          {1, 0, 100, 16, 3, 254}}};
+constexpr std::array<Stream, 3> kStreams{
+    {{0, 0, 32, 16, 8, 63}, {0, 1, 48, 12, 5, 119}, {1, 0, 100, 16, 3, 254}}};
 
 // What a reader of one stream's shared-memory output saw.
 struct OutputTally {
-    int blocks = 0;    // blocks read
-    int missed = 0;    // blocks written while the reader was busy (counter steps over them)
-    int gaps = 0;      // counters that jumped beyond the blocks missed
-    int repeats = 0;   // a block read again under a new block number
-    int torn = 0;      // reads whose first and last frame are of different blocks
+    int blocks = 0;   // blocks read
+    int missed = 0;   // blocks written while the reader was busy (counter steps over them)
+    int gaps = 0;     // counters that jumped beyond the blocks missed
+    int repeats = 0;  // a block read again under a new block number
+    int torn = 0;     // reads whose first and last frame are of different blocks
     ::test::FollowedBlock previous{};
 
     void Take(const Stream& stream, const ::test::FollowedBlock& block) {

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -57,26 +58,28 @@ double SecondsOfYearNow() {
 using ::test::ThreadCount;
 
 // What a consumer of both channels received. Per channel, a block's first
-// counter follows the last block's frames; a gap is allowed only after a wait
-// that reported lost interrupts, and a block delivered twice never is.
+// counter follows the last block's frames; a block delivered twice never
+// does, and a gap must be covered by a lost interrupt counted on the channel
+// the way the driver's dispatch counts it: one for each pending channel at a
+// wait that reported any lost.
 struct DispatchTally {
     std::array<int, 2> framesPerBlock{};
     std::array<std::size_t, 2> frameBytes{};
     std::array<int, 2> blocks{};
     std::array<int, 2> last{};
-    bool lostSeen = false;
-    int gaps = 0;
+    std::array<int, 2> lostCounted{};
+    std::array<int, 2> gaps{};
 
-    void Take(int c, int first, int lastCounter) {
+    void Take(int c, bool lost, int first, int lastCounter) {
+        lostCounted[c] += lost ? 1 : 0;
         if (blocks[c]++ > 0 && first != (last[c] + 1) % 1024) {
             EXPECT_NE(first, (last[c] + 1 - framesPerBlock[c] + 1024) % 1024)
                 << "channel " << c << " got its last block again";
-            EXPECT_TRUE(lostSeen) << "channel " << c << ": counter " << first << " after "
-                                  << last[c] << " with no lost interrupt";
-            ++gaps;
+            EXPECT_LT(gaps[c], lostCounted[c]) << "channel " << c << ": counter " << first
+                                               << " after " << last[c] << " with no lost interrupt";
+            ++gaps[c];
         }
         last[c] = lastCounter;
-        lostSeen = false;
     }
 };
 
@@ -134,7 +137,6 @@ class FrameGeneratorTest : public InterruptingCardTest {
     bool DispatchRound(DispatchTally& tally, std::chrono::microseconds work) {
         const InterruptRecord record = Wait();
         if (record.stopState != kStopStateInterrupt) return false;
-        tally.lostSeen = tally.lostSeen || record.lostCount != 0;
         const auto records = Records();
         for (int c = 0; c < 2; ++c) {
             if (records[static_cast<std::size_t>(c)].pending == 0) continue;
@@ -142,7 +144,8 @@ class FrameGeneratorTest : public InterruptingCardTest {
             std::this_thread::sleep_for(work);
             const std::size_t lastFrame =
                 static_cast<std::size_t>(tally.framesPerBlock[c] - 1) * tally.frameBytes[c];
-            tally.Take(c, WindowWord(c, 8) & 0x3FF, WindowWord(c, lastFrame + 8) & 0x3FF);
+            tally.Take(c, record.lostCount != 0, WindowWord(c, 8) & 0x3FF,
+                       WindowWord(c, lastFrame + 8) & 0x3FF);
         }
         return true;
     }
@@ -361,8 +364,9 @@ class HeldBlockTest : public FrameGeneratorTest {
     Block Take() {
         Block block{Wait(), 0, 0};
         std::uint32_t flag13 = 0, counter = 0, flag14 = 0;
-        setup::DecodeTimeTag(static_cast<const std::uint8_t*>(card_.userAddresses[kFrameMemorySpace]),
-                             block.seconds, flag13, counter, flag14);
+        setup::DecodeTimeTag(
+            static_cast<const std::uint8_t*>(card_.userAddresses[kFrameMemorySpace]), block.seconds,
+            flag13, counter, flag14);
         block.counter = static_cast<int>(counter);
         Acknowledge(0);
         return block;
@@ -384,6 +388,27 @@ TEST_F(HeldBlockTest, LateGeneratorMakesEveryBlockDueEachWithItsTime) {
         EXPECT_NEAR(block.seconds - last.seconds, kPeriod, 2e-6) << "block " << k;
         last = block;
     }
+}
+
+TEST_F(HeldBlockTest, AnInterruptEnabledAgainGetsTheNextBlock) {
+    // A block announced to an interrupt that is then disabled and enabled
+    // again, with no wait in between: nobody has it in hand.
+    standIn_->advanceFrameClock(kPeriodMicroseconds + kPeriodMicroseconds / 2);
+    ASSERT_TRUE(Eventually([&] { return standIn_->blockCount(0, 0) >= 1; }));
+    ASSERT_EQ(Disable(), kStatusSuccess);
+    Enable(interrupt_.plugInHandle);
+    standIn_->advanceFrameClock(kPeriodMicroseconds);
+    ASSERT_TRUE(Eventually([&] { return standIn_->blockCount(0, 0) >= 2; }));
+
+    std::atomic<bool> taken{false};
+    std::thread watchdog([&] {
+        if (!Eventually([&] { return taken.load(); })) standIn_->cutShortWaits(0);
+    });
+    const Block block = Take();
+    taken = true;
+    watchdog.join();
+    EXPECT_EQ(block.record.stopState, kStopStateInterrupt) << "the block never came";
+    EXPECT_EQ(block.counter, 1);
 }
 
 TEST_F(HeldBlockTest, BlocksDueWhileTheConsumerReadsWaitForItThenCountAsLost) {

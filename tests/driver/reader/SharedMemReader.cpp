@@ -97,7 +97,7 @@ int Follow(const SharedMemOutBlock* block, platform::Handle event, long millisec
         const std::size_t frames = static_cast<std::size_t>(setup.FramesPerInterrupt);
         if (setup.WordsPerFrame <= 0 || frames == 0 || shot.length < frameBytes * frames) continue;
         test::FollowedBlock followed{shot.counter, CounterOf(shot.frames, 0),
-                               CounterOf(shot.frames, (frames - 1) * frameBytes), 0};
+                                     CounterOf(shot.frames, (frames - 1) * frameBytes), 0};
         std::memcpy(&followed.tag, shot.frames.data(), sizeof followed.tag);
         out.write(reinterpret_cast<const char*>(&followed), sizeof followed);
     }
