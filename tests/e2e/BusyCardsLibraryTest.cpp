@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "CardLibrary.h"
 #include "driver/CardOpenRecord.h"
 #include "driver/SharedMemOutBlock.h"
 #include "driver/ThreadStatsRecord.h"
@@ -35,12 +36,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using CountPciCards = std::int32_t (*)(std::int32_t*, std::uint8_t*);
-using Open = std::int32_t (*)(driver::CardOpenRecord*);
-using DecomLoadSetupAndStart = std::int32_t (*)(std::int32_t, std::uint8_t,
-                                                setup::DecomSetupRecord*);
 using DecomGetThreadStats = std::int32_t (*)(std::int32_t, std::uint8_t,
                                              driver::ThreadStatsRecord*);
 
@@ -99,39 +94,7 @@ void FollowFrameEvent(platform::Handle event, const std::atomic<bool>& stop, int
     }
 }
 
-class BusyCardsLibraryTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        savedRoot_ = platform::RootFolder();
-        char pattern[] = "/tmp/orvane-e2e-busy-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ / "SYSTEM" / "ERLOGS");
-        fs::create_directories(root_ / "SYSTEM" / "HARDWARECONFIGURATION");
-        platform::SetRootFolder(root_.string());
-    }
-
-    void TearDown() override {
-        if (library_ != platform::kInvalidHandle) platform::FreeModule(library_);
-        platform::SetRootFolder(savedRoot_);
-        fs::remove_all(root_);
-    }
-
-    void Write(const fs::path& relative, const std::string& text) const {
-        std::ofstream(root_ / relative, std::ios::binary) << text;
-    }
-
-    template <class F>
-    F Symbol(const char* name) const {
-        const auto function = reinterpret_cast<F>(platform::GetModuleSymbol(library_, name));
-        EXPECT_NE(function, nullptr) << name;
-        return function;
-    }
-
-    fs::path root_;
-    std::string savedRoot_;
-    platform::Handle library_ = platform::kInvalidHandle;
-};
+using BusyCardsLibraryTest = test::CardLibraryTest;
 
 void FillSetup(const Stream& stream, setup::DecomSetupRecord& setup) {
     setup::SetDecomSetupDefaults(setup);
@@ -147,31 +110,25 @@ void FillSetup(const Stream& stream, setup::DecomSetupRecord& setup) {
 }
 
 TEST_F(BusyCardsLibraryTest, EveryBlockOfThreeBusyStreamsArrivesOnce) {
-    Write("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
-          "[card]\nchannels = 2\nbit-rate = 2000000\n\n[card]\nbit-rate = 1250000\n");
-    Write("EnableOrvaneSharedMemMode.txt", "");
-    library_ = platform::LoadModule("Orvane_V732.dll");
-    ASSERT_NE(library_, platform::kInvalidHandle) << platform::ModuleErrorText();
-    const auto countPciCards = Symbol<CountPciCards>("OrvaneCountPciCards");
-    const auto open = Symbol<Open>("OrvaneOpen");
-    const auto loadSetup = Symbol<DecomLoadSetupAndStart>("OrvaneDecomLoadSetupAndStart");
+    ASSERT_NO_FATAL_FAILURE(
+        LoadOnCards("[card]\nchannels = 2\nbit-rate = 2000000\n\n[card]\nbit-rate = 1250000\n"));
     const auto threadStats = Symbol<DecomGetThreadStats>("OrvaneDecomGetThreadStats");
-    ASSERT_TRUE(countPciCards && open && loadSetup && threadStats);
+    ASSERT_NE(threadStats, nullptr);
 
     std::int32_t cards = 0;
     std::uint8_t needsReboot = 1;
-    ASSERT_EQ(countPciCards(&cards, &needsReboot), 0);
+    ASSERT_EQ(countPciCards_(&cards, &needsReboot), 0);
     ASSERT_EQ(cards, 2);
     auto record = std::make_unique<driver::CardOpenRecord>();
     std::memset(record.get(), 0, sizeof *record);
-    ASSERT_EQ(open(record.get()), 0);
+    ASSERT_EQ(open_(record.get()), 0);
 
     std::array<std::unique_ptr<setup::DecomSetupRecord>, kStreams.size()> setups;
     for (std::size_t s = 0; s < kStreams.size(); ++s) {
         setups[s] = std::make_unique<setup::DecomSetupRecord>();
         FillSetup(kStreams[s], *setups[s]);
-        ASSERT_EQ(loadSetup(kStreams[s].card, static_cast<std::uint8_t>(kStreams[s].channel),
-                            setups[s].get()),
+        ASSERT_EQ(loadSetup_(kStreams[s].card, static_cast<std::uint8_t>(kStreams[s].channel),
+                             setups[s].get()),
                   0)
             << "stream " << s;
     }
