@@ -70,24 +70,60 @@ void FrameGenerator::Start(int card, int channel, Channel& state, Clock::time_po
         state.deadline = now + state.period;
     }
 
-    // Time tags follow the steady clock from the wall clock's reading now.
-    const Clock::time_point steady = Clock::now();
+    // Time tags follow the generator's clock from the wall clock's reading now.
     yearOffset_ =
-        HostSecondsOfYear() - std::chrono::duration<double>(steady.time_since_epoch()).count();
+        HostSecondsOfYear() - std::chrono::duration<double>(now.time_since_epoch()).count();
 }
 
-void FrameGenerator::MakeBlock(int card, int channel, Channel& state, Clock::time_point end,
-                               bool writeWindow) {
+void FrameGenerator::WriteBlock(int card, int channel, Channel& state, Clock::time_point end) {
     const double firstSeconds =
         SecondsOfYear(end) - (state.plan.FramesPerBlock() - 1) * state.framePeriod;
-    if (writeWindow) {
-        std::uint8_t* window = host_.CardNumbered(card).FrameMemory() +
-                               static_cast<std::uint32_t>(channel) * kFrameWindowBytes;
-        state.plan.Write(window, firstSeconds, state.framePeriod, state.counter);
-    } else {
-        state.plan.Skip(state.counter);  // the block is lost; the card's count goes on
-    }
+    std::uint8_t* window = host_.CardNumbered(card).FrameMemory() +
+                           static_cast<std::uint32_t>(channel) * kFrameWindowBytes;
+    state.plan.Write(window, firstSeconds, state.framePeriod, state.counter);
+    state.announced = true;
+}
+
+void FrameGenerator::Due(int card, int channel, Channel& state, Clock::time_point end,
+                         unsigned& made, std::uint64_t& lost) {
     ++state.blocks;
+    if (!state.announced && !state.taken && state.held == 0) {
+        WriteBlock(card, channel, state, end);
+        made |= 1u << channel;
+        return;
+    }
+    if (state.held++ == 0) state.heldEnd = end;
+    if (state.held > kMostHeldBlocks) {
+        state.plan.Skip(state.counter);
+        --state.held;
+        state.heldEnd += state.period;
+        ++lost;
+    }
+}
+
+void FrameGenerator::CatchUp(int card, int channel, Channel& state, Clock::time_point now,
+                             unsigned& made, std::uint64_t& lost) {
+    if (now < state.deadline) return;
+    // Far behind (a stalled host): blocks beyond what could be held are lost at once.
+    const std::uint64_t due = static_cast<std::uint64_t>((now - state.deadline) / state.period) + 1;
+    if (due > kMostHeldBlocks) {
+        const std::uint64_t gone = due - kMostHeldBlocks;
+        state.plan.Skip(state.counter, gone);
+        state.blocks += static_cast<std::int64_t>(gone);
+        state.deadline += state.period * static_cast<Clock::rep>(gone);
+        lost += gone;
+    }
+    for (; state.deadline <= now; state.deadline += state.period)
+        Due(card, channel, state, state.deadline, made, lost);
+}
+
+void FrameGenerator::Deliver(int card, unsigned made, std::uint64_t lost) {
+    if (lost != 0) host_.LoseInterrupts(card, lost);
+    if (made == 0 || host_.AnnounceBlocks(card, made)) return;
+    // No consumer will come for these blocks: their windows are free again.
+    for (int channel = 0; channel < kMaxChannels; ++channel) {
+        if ((made >> channel & 1u) != 0) Find(card, channel)->announced = false;
+    }
 }
 
 void FrameGenerator::Reschedule(Lock& lock) {
@@ -99,8 +135,10 @@ void FrameGenerator::Reschedule(Lock& lock) {
             Channel& state = *Find(card, channel);
             const bool started = card < host_.CardTotal() && host_.ChannelStarted(card, channel);
             if (started != state.started) {
-                if (started) Start(card, channel, state, Clock::now());
+                if (started) Start(card, channel, state, Now());
                 state.started = started;
+                state.announced = state.taken = false;
+                state.held = 0;
                 changed = true;
             }
             paced = paced || Paced(state);
@@ -117,17 +155,48 @@ void FrameGenerator::Reschedule(Lock& lock) {
     EndThread(lock);
 }
 
-void FrameGenerator::ServeWait(int card) {
+void FrameGenerator::ConsumerWaits(int card, bool idle) {
     if (card < 0 || card >= static_cast<int>(cards_.size())) return;
-    const Clock::time_point now = Clock::now();
     unsigned made = 0;
     for (int channel = 0; channel < kMaxChannels; ++channel) {
         Channel& state = *Find(card, channel);
-        if (!state.started || !state.planned || !state.freeRunning) continue;
-        MakeBlock(card, channel, state, now, true);
+        state.taken = false;
+        if (state.held == 0 || state.announced) continue;
+        WriteBlock(card, channel, state, state.heldEnd);
+        --state.held;
+        state.heldEnd += state.period;
         made |= 1u << channel;
     }
-    if (made != 0) host_.AnnounceBlocks(card, made);
+    if (made == 0 && idle) {
+        const Clock::time_point now = Now();
+        for (int channel = 0; channel < kMaxChannels; ++channel) {
+            Channel& state = *Find(card, channel);
+            if (!state.started || !state.planned || !state.freeRunning) continue;
+            ++state.blocks;
+            WriteBlock(card, channel, state, now);
+            made |= 1u << channel;
+        }
+    }
+    Deliver(card, made, 0);
+}
+
+void FrameGenerator::ConsumerTook(int card) {
+    if (card < 0 || card >= static_cast<int>(cards_.size())) return;
+    for (Channel& state : cards_[static_cast<std::size_t>(card)]) {
+        state.taken = state.announced;
+        state.announced = false;
+    }
+}
+
+void FrameGenerator::ConsumerChanged(int card) {
+    if (card < 0 || card >= static_cast<int>(cards_.size())) return;
+    for (Channel& state : cards_[static_cast<std::size_t>(card)])
+        state.announced = state.taken = false;
+}
+
+void FrameGenerator::AdvanceClock(Clock::duration by) {
+    skew_ += by;
+    wakeUp_.notify_all();
 }
 
 void FrameGenerator::Stop(Lock& lock) {
@@ -149,28 +218,24 @@ void FrameGenerator::EndThread(Lock& lock) {
 void FrameGenerator::Run(std::uint64_t generation) {
     Lock lock(mutex_);
     while (generation_ == generation) {
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = Now();
         Clock::time_point next = Clock::time_point::max();
         for (int card = 0; card < static_cast<int>(cards_.size()); ++card) {
             unsigned made = 0;
+            std::uint64_t lost = 0;
             for (int channel = 0; channel < kMaxChannels; ++channel) {
                 Channel& state = *Find(card, channel);
                 if (!Paced(state)) continue;
-                if (now >= state.deadline) {
-                    MakeBlock(card, channel, state, state.deadline, !host_.ConsumerBusy(card));
-                    made |= 1u << channel;
-                    state.deadline += state.period;
-                    // Behind (a loaded machine): no bursts to catch up; the rate goes on from now.
-                    if (state.deadline <= now) state.deadline = now + state.period;
-                }
+                CatchUp(card, channel, state, now, made, lost);
                 next = std::min(next, state.deadline);
             }
-            if (made != 0) host_.AnnounceBlocks(card, made);
+            Deliver(card, made, lost);
         }
         if (next == Clock::time_point::max()) {
             wakeUp_.wait(lock);
         } else {
-            wakeUp_.wait_until(lock, next);
+            // The condition variable sleeps on the steady clock itself.
+            wakeUp_.wait_until(lock, next - skew_);
         }
     }
 }

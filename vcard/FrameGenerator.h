@@ -21,10 +21,11 @@ class FrameHost {
     virtual VirtualCard& CardNumbered(int card) = 0;
     // Registered, decommutator running (register 8 bit 7) and the channel's interrupt enabled.
     virtual bool ChannelStarted(int card, int channel) const = 0;
-    // A wait of the card's interrupt returned a block that its consumer may still be reading.
-    virtual bool ConsumerBusy(int card) const = 0;
-    // New blocks lie in these channels' windows (bit c for channel c): one card interrupt.
-    virtual void AnnounceBlocks(int card, unsigned channels) = 0;
+    // New blocks lie in these channels' windows (bit c for channel c): one
+    // card interrupt. False when no enabled interrupt of the card took it.
+    virtual bool AnnounceBlocks(int card, unsigned channels) = 0;
+    // Interrupts of blocks that were overwritten before their consumer came for them.
+    virtual void LoseInterrupts(int card, std::uint64_t count) = 0;
 
   protected:
     ~FrameHost() = default;
@@ -33,9 +34,18 @@ class FrameHost {
 // Started channels make frame blocks on their own. A paced channel makes one
 // block every bits per frame x frames per block / bit rate seconds, on one
 // thread for the whole module that sleeps to the next deadline and runs only
-// while a paced channel is started. A free-running channel makes its next
-// block whenever a wait on its card's interrupt finds nothing to deliver, so
-// blocks come as fast as the consumer takes them. Guarded by the stand-in's
+// while a paced channel is started; a late wake-up makes every block that
+// fell due meanwhile, each with its own time. A free-running channel makes
+// its next block whenever a wait on its card's interrupt finds nothing to
+// deliver, so blocks come as fast as the consumer takes them.
+//
+// Each channel has one frame window, which the consumer reads without the
+// stand-in's lock. A block is written into it only when the consumer has
+// finished with the channel's last block: it was announced, a wait returned
+// it and the consumer came back to wait. Until then blocks that fall due are
+// held, in order, and go out one a wait; beyond kMostHeldBlocks the oldest
+// is lost and counted as a lost interrupt, so the stream shows a gap the
+// lost count accounts for, never a block twice. Guarded by the stand-in's
 // lock, which the caller holds for every call.
 class FrameGenerator {
   public:
@@ -44,6 +54,8 @@ class FrameGenerator {
 
     // Blocks of one paced channel come at most this often.
     static constexpr Clock::duration kShortestPeriod = std::chrono::microseconds(10);
+    // Blocks a channel holds for a consumer that has not come back yet.
+    static constexpr std::uint64_t kMostHeldBlocks = 64;
 
     FrameGenerator(std::mutex& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
     ~FrameGenerator();  // after Stop
@@ -64,8 +76,18 @@ class FrameGenerator {
     // thread when a paced channel runs; ends it when none does (the lock is
     // released while the thread is joined).
     void Reschedule(Lock& lock);
-    // A wait is about to block on the card's interrupt with nothing to deliver.
-    void ServeWait(int card);
+    // The consumer of the card's interrupt is back to wait: it has done with
+    // the blocks its last wait returned, and held blocks go out. `idle`: the
+    // wait would block, so free-running channels make their next block.
+    void ConsumerWaits(int card, bool idle);
+    // A wait returned the card's interrupt: its consumer takes the blocks announced.
+    void ConsumerTook(int card);
+    // The card's interrupt was enabled or disabled: no consumer has a block
+    // in hand or is about to take one; held blocks wait for the next wait.
+    void ConsumerChanged(int card);
+    // Moves the clock that paces and tags the blocks ahead, as if the thread
+    // had been held up that long (tests).
+    void AdvanceClock(Clock::duration by);
     // Ends the thread for good (the module detaches).
     void Stop(Lock& lock);
 
@@ -81,6 +103,10 @@ class FrameGenerator {
         Clock::duration period{};  // between blocks; zero when not paced
         Clock::time_point deadline{};
         std::int64_t blocks = 0;
+        bool announced = false;       // the window's block awaits a wait that returns it
+        bool taken = false;           // a wait returned it; its consumer may be reading it
+        std::uint64_t held = 0;       // blocks due that the window could not take yet
+        Clock::time_point heldEnd{};  // when the oldest held block fell due
     };
     using CardChannels = std::array<Channel, kMaxChannels>;
 
@@ -90,9 +116,17 @@ class FrameGenerator {
     bool Paced(const Channel& state) const {
         return state.started && state.planned && !state.freeRunning && state.period.count() > 0;
     }
-    // Writes the channel's next block (unless its consumer is still reading
-    // the last one); the block's last frame is complete at `end`.
-    void MakeBlock(int card, int channel, Channel& state, Clock::time_point end, bool writeWindow);
+    Clock::time_point Now() const { return Clock::now() + skew_; }
+    // Writes the channel's next block into its window; its last frame is complete at `end`.
+    void WriteBlock(int card, int channel, Channel& state, Clock::time_point end);
+    // A block falls due at `end`: written (bit in `made`) when the window is
+    // free, else held; a held block pushed out counts in `lost`.
+    void Due(int card, int channel, Channel& state, Clock::time_point end, unsigned& made,
+             std::uint64_t& lost);
+    // Every block of a paced channel due by `now`.
+    void CatchUp(int card, int channel, Channel& state, Clock::time_point now, unsigned& made,
+                 std::uint64_t& lost);
+    void Deliver(int card, unsigned made, std::uint64_t lost);
     double SecondsOfYear(Clock::time_point at) const;
     void EndThread(Lock& lock);
     void Run(std::uint64_t generation);
@@ -104,6 +138,7 @@ class FrameGenerator {
     std::thread thread_;
     std::uint64_t generation_ = 0;  // bumped to end the running thread
     bool stopped_ = false;
+    Clock::duration skew_{};  // added to the steady clock (AdvanceClock)
     // Seconds of the year at the steady clock's zero, taken when a channel starts.
     double yearOffset_ = 0;
 };

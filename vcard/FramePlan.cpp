@@ -92,8 +92,14 @@ std::uint16_t FramePlan::NextFrame(std::uint16_t counter) const {
     return static_cast<std::uint16_t>(firstFrame_ <= lastFrame_ ? counter + 1 : counter - 1);
 }
 
-void FramePlan::Skip(std::uint16_t& counter) const {
-    for (std::uint32_t k = 0; k < framesPerBlock_; ++k) counter = NextFrame(counter);
+void FramePlan::Skip(std::uint16_t& counter, std::uint64_t blocks) const {
+    // The counter comes round every `range` frames, however many blocks are skipped.
+    const std::uint64_t range =
+        static_cast<std::uint64_t>(firstFrame_ <= lastFrame_ ? lastFrame_ - firstFrame_
+                                                             : firstFrame_ - lastFrame_) +
+        1;
+    const std::uint64_t frames = (blocks % range) * (framesPerBlock_ % range) % range;
+    for (std::uint64_t k = 0; k < frames; ++k) counter = NextFrame(counter);
 }
 
 void FramePlan::Write(std::uint8_t* window, double firstSeconds, double framePeriod,

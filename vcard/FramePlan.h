@@ -32,8 +32,8 @@ class FramePlan {
     // number `counter`, which moves on frame by frame.
     void Write(std::uint8_t* window, double firstSeconds, double framePeriod,
                std::uint16_t& counter) const;
-    // Moves the counter on by one block's frames without writing them.
-    void Skip(std::uint16_t& counter) const;
+    // Moves the counter on by `blocks` blocks' frames without writing them.
+    void Skip(std::uint16_t& counter, std::uint64_t blocks = 1) const;
 
   private:
     void LaySyncPattern(const ChannelFormat& format);

@@ -24,7 +24,6 @@ std::uint32_t KernelInterrupts::Enable(std::uint32_t handle, std::uint32_t plugI
     if (interrupt.enabled) return kStatusOperationAlreadyDone;
     interrupt.enabled = true;
     interrupt.cutShort = false;
-    interrupt.handling = false;
     interrupt.count = 0;
     interrupt.consumed = 0;
     interrupt.plugInHandle = plugInHandle;
@@ -38,7 +37,6 @@ std::uint32_t KernelInterrupts::Disable(std::uint32_t handle) {
     Interrupt& interrupt = *found->second;
     if (!interrupt.enabled) return kStatusInterruptNotEnabled;
     interrupt.enabled = false;
-    interrupt.handling = false;
     ++interrupt.generation;
     changed_.notify_all();
     return kStatusSuccess;
@@ -55,7 +53,6 @@ std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, std::unique_lock<std:
     if (!interrupt->enabled) return kStatusSuccess;
 
     const std::uint32_t generation = interrupt->generation;
-    interrupt->handling = false;
     ++pendingWaits_;
     changed_.wait(lock, [&] {
         return interrupt->generation != generation || interrupt->cutShort ||
@@ -73,15 +70,14 @@ std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, std::unique_lock<std:
     record.lostCount = interrupt->count - interrupt->consumed - 1;
     record.stopState = kStopStateInterrupt;
     interrupt->consumed = interrupt->count;
-    interrupt->handling = true;
     return kStatusSuccess;
 }
 
-int KernelInterrupts::Raise(int card) {
+int KernelInterrupts::Raise(int card, std::uint64_t times) {
     int delivered = 0;
     for (auto& [handle, interrupt] : interrupts_) {
         if (interrupt->card != card || !interrupt->enabled) continue;
-        ++interrupt->count;
+        interrupt->count += static_cast<std::uint32_t>(times);
         ++delivered;
     }
     if (delivered > 0) changed_.notify_all();
@@ -108,11 +104,10 @@ int KernelInterrupts::IdleCard(std::uint32_t handle) const {
     return interrupt.card;
 }
 
-bool KernelInterrupts::Handling(int card) const {
-    for (const auto& [handle, interrupt] : interrupts_) {
-        if (interrupt->card == card && interrupt->enabled && interrupt->handling) return true;
-    }
-    return false;
+int KernelInterrupts::EnabledCard(std::uint32_t handle) const {
+    const auto found = interrupts_.find(handle);
+    if (found == interrupts_.end() || !found->second->enabled) return -1;
+    return found->second->card;
 }
 
 bool KernelInterrupts::HandledByPlugIn(int card) const {

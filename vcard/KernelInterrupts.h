@@ -25,17 +25,16 @@ class KernelInterrupts {
     std::uint32_t Wait(std::uint32_t handle, std::unique_lock<std::mutex>& lock,
                        driver::InterruptRecord& record);
 
-    // Counts an interrupt of the card on each of its enabled interrupts.
-    int Raise(int card);
+    // Counts `times` interrupts of the card on each of its enabled interrupts.
+    int Raise(int card, std::uint64_t times = 1);
     // Cuts short the pending (or next) wait on each enabled interrupt of the card.
     int CutShort(int card);
 
     // The interrupt's card when it is enabled and a wait on it would block
     // (nothing undelivered, not cut short); -1 otherwise.
     int IdleCard(std::uint32_t handle) const;
-    // Whether a wait on an enabled interrupt of the card returned an
-    // interrupt and its caller has not come back to wait: it is still taking the block.
-    bool Handling(int card) const;
+    // The interrupt's card when it is enabled; -1 otherwise.
+    int EnabledCard(std::uint32_t handle) const;
     // Whether an enabled interrupt of the card names a kernel plug-in.
     bool HandledByPlugIn(int card) const;
     std::size_t EnabledCount() const;
@@ -46,7 +45,6 @@ class KernelInterrupts {
         int card = -1;
         bool enabled = false;
         bool cutShort = false;
-        bool handling = false;         // the last wait returned an interrupt
         std::uint32_t generation = 0;  // bumped by every enable and disable
         std::uint32_t count = 0;
         std::uint32_t consumed = 0;  // the count the previous wait reported

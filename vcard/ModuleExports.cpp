@@ -107,6 +107,10 @@ VCARD_HOOK std::int64_t VcardBlockCount(int card, int channel) {
     return gDriver ? gDriver->BlockCount(card, channel) : -1;
 }
 
+VCARD_HOOK void VcardAdvanceFrameClock(std::uint64_t microseconds) {
+    if (gDriver) gDriver->AdvanceFrameClock(microseconds);
+}
+
 VCARD_HOOK int VcardCutShortWaits(int card) { return gDriver ? gDriver->CutShortWaits(card) : 0; }
 
 VCARD_HOOK int VcardFailDmaTransfers(int card, int count) {

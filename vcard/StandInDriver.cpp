@@ -110,18 +110,30 @@ std::uint32_t StandInDriver::InterruptEnable(void* record, std::uint32_t, Lock&)
     auto& interrupt = As<InterruptRecord>(record);
     if (interrupt.plugInHandle != 0 && !plugIn_.IsOpen(interrupt.plugInHandle))
         return kStatusKernelPlugInFailure;
-    return interrupts_.Enable(interrupt.interruptHandle, interrupt.plugInHandle);
+    const std::uint32_t status =
+        interrupts_.Enable(interrupt.interruptHandle, interrupt.plugInHandle);
+    if (status == kStatusSuccess)
+        generator_.ConsumerChanged(interrupts_.EnabledCard(interrupt.interruptHandle));
+    return status;
 }
 
 std::uint32_t StandInDriver::InterruptDisable(void* record, std::uint32_t, Lock&) {
-    return interrupts_.Disable(As<InterruptRecord>(record).interruptHandle);
+    const std::uint32_t handle = As<InterruptRecord>(record).interruptHandle;
+    const int card = interrupts_.EnabledCard(handle);
+    const std::uint32_t status = interrupts_.Disable(handle);
+    generator_.ConsumerChanged(card);
+    return status;
 }
 
 std::uint32_t StandInDriver::InterruptWait(void* record, std::uint32_t, Lock& lock) {
     auto& interrupt = As<InterruptRecord>(record);
-    if (const int card = interrupts_.IdleCard(interrupt.interruptHandle); card >= 0)
-        generator_.ServeWait(card);
-    return interrupts_.Wait(interrupt.interruptHandle, lock, interrupt);
+    // The caller is back: done with the blocks its last wait returned.
+    const int card = interrupts_.EnabledCard(interrupt.interruptHandle);
+    if (card >= 0)
+        generator_.ConsumerWaits(card, interrupts_.IdleCard(interrupt.interruptHandle) >= 0);
+    const std::uint32_t status = interrupts_.Wait(interrupt.interruptHandle, lock, interrupt);
+    if (card >= 0 && interrupt.stopState == kStopStateInterrupt) generator_.ConsumerTook(card);
+    return status;
 }
 
 // ---- Kernel plug-in ----------------------------------------------------------------

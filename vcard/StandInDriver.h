@@ -77,6 +77,7 @@ class StandInDriver final : private FrameHost {
     bool SetBertCounts(int card, int channel, std::uint32_t bits, std::uint32_t errors,
                        std::uint8_t flags);
     std::int64_t BlockCount(int card, int channel);
+    void AdvanceFrameClock(std::uint64_t microseconds);
     void SetVirtualTime(bool on) { virtualTime_ = on; }
     std::uint64_t VirtualMicroseconds() const { return virtualMicroseconds_; }
 
@@ -138,8 +139,8 @@ class StandInDriver final : private FrameHost {
     int CardTotal() const override { return static_cast<int>(cards_.size()); }
     VirtualCard& CardNumbered(int card) override { return *cards_[static_cast<std::size_t>(card)]; }
     bool ChannelStarted(int card, int channel) const override;
-    bool ConsumerBusy(int card) const override { return interrupts_.Handling(card); }
-    void AnnounceBlocks(int card, unsigned channels) override;
+    bool AnnounceBlocks(int card, unsigned channels) override;
+    void LoseInterrupts(int card, std::uint64_t count) override { interrupts_.Raise(card, count); }
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<VirtualCard>> cards_;

@@ -12,7 +12,7 @@ bool StandInDriver::ChannelStarted(int card, int channel) const {
 
 // As an injected block: the card latches each channel's interrupt, the
 // plug-in marks its record, and the card interrupts once for all of them.
-void StandInDriver::AnnounceBlocks(int card, unsigned channels) {
+bool StandInDriver::AnnounceBlocks(int card, unsigned channels) {
     VirtualCard& target = *cards_[static_cast<std::size_t>(card)];
     bool interrupting = false;
     for (int channel = 0; channel < kMaxChannels; ++channel) {
@@ -21,7 +21,7 @@ void StandInDriver::AnnounceBlocks(int card, unsigned channels) {
             plugIn_.CardInterrupt(card, channel, target.Registers());
         interrupting = true;
     }
-    if (interrupting) interrupts_.Raise(card);
+    return interrupting && interrupts_.Raise(card) > 0;
 }
 
 bool StandInDriver::SetFreeRunning(int card, int channel, bool on) {
@@ -41,6 +41,11 @@ bool StandInDriver::SetBitRate(int card, int channel, std::uint32_t bitsPerSecon
 std::int64_t StandInDriver::BlockCount(int card, int channel) {
     Lock lock(mutex_);
     return generator_.BlockCount(card, channel);
+}
+
+void StandInDriver::AdvanceFrameClock(std::uint64_t microseconds) {
+    Lock lock(mutex_);
+    generator_.AdvanceClock(std::chrono::microseconds(microseconds));
 }
 
 }  // namespace vcard

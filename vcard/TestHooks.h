@@ -56,9 +56,12 @@ using VcardSetBitRateFunction = int (*)(int card, int channel, std::uint32_t bit
 // (as fast as the consumer takes them). 1 on success, 0 for a bad card or channel.
 using VcardSetFreeRunningFunction = int (*)(int card, int channel, int on);
 // "VcardBlockCount": blocks the channel made on its own since the cards were
-// loaded (a block its consumer was still reading over counts, though it did
-// not reach the window); -1 for a bad card or channel.
+// loaded (blocks held for the consumer and blocks lost count too, though they
+// have not reached the window); -1 for a bad card or channel.
 using VcardBlockCountFunction = std::int64_t (*)(int card, int channel);
+// "VcardAdvanceFrameClock": moves the clock that paces and time-tags the
+// generated blocks ahead, as if the generator had been held up that long.
+using VcardAdvanceFrameClockFunction = void (*)(std::uint64_t microseconds);
 // "VcardSetBertCounts": the channel's clock counter (the bits counted, 24
 // bits), BERT error count (20 bits) and status flags (bits 5-7), read from
 // registers 5-7 and 1-3 after the next clock-counter latch. 1 on success, 0

@@ -18,15 +18,13 @@
 
 namespace {
 
-
 using Open = std::int32_t (*)(driver::CardOpenRecord*);
 using SwitchModes = std::int32_t (*)(std::int32_t, std::uint8_t, std::uint8_t);
 using SetValue = std::int32_t (*)(std::int32_t, std::uint8_t, std::int32_t);
 using GetRate = std::int32_t (*)(std::int32_t, std::uint8_t, double*, std::uint32_t*,
                                  std::uint32_t*, std::uint8_t*, std::uint8_t*);
 
-class BertLibraryTest : public ::test::SimulatedLibraryTest {
-};
+class BertLibraryTest : public ::test::SimulatedLibraryTest {};
 
 TEST_F(BertLibraryTest, ASimulatedChannelAnswersTheTestersExports) {
     ASSERT_NO_FATAL_FAILURE(LoadLibrary());

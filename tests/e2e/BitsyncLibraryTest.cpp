@@ -58,8 +58,8 @@ class BitsyncLibraryTest : public ::test::SimulatedLibraryTest {
             name == "OrvaneGetBitsyncSignalVoltage") {
             status = Symbol<GetText>(full.c_str())(0, reinterpret_cast<char*>(out[0]));
         } else if (name == "OrvaneGetBitsyncSignalVoltageWStatus") {
-            status = Symbol<TextAndThree>(full.c_str())(0, reinterpret_cast<char*>(out[0]),
-                                                        out[1], out[2], out[3]);
+            status = Symbol<TextAndThree>(full.c_str())(0, reinterpret_cast<char*>(out[0]), out[1],
+                                                        out[2], out[3]);
         } else if (name == "OrvaneGetBitsyncOptions" ||
                    name == "OrvaneGetLinkAnalysisOperationalStatus") {
             status = Symbol<GetThree>(full.c_str())(0, out[0], out[1], out[2]);

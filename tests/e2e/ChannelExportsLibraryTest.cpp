@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "common/Clock.h"
 #include "SimulatedLibrary.h"
+#include "common/Clock.h"
 #include "driver/CardOpenRecord.h"
 #include "driver/ThreadStatsRecord.h"
 #include "platform/Handles.h"
@@ -29,7 +29,6 @@
 #include "setup/UserDefWaveRecord.h"
 
 namespace {
-
 
 using Open = std::int32_t (*)(driver::CardOpenRecord*);
 using DecomLoad = std::int32_t (*)(std::int32_t, std::uint8_t, setup::DecomSetupRecord*);

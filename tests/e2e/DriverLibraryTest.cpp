@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CardLibrary.h"
 #include "driver/CardOpenRecord.h"
 #include "driver/SharedMemOutBlock.h"
 #include "platform/Handles.h"
@@ -27,49 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using CountPciCards = std::int32_t (*)(std::int32_t*, std::uint8_t*);
-using Open = std::int32_t (*)(driver::CardOpenRecord*);
-using DecomLoadSetupAndStart = std::int32_t (*)(std::int32_t, std::uint8_t,
-                                                setup::DecomSetupRecord*);
-
 constexpr std::uint32_t kHeaderWords = 5;
 
-class DriverLibraryTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        savedRoot_ = platform::RootFolder();
-        char pattern[] = "/tmp/orvane-e2e-driver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ / "SYSTEM" / "ERLOGS");
-        fs::create_directories(root_ / "SYSTEM" / "HARDWARECONFIGURATION");
-        platform::SetRootFolder(root_.string());
-    }
-
-    void TearDown() override {
-        if (library_ != platform::kInvalidHandle) platform::FreeModule(library_);
-        platform::SetRootFolder(savedRoot_);
-        fs::remove_all(root_);
-    }
-
-    void Write(const fs::path& relative, const std::string& text) const {
-        std::ofstream(root_ / relative, std::ios::binary) << text;
-    }
-
-    template <class F>
-    F Symbol(const char* name) const {
-        return reinterpret_cast<F>(platform::GetModuleSymbol(library_, name));
-    }
-
-    std::string LibraryLog() const {
-        std::ifstream in(root_ / "SYSTEM" / "ERLOGS" / "Orvane_Dll.Log", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path root_;
-    std::string savedRoot_;
-    platform::Handle library_ = platform::kInvalidHandle;
-};
+using DriverLibraryTest = test::CardLibraryTest;
 
 // The data words of a frame number themselves (word 1 first), except where
 // the sync pattern stands.
@@ -84,27 +45,17 @@ std::uint32_t SelfNumberedWords(const std::uint8_t* frame, std::uint32_t dataWor
 }
 
 TEST_F(DriverLibraryTest, FramesReachTheOpenRecordAndTheSharedMemoryOutput) {
-    Write("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt", "[card]\nbit-rate = 2000000\n");
-    Write("EnableOrvaneSharedMemMode.txt", "");
-
-    library_ = platform::LoadModule("Orvane_V732.dll");
-    ASSERT_NE(library_, platform::kInvalidHandle) << platform::ModuleErrorText();
-    const auto countPciCards = Symbol<CountPciCards>("OrvaneCountPciCards");
-    const auto open = Symbol<Open>("OrvaneOpen");
-    const auto loadSetup = Symbol<DecomLoadSetupAndStart>("OrvaneDecomLoadSetupAndStart");
-    ASSERT_NE(countPciCards, nullptr);
-    ASSERT_NE(open, nullptr);
-    ASSERT_NE(loadSetup, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadOnCards("[card]\nbit-rate = 2000000\n"));
 
     std::int32_t cards = -1;
     std::uint8_t needsReboot = 1;
-    ASSERT_EQ(countPciCards(&cards, &needsReboot), 0);
+    ASSERT_EQ(countPciCards_(&cards, &needsReboot), 0);
     EXPECT_EQ(cards, 1);
     EXPECT_EQ(needsReboot, 0);
 
     auto record = std::make_unique<driver::CardOpenRecord>();
     std::memset(record.get(), 0, sizeof *record);
-    ASSERT_EQ(open(record.get()), 0);
+    ASSERT_EQ(open_(record.get()), 0);
     EXPECT_EQ(record->NumCards, 1);
     const driver::CardOpenChannelWords& words = record->Channels[0][0].Words;
     const auto* buffer =
@@ -114,7 +65,7 @@ TEST_F(DriverLibraryTest, FramesReachTheOpenRecordAndTheSharedMemoryOutput) {
     auto setup = std::make_unique<setup::DecomSetupRecord>();
     setup::SetDecomSetupDefaults(*setup);
     setup->FramesPerInterrupt = 4;
-    ASSERT_EQ(loadSetup(0, 0, setup.get()), 0);
+    ASSERT_EQ(loadSetup_(0, 0, setup.get()), 0);
     const std::uint32_t dataWords = static_cast<std::uint32_t>(setup->WordsPerFrame);
     const std::uint32_t frameBytes = (dataWords + kHeaderWords) * 2;
     const std::uint32_t blockBytes =

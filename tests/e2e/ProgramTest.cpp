@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 TEST(Program, OpensItsWindowAndClosesWhenAsked) {
     test::ChildProcess program("Orvane", {}, {"QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.Wait(1500), test::ChildProcess::kStillRunning) << "the program ended on its own";
+    EXPECT_EQ(program.Wait(1500), test::ChildProcess::kStillRunning)
+        << "the program ended on its own";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(10000), 0);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -55,8 +57,37 @@ double SecondsOfYearNow() {
 
 using ::test::StartedThreads;
 
+// What a consumer of both channels received. Per channel, a block's first
+// counter follows the last block's frames; a block delivered twice never
+// does, and a gap must be covered by a lost interrupt counted on the channel
+// the way the driver's dispatch counts it: one for each pending channel at a
+// wait that reported any lost.
+struct DispatchTally {
+    std::array<int, 2> framesPerBlock{};
+    std::array<std::size_t, 2> frameBytes{};
+    std::array<int, 2> blocks{};
+    std::array<int, 2> last{};
+    std::array<int, 2> lostCounted{};
+    std::array<int, 2> gaps{};
+
+    void Take(int c, bool lost, int first, int lastCounter) {
+        lostCounted[c] += lost ? 1 : 0;
+        if (blocks[c]++ > 0 && first != (last[c] + 1) % 1024) {
+            EXPECT_NE(first, (last[c] + 1 - framesPerBlock[c] + 1024) % 1024)
+                << "channel " << c << " got its last block again";
+            EXPECT_LT(gaps[c], lostCounted[c]) << "channel " << c << ": counter " << first
+                                               << " after " << last[c] << " with no lost interrupt";
+            ++gaps[c];
+        }
+        last[c] = lastCounter;
+    }
+};
+
 class FrameGeneratorTest : public InterruptingCardTest {
   protected:
+    // Blocks a channel holds for a consumer that has not come back yet.
+    static constexpr int kMostHeld = 64;
+
     void Register(int channel, std::uint32_t reg, std::uint32_t value) {
         standIn_->Write(card_, kCardRegisterSpace, static_cast<std::uint32_t>(channel) * 64 + reg,
                         value);
@@ -99,6 +130,25 @@ class FrameGeneratorTest : public InterruptingCardTest {
     }
     void Start(int channel) { Register(channel, 13, 0x80); }
     void Stop(int channel) { Register(channel, 13, 0x00); }
+
+    // One round of the card's interrupt dispatch as the driver runs it: the
+    // records read, then every pending channel acknowledged and its block
+    // taken, each taking `work`. False when the wait brought no interrupt.
+    bool DispatchRound(DispatchTally& tally, std::chrono::microseconds work) {
+        const InterruptRecord record = Wait();
+        if (record.stopState != kStopStateInterrupt) return false;
+        const auto records = Records();
+        for (int c = 0; c < 2; ++c) {
+            if (records[static_cast<std::size_t>(c)].pending == 0) continue;
+            Acknowledge(static_cast<std::uint32_t>(c));
+            std::this_thread::sleep_for(work);
+            const std::size_t lastFrame =
+                static_cast<std::size_t>(tally.framesPerBlock[c] - 1) * tally.frameBytes[c];
+            tally.Take(c, record.lostCount != 0, WindowWord(c, 8) & 0x3FF,
+                       WindowWord(c, lastFrame + 8) & 0x3FF);
+        }
+        return true;
+    }
 
     // A 16-bit word of the channel's window, read as the driver's copy path reads it.
     std::uint16_t WindowWord(int channel, std::size_t byteOffset) const {
@@ -286,29 +336,131 @@ TEST_F(FrameGeneratorTest, ConsumerThatKeepsUpLosesNothingOnEitherChannel) {
     Stop(1);
 }
 
-TEST_F(FrameGeneratorTest, BlocksMadeWhileTheConsumerReadsAreLost) {
-    SetUpInterrupts();
-    Load(0, {{Word(16), Word(16)}, "1111", true, 0, 1023, 1});
-    ASSERT_EQ(standIn_->setBitRate(0, 0, 64'000), 1);  // a block each 500 us
-    Start(0);
-    InterruptRecord record = Wait();
-    ASSERT_EQ(record.stopState, kStopStateInterrupt);
-    const std::uint16_t counter = WindowWord(0, 8);
-    const std::int64_t taken = standIn_->blockCount(0, 0);
-    // The consumer has not come back to wait: the window keeps its block
-    // (this read would race with the generator otherwise).
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(WindowWord(0, 8), counter);
-    EXPECT_GE(standIn_->blockCount(0, 0), taken + 2);
-    const auto records = Records();
-    EXPECT_EQ(records[0].pending, 1u);
-    EXPECT_GE(records[0].value, static_cast<std::uint32_t>(taken + 2));
-    Acknowledge(0);
+// A channel of one 32-bit frame a block at 3,200 bits/s: a block each 10 ms,
+// slow enough that the clock the test moves ahead makes nearly all of them.
+class HeldBlockTest : public FrameGeneratorTest {
+  protected:
+    static constexpr double kPeriod = 0.010;
+    static constexpr auto kPeriodMicroseconds = std::uint64_t{10'000};
 
-    record = Wait();
-    EXPECT_EQ(record.stopState, kStopStateInterrupt);
-    EXPECT_GE(record.lostCount, 1u) << "the blocks made meanwhile count as lost interrupts";
+    void SetUp() override {
+        FrameGeneratorTest::SetUp();
+        SetUpInterrupts();
+        Load(0, {{Word(16), Word(16)}, "1111", true, 0, 1023, 1});
+        ASSERT_EQ(standIn_->setBitRate(0, 0, 3'200), 1);
+        Start(0);
+    }
+    void TearDown() override {
+        Stop(0);
+        FrameGeneratorTest::TearDown();
+    }
+
+    struct Block {
+        InterruptRecord record;
+        int counter;
+        double seconds;
+    };
+    // The consumer comes back, waits and takes the block.
+    Block Take() {
+        Block block{Wait(), 0, 0};
+        std::uint32_t flag13 = 0, counter = 0, flag14 = 0;
+        setup::DecodeTimeTag(
+            static_cast<const std::uint8_t*>(card_.userAddresses[kFrameMemorySpace]), block.seconds,
+            flag13, counter, flag14);
+        block.counter = static_cast<int>(counter);
+        Acknowledge(0);
+        return block;
+    }
+};
+
+TEST_F(HeldBlockTest, LateGeneratorMakesEveryBlockDueEachWithItsTime) {
+    // Held up for 8.5 periods: 8 blocks are due at once.
+    standIn_->advanceFrameClock(8 * kPeriodMicroseconds + kPeriodMicroseconds / 2);
+    ASSERT_TRUE(Eventually([&] { return standIn_->blockCount(0, 0) >= 8; }));
+    Block last = Take();
+    ASSERT_EQ(last.record.stopState, kStopStateInterrupt);
+    EXPECT_EQ(last.counter, 0);
+    for (int k = 1; k < 8; ++k) {
+        const Block block = Take();
+        ASSERT_EQ(block.record.stopState, kStopStateInterrupt);
+        EXPECT_EQ(block.record.lostCount, 0u);
+        EXPECT_EQ(block.counter, k);
+        EXPECT_NEAR(block.seconds - last.seconds, kPeriod, 2e-6) << "block " << k;
+        last = block;
+    }
+}
+
+TEST_F(HeldBlockTest, AnInterruptEnabledAgainGetsTheNextBlock) {
+    // A block announced to an interrupt that is then disabled and enabled
+    // again, with no wait in between: nobody has it in hand.
+    standIn_->advanceFrameClock(kPeriodMicroseconds + kPeriodMicroseconds / 2);
+    ASSERT_TRUE(Eventually([&] { return standIn_->blockCount(0, 0) >= 1; }));
+    ASSERT_EQ(Disable(), kStatusSuccess);
+    Enable(interrupt_.plugInHandle);
+    standIn_->advanceFrameClock(kPeriodMicroseconds);
+    ASSERT_TRUE(Eventually([&] { return standIn_->blockCount(0, 0) >= 2; }));
+
+    std::atomic<bool> taken{false};
+    std::thread watchdog([&] {
+        if (!Eventually([&] { return taken.load(); })) standIn_->cutShortWaits(0);
+    });
+    const Block block = Take();
+    taken = true;
+    watchdog.join();
+    EXPECT_EQ(block.record.stopState, kStopStateInterrupt) << "the block never came";
+    EXPECT_EQ(block.counter, 1);
+}
+
+TEST_F(HeldBlockTest, BlocksDueWhileTheConsumerReadsWaitForItThenCountAsLost) {
+    Block first = Take();
+    ASSERT_EQ(first.record.stopState, kStopStateInterrupt);
+    const std::uint16_t window = WindowWord(0, 8);
+    // The consumer holds its block for 5 periods: the window keeps it (this
+    // read would race with the generator otherwise), the others wait.
+    standIn_->advanceFrameClock(5 * kPeriodMicroseconds);
+    ASSERT_TRUE(Eventually([&] { return standIn_->blockCount(0, 0) >= 6; }));
+    EXPECT_EQ(WindowWord(0, 8), window);
+    EXPECT_EQ(Records()[0].pending, 0u) << "no block announced over the one in hand";
+    for (int k = 1; k <= 5; ++k) {
+        const Block block = Take();
+        EXPECT_EQ(block.record.lostCount, 0u);
+        EXPECT_EQ(block.counter, first.counter + k);
+    }
+
+    // Held for more blocks than the card keeps: the oldest are lost, and
+    // each gap is the lost count of the wait that shows it.
+    const std::int64_t before = standIn_->blockCount(0, 0);
+    standIn_->advanceFrameClock((FrameGeneratorTest::kMostHeld + 10) * kPeriodMicroseconds);
+    ASSERT_TRUE(Eventually(
+        [&] { return standIn_->blockCount(0, 0) >= before + FrameGeneratorTest::kMostHeld + 10; }));
+    int previous = first.counter + 5;
+    std::uint32_t lost = 0;
+    for (int k = 0; k < 4; ++k) {
+        const Block block = Take();
+        ASSERT_EQ(block.record.stopState, kStopStateInterrupt);
+        EXPECT_EQ(static_cast<std::uint32_t>(block.counter - previous - 1), block.record.lostCount);
+        lost += block.record.lostCount;
+        previous = block.counter;
+    }
+    EXPECT_GE(lost, 10u);
+}
+
+TEST_F(FrameGeneratorTest, TwoBusyChannelsDeliverEveryBlockOnce) {
+    SetUpInterrupts();
+    // A: 32-bit frames, 2 a block, 500 us; B: 48-bit frames, 3 a block, 1.125 ms.
+    Load(0, {{Word(16), Word(16)}, "1111", true, 0, 1023, 2});
+    Load(1, {{Word(16), Word(16), Word(16)}, "1010", true, 0, 1023, 3});
+    ASSERT_EQ(standIn_->setBitRate(0, 0, 128'000), 1);
+    ASSERT_EQ(standIn_->setBitRate(0, 1, 128'000), 1);
+    Start(0);
+    Start(1);
+    DispatchTally tally{{2, 3}, {(2 + 5) * 2, (3 + 5) * 2}};
+    // Each transfer takes a fifth of channel A's period: blocks of one
+    // channel fall due while the other's is being taken.
+    while (tally.blocks[0] < 400) ASSERT_TRUE(DispatchRound(tally, std::chrono::microseconds(100)));
+    EXPECT_GE(tally.blocks[1], 100);
     Stop(0);
+    Stop(1);
 }
 
 enum class Ending { Disable, Unregister, Detach };

@@ -23,6 +23,7 @@ StandIn::StandIn() {
     Resolve(setBertCounts, "VcardSetBertCounts");
     Resolve(setFreeRunning, "VcardSetFreeRunning");
     Resolve(blockCount, "VcardBlockCount");
+    Resolve(advanceFrameClock, "VcardAdvanceFrameClock");
     Resolve(failDmaTransfers, "VcardFailDmaTransfers");
     Resolve(setDaughterBehaviour, "VcardSetDaughterBehaviour");
     Resolve(setTarnBehaviour, "VcardSetTarnBehaviour");

@@ -89,6 +89,7 @@ class StandIn {
     VcardSetBertCountsFunction setBertCounts = nullptr;
     VcardSetFreeRunningFunction setFreeRunning = nullptr;
     VcardBlockCountFunction blockCount = nullptr;
+    VcardAdvanceFrameClockFunction advanceFrameClock = nullptr;
     VcardFailDmaTransfersFunction failDmaTransfers = nullptr;
     VcardSetDaughterBehaviourFunction setDaughterBehaviour = nullptr;
     VcardSetTarnBehaviourFunction setTarnBehaviour = nullptr;
