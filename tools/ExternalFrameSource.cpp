@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "common/NumberOps.h"
-#include "driver/SimDataThreadExternal.h"
+#include "driver/sim/SimDataThreadExternal.h"
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 

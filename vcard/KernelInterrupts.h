@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "driver/KernelDriverInterface.h"
+#include "driver/kernel/KernelDriverInterface.h"
 
 namespace vcard {
 

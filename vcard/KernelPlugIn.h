@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "driver/KernelDriverInterface.h"
+#include "driver/kernel/KernelDriverInterface.h"
 #include "vcard/CardRegisters.h"
 
 namespace vcard {

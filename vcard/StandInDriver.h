@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/KernelDriverInterface.h"
+#include "driver/kernel/KernelDriverInterface.h"
 #include "platform/Handles.h"
 #include "vcard/CardDescription.h"
 #include "vcard/DmaLocks.h"
@@ -31,7 +31,7 @@ class StandInDriver final : private FrameHost {
     StandInDriver(const StandInDriver&) = delete;
     StandInDriver& operator=(const StandInDriver&) = delete;
 
-    // One I/O control request (see driver/KernelDriverInterface.h); false
+    // One I/O control request (see driver/kernel/KernelDriverInterface.h); false
     // when refused outright.
     bool Request(std::uint32_t code, void* record, std::uint32_t recordSize, std::uint32_t& status);
 

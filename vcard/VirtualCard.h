@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/KernelDriverInterface.h"
+#include "driver/kernel/KernelDriverInterface.h"
 #include "vcard/BridgeRegisters.h"
 #include "vcard/BusLayout.h"
 #include "vcard/CardDescription.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/SharedMemOutput.h"
+#include "driver/card/SharedMemOutput.h"
 
 using namespace driver;
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "driver/CompleteSetup.h"
-#include "driver/DecomCard.h"
-#include "driver/DecomChannel.h"
-#include "driver/LibraryFlags.h"
-#include "driver/LibraryState.h"
-#include "driver/SimDataThread.h"
+#include "driver/format/CompleteSetup.h"
+#include "driver/card/DecomCard.h"
+#include "driver/card/DecomChannel.h"
+#include "driver/library/LibraryFlags.h"
+#include "driver/library/LibraryState.h"
+#include "driver/sim/SimDataThread.h"
 #include "platform/Handles.h"
 
 using namespace driver;

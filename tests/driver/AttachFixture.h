@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "DriverFixture.h"
-#include "driver/Attach.h"
-#include "driver/CallGuards.h"
-#include "driver/DecomCard.h"
-#include "driver/LibraryFlags.h"
-#include "driver/LibraryState.h"
+#include "driver/library/Attach.h"
+#include "driver/exports/CallGuards.h"
+#include "driver/card/DecomCard.h"
+#include "driver/library/LibraryFlags.h"
+#include "driver/library/LibraryState.h"
 #include "platform/Speaker.h"
 #include "platform/UiHooks.h"
 

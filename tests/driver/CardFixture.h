@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "DriverFixture.h"
-#include "driver/CardEnumeration.h"
-#include "driver/DecomCard.h"
-#include "driver/DecomChannel.h"
-#include "driver/KernelPlugInCalls.h"
-#include "driver/LibraryFlags.h"
-#include "driver/LibraryState.h"
-#include "driver/PlugInRegistration.h"
+#include "driver/bridge/CardEnumeration.h"
+#include "driver/card/DecomCard.h"
+#include "driver/card/DecomChannel.h"
+#include "driver/kernel/KernelPlugInCalls.h"
+#include "driver/library/LibraryFlags.h"
+#include "driver/library/LibraryState.h"
+#include "driver/kernel/PlugInRegistration.h"
 #include "platform/Handles.h"
 #include "support/PlainFormat.h"
 

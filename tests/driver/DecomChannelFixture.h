@@ -8,9 +8,9 @@
 #include <string>
 
 #include "DriverFixture.h"
-#include "driver/DecomChannel.h"
-#include "driver/LibraryFlags.h"
-#include "driver/P9080Bridge.h"
+#include "driver/card/DecomChannel.h"
+#include "driver/library/LibraryFlags.h"
+#include "driver/bridge/P9080Bridge.h"
 
 namespace driver::test {
 

@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "common/ProgramLog.h"
-#include "driver/DebugLog.h"
-#include "driver/KernelDriver.h"
+#include "driver/library/DebugLog.h"
+#include "driver/kernel/KernelDriver.h"
 #include "platform/Paths.h"
 #include "platform/Speaker.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CardFixture.h"
-#include "driver/SharedMemOutput.h"
-#include "driver/SimDataThread.h"
+#include "driver/card/SharedMemOutput.h"
+#include "driver/sim/SimDataThread.h"
 
 namespace driver::test {
 

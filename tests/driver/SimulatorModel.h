@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/DecomSim.h"
+#include "driver/sim/DecomSim.h"
 #include "setup/SimSetupRecord.h"
 #include "vcard/StandIn.h"
 

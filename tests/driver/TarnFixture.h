@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ExportFixture.h"
-#include "driver/DaughterCard.h"
+#include "driver/daughter/DaughterCard.h"
 #include "vcard/TarnResponder.h"
 
 namespace driver::test {

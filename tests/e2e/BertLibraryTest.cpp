@@ -11,7 +11,7 @@
 #include <string>
 
 #include "SimulatedLibrary.h"
-#include "driver/CardOpenRecord.h"
+#include "driver/exports/CardOpenRecord.h"
 #include "platform/Handles.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "SimulatedLibrary.h"
-#include "driver/CardOpenRecord.h"
+#include "driver/exports/CardOpenRecord.h"
 #include "setup/BitsyncSetupRecord.h"
 
 namespace {

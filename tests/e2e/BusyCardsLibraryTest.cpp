@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "CardLibrary.h"
-#include "driver/CardOpenRecord.h"
-#include "driver/SharedMemOutBlock.h"
-#include "driver/ThreadStatsRecord.h"
+#include "driver/exports/CardOpenRecord.h"
+#include "driver/card/SharedMemOutBlock.h"
+#include "driver/card/ThreadStatsRecord.h"
 #include "driver/reader/FollowedBlock.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"

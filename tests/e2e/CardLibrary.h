@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/CardOpenRecord.h"
+#include "driver/exports/CardOpenRecord.h"
 #include "platform/Handles.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"

@@ -17,8 +17,8 @@
 
 #include "SimulatedLibrary.h"
 #include "common/Clock.h"
-#include "driver/CardOpenRecord.h"
-#include "driver/ThreadStatsRecord.h"
+#include "driver/exports/CardOpenRecord.h"
+#include "driver/card/ThreadStatsRecord.h"
 #include "platform/Handles.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "CardLibrary.h"
-#include "driver/CardOpenRecord.h"
-#include "driver/SharedMemOutBlock.h"
+#include "driver/exports/CardOpenRecord.h"
+#include "driver/card/SharedMemOutBlock.h"
 #include "platform/Handles.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "SimulatedLibrary.h"
-#include "driver/CardOpenRecord.h"
+#include "driver/exports/CardOpenRecord.h"
 
 namespace {
 

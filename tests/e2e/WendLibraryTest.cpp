@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "SimulatedLibrary.h"
-#include "driver/CardOpenRecord.h"
+#include "driver/exports/CardOpenRecord.h"
 #include "setup/WendRecords.h"
 
 namespace {

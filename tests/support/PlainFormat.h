@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/DecomChannel.h"
+#include "driver/card/DecomChannel.h"
 
 namespace test {
 

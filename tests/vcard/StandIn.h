@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/KernelDriverInterface.h"
+#include "driver/kernel/KernelDriverInterface.h"
 #include "platform/Device.h"
 #include "platform/Handles.h"
 #include "platform/Module.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "FollowedBlock.h"
-#include "driver/SharedMemOutBlock.h"
+#include "driver/card/SharedMemOutBlock.h"
 #include "platform/Event.h"
 #include "platform/SharedSegment.h"
 
