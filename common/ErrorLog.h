@@ -36,8 +36,9 @@ class kelerrorlog {
     // base name + the process id is shared by every log of this process (the
     // program's and the driver library's) on a file of the same base name;
     // the name is known in this process only, as no other process could
-    // share it, so no object in shared memory is left when the process dies. The callback, when
-    // given, receives each written line after the mutex is released, on the writer's thread.
+    // share it, so no object in shared memory is left when the process dies.
+    // The callback, when given, receives each written line after the mutex
+    // is released, on the writer's thread.
     explicit kelerrorlog(const char* path = nullptr, LineCallback callback = {});
     ~kelerrorlog();
     kelerrorlog(const kelerrorlog&) = delete;

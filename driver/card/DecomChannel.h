@@ -203,7 +203,7 @@ class decomchannelclass {
     // While held the interrupt path leaves the channel alone, so a setup load
     // can replace the record that a transfer's shared-memory write reads.
     // Sequentially consistent against the card's dispatch count
-    // (decomcardclass::HoldTransfers).
+    // (decomcardclass::LoadSetupAndStart).
     void SetTransfersHeld(bool held) { transfersHeld_.store(held, std::memory_order_seq_cst); }
     bool TransfersHeld() const { return transfersHeld_.load(std::memory_order_seq_cst); }
     bool Primed() const { return primed_.load(std::memory_order_acquire); }
