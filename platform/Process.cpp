@@ -205,14 +205,29 @@ bool GetProcessAffinity(AffinityInfo& info) {
     return true;
 }
 
+cpu_set_t WithLowAffinityMask(const cpu_set_t& current, std::uint32_t mask) {
+    cpu_set_t set = current;
+    for (int cpu = 0; cpu < 32; ++cpu) {
+        if (mask & (1u << cpu)) {
+            CPU_SET(cpu, &set);
+        } else {
+            CPU_CLR(cpu, &set);
+        }
+    }
+    return set;
+}
+
 bool SetProcessAffinityMask(std::uint32_t mask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = 0; cpu < 32; ++cpu)
-        if (mask & (1u << cpu)) CPU_SET(cpu, &set);
-    if (CPU_COUNT(&set) == 0) return false;
+    if (mask == 0) return false;
     return ForEachThread(
-        [&set](pid_t thread) { return ::sched_setaffinity(thread, sizeof(set), &set) == 0; },
+        [mask](pid_t thread) {
+            cpu_set_t current;
+            CPU_ZERO(&current);
+            if (::sched_getaffinity(thread, sizeof(current), &current) != 0) return false;
+            const cpu_set_t set = WithLowAffinityMask(current, mask);
+            return CPU_COUNT(&set) > 0 &&
+                   ::sched_setaffinity(thread, sizeof(set), &set) == 0;
+        },
         nullptr);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sched.h>
+
 #include <cstdint>
 #include <string>
 
@@ -27,9 +29,15 @@ struct AffinityInfo {
 };
 ORVANE_PLATFORM_API bool GetProcessAffinity(AffinityInfo& info);
 
-// Sets the processors for every thread of the process; false when the mask
-// holds no usable processor or the system refused.
+// Sets processors 0..31 as the mask names them for every thread of the
+// process; processors 32 and up keep what the system gave each thread, as a
+// 32-bit mask says nothing about them. False when the mask names no
+// processor, nothing would be left, or the system refused.
 ORVANE_PLATFORM_API bool SetProcessAffinityMask(std::uint32_t mask);
+
+// A processor set with processors 0..31 taken from the mask and the others
+// left as they are.
+ORVANE_PLATFORM_API cpu_set_t WithLowAffinityMask(const cpu_set_t& current, std::uint32_t mask);
 
 // Starts a program as Windows' process creation does: `commandLine` is split
 // into arguments by the Windows rules (blanks separate, double quotes group,

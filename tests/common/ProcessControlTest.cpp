@@ -124,6 +124,20 @@ TEST_F(ProcessControlTest, AffinityKeepsPresentProcessors) {
     SetProcessAffinity(original);
 }
 
+// A 32-bit mask names processors 0..31 only: on a larger machine the
+// processors above keep their setting instead of being dropped.
+TEST(AffinityMask, LeavesProcessorsAbove31AsTheyWere) {
+    cpu_set_t current;
+    CPU_ZERO(&current);
+    for (int cpu = 0; cpu < 64; ++cpu) CPU_SET(cpu, &current);
+    CPU_CLR(40, &current);
+
+    const cpu_set_t set = platform::WithLowAffinityMask(current, 0x0000000Fu);
+    for (int cpu = 0; cpu < 32; ++cpu) EXPECT_EQ(CPU_ISSET(cpu, &set) != 0, cpu < 4) << cpu;
+    for (int cpu = 32; cpu < 64; ++cpu) EXPECT_EQ(CPU_ISSET(cpu, &set) != 0, cpu != 40) << cpu;
+    EXPECT_EQ(CPU_ISSET(100, &set), 0);
+}
+
 TEST(IsWow64, NotOnA64BitProcess) { EXPECT_EQ(IsWow64(), sizeof(void*) == 4); }
 
 }  // namespace
