@@ -1,5 +1,7 @@
 #include "common/IniDocument.h"
 
+#include <algorithm>
+
 #include "platform/AsciiCase.h"
 
 namespace common {
@@ -26,6 +28,13 @@ std::string_view Unquote(std::string_view value) {
 }
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+// Names and value (names already trimmed) that read back as written.
+bool Storable(std::string_view section, std::string_view key, std::string_view value) {
+    return !section.empty() && !key.empty() && !HasLineBreak(section) && !HasLineBreak(key) &&
+           !HasLineBreak(value) && section.find(']') == section.npos &&
+           key.find('=') == key.npos && key.front() != ';' && key.front() != '[';
+}
 
 // One line of the text: [begin, contentEnd) is its text, [contentEnd, end) its line end.
 struct Line {
@@ -98,11 +107,7 @@ std::optional<std::string> IniDocument::WithValue(std::string_view section, std:
                                                   std::string_view value) const {
     section = Trim(section);
     key = Trim(key);
-    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || section.find(']') != section.npos || key.find('=') != key.npos ||
-        key.front() == ';' || key.front() == '[') {
-        return std::nullopt;
-    }
+    if (!Storable(section, key, value)) return std::nullopt;
 
     std::string entryLine = std::string(key) + "=" + std::string(value);
     std::string result;
@@ -136,6 +141,100 @@ std::optional<std::string> IniDocument::WithValue(std::string_view section, std:
     result += entryLine;
     result += kLineEnd;
     result.append(text_, target.insertAt);
+    return result;
+}
+
+std::string IniDocument::WithValues(std::span<const IniEdit> edits,
+                                    std::vector<std::size_t>* refused) const {
+    // New keys of one section, in the order first set; a key set again keeps
+    // its place and takes the later value.
+    struct NewKeys {
+        std::string_view name;  // a new section's name as first spelt
+        std::vector<std::pair<std::string_view, std::string_view>> entries;
+        std::unordered_map<std::string, std::size_t> byKey;
+
+        void Set(std::string_view key, std::string_view value) {
+            const auto [at, added] = byKey.try_emplace(platform::AsciiLowered(key), entries.size());
+            if (added) {
+                entries.emplace_back(key, value);
+            } else {
+                entries[at->second].second = value;
+            }
+        }
+    };
+    std::unordered_map<const Entry*, std::string_view> replaced;
+    std::unordered_map<std::size_t, NewKeys> addedToSection;  // by index into sections_
+    std::vector<NewKeys> newSections;
+    std::unordered_map<std::string, std::size_t> newSectionIndex;
+
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const std::string_view section = Trim(edits[i].section);
+        const std::string_view key = Trim(edits[i].key);
+        if (!Storable(section, key, edits[i].value)) {
+            if (refused != nullptr) refused->push_back(i);
+            continue;
+        }
+        std::string sectionName = platform::AsciiLowered(section);
+        const auto found = sectionIndex_.find(sectionName);
+        if (found == sectionIndex_.end()) {
+            const auto [at, added] = newSectionIndex.try_emplace(sectionName, newSections.size());
+            if (added) newSections.push_back({section, {}, {}});
+            newSections[at->second].Set(key, edits[i].value);
+            continue;
+        }
+        const Section& target = sections_[found->second];
+        const auto entry = target.entries.find(platform::AsciiLowered(key));
+        if (entry != target.entries.end()) {
+            replaced[&entry->second] = edits[i].value;
+        } else {
+            addedToSection[found->second].Set(key, edits[i].value);
+        }
+    }
+
+    // Changes inside the text, in text order: a value replaced, or new lines
+    // after a section's last entry.
+    struct Change {
+        std::size_t begin;
+        std::size_t end;
+        std::string text;
+    };
+    std::vector<Change> changes;
+    changes.reserve(replaced.size() + addedToSection.size());
+    std::size_t grown = 0;
+    for (const auto& [entry, value] : replaced) {
+        changes.push_back({entry->valueBegin, entry->valueEnd, std::string(value)});
+        grown += value.size();
+    }
+    for (const auto& [index, keys] : addedToSection) {
+        const Section& target = sections_[index];
+        std::string lines = target.insertNeedsLineEnd ? std::string(kLineEnd) : std::string();
+        for (const auto& [key, value] : keys.entries) {
+            lines.append(key).append("=").append(value).append(kLineEnd);
+        }
+        grown += lines.size();
+        changes.push_back({target.insertAt, target.insertAt, std::move(lines)});
+    }
+    std::sort(changes.begin(), changes.end(),
+              [](const Change& a, const Change& b) { return a.begin < b.begin; });
+
+    std::string result;
+    result.reserve(text_.size() + grown + 64 * edits.size());
+    std::size_t copied = 0;
+    for (const Change& change : changes) {
+        result.append(text_, copied, change.begin - copied);
+        result += change.text;
+        copied = change.end;
+    }
+    result.append(text_, copied);
+
+    for (const NewKeys& section : newSections) {
+        if (!result.empty() && result.back() != '\n') result += kLineEnd;
+        if (!result.empty()) result += kLineEnd;
+        result.append("[").append(section.name).append("]").append(kLineEnd);
+        for (const auto& [key, value] : section.entries) {
+            result.append(key).append("=").append(value).append(kLineEnd);
+        }
+    }
     return result;
 }
 

@@ -2,12 +2,20 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace common {
+
+// One entry to set in a batch (IniDocument::WithValues).
+struct IniEdit {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+};
 
 // The text of a profile (INI) file, parsed once, read with the Windows
 // profile rules and edited so that every line but the one written keeps its
@@ -41,6 +49,13 @@ class IniDocument {
     // that would read as a comment or a section).
     std::optional<std::string> WithValue(std::string_view section, std::string_view key,
                                          std::string_view value) const;
+
+    // The text with every edit made, as the same WithValue calls one after
+    // the other would leave it (a key set twice keeps the last value), in
+    // one pass over the text. Edits WithValue would refuse are left out and
+    // their positions in `edits` added to `refused`.
+    std::string WithValues(std::span<const IniEdit> edits,
+                           std::vector<std::size_t>* refused = nullptr) const;
 
   private:
     struct Entry {

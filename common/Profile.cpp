@@ -82,34 +82,36 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     return StoreProfileValue(file, section, key, value);
 }
 
+std::string ProfileIntText(std::int32_t value) { return FloatToText(16, 0, value); }
+
+std::string ProfileIntRadixText(int radix, std::uint32_t value) {
+    switch (radix) {
+        case 16:
+            return IntToHexText(value, 8, false);
+        case 8:
+            return IntToOctalText(value, 11, false);
+        case 2:
+            return IntToBinaryText(value, 32);
+        default:
+            return FloatToText(16, 0, value);
+    }
+}
+
+std::string ProfileDoubleText(double value) { return FloatToText(18, 9, value); }
+
 bool WriteProfileInt(const std::string& file, const std::string& section, const std::string& key,
                      std::int32_t value) {
-    return StoreProfileValue(file, section, key, FloatToText(16, 0, value));
+    return StoreProfileValue(file, section, key, ProfileIntText(value));
 }
 
 bool WriteProfileIntRadix(const std::string& file, const std::string& section,
                           const std::string& key, int radix, std::uint32_t value) {
-    std::string text;
-    switch (radix) {
-        case 16:
-            text = IntToHexText(value, 8, false);
-            break;
-        case 8:
-            text = IntToOctalText(value, 11, false);
-            break;
-        case 2:
-            text = IntToBinaryText(value, 32);
-            break;
-        default:
-            text = FloatToText(16, 0, value);
-            break;
-    }
-    return StoreProfileValue(file, section, key, text);
+    return StoreProfileValue(file, section, key, ProfileIntRadixText(radix, value));
 }
 
 bool WriteProfileDouble(const std::string& file, const std::string& section, const std::string& key,
                         double value) {
-    return StoreProfileValue(file, section, key, FloatToText(18, 9, value));
+    return StoreProfileValue(file, section, key, ProfileDoubleText(value));
 }
 
 bool WriteProfileBool(const std::string& file, const std::string& section, const std::string& key,
@@ -118,5 +120,45 @@ bool WriteProfileBool(const std::string& file, const std::string& section, const
 }
 
 bool FlushProfileFile(const std::string& file) { return SyncProfileFile(file); }
+
+void ProfileWriteBatch::WriteString(const std::string& section, const std::string& key,
+                                    std::string value) {
+    const std::string& storedSection = texts_.emplace_back(section);
+    const std::string& storedKey = texts_.emplace_back(key);
+    const std::string& storedValue = texts_.emplace_back(std::move(value));
+    edits_.push_back({storedSection, storedKey, storedValue});
+}
+
+void ProfileWriteBatch::WriteInt(const std::string& section, const std::string& key,
+                                 std::int32_t value) {
+    WriteString(section, key, ProfileIntText(value));
+}
+
+void ProfileWriteBatch::WriteIntRadix(const std::string& section, const std::string& key,
+                                      int radix, std::uint32_t value) {
+    WriteString(section, key, ProfileIntRadixText(radix, value));
+}
+
+void ProfileWriteBatch::WriteDouble(const std::string& section, const std::string& key,
+                                    double value) {
+    WriteString(section, key, ProfileDoubleText(value));
+}
+
+void ProfileWriteBatch::WriteBool(const std::string& section, const std::string& key,
+                                  bool value) {
+    WriteString(section, key, BoolToYesNo(value));
+}
+
+bool ProfileWriteBatch::Commit(std::string* reason, std::vector<std::string>* refused) {
+    std::vector<std::size_t> refusedAt;
+    const bool written = StoreProfileValues(file_, edits_, &refusedAt, reason);
+    if (refused != nullptr) {
+        for (const std::size_t at : refusedAt) {
+            refused->push_back("[" + std::string(edits_[at].section) + "] " +
+                               std::string(edits_[at].key));
+        }
+    }
+    return written;
+}
 
 }  // namespace common

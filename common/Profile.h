@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
+
+#include "common/IniDocument.h"
 
 namespace common {
 
@@ -48,6 +53,37 @@ bool WriteProfileDouble(const std::string& file, const std::string& section, con
                         double value);
 bool WriteProfileBool(const std::string& file, const std::string& section, const std::string& key,
                       bool value);  // "YES" / "NO"
+
+// The texts the writers above put in the file.
+std::string ProfileIntText(std::int32_t value);
+std::string ProfileIntRadixText(int radix, std::uint32_t value);
+std::string ProfileDoubleText(double value);
+
+// Writes for one file gathered and put in place with one replacement of the
+// file (StoreProfileValues): the same texts as the writers above, but a run
+// of N writes costs one rewrite instead of N, and a failure leaves the file
+// as it was.
+class ProfileWriteBatch {
+  public:
+    explicit ProfileWriteBatch(std::string file) : file_(std::move(file)) {}
+
+    void WriteString(const std::string& section, const std::string& key, std::string value);
+    void WriteInt(const std::string& section, const std::string& key, std::int32_t value);
+    void WriteIntRadix(const std::string& section, const std::string& key, int radix,
+                       std::uint32_t value);
+    void WriteDouble(const std::string& section, const std::string& key, double value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+
+    // Writes everything gathered. False, with the reason, when the file could
+    // not be written; `refused` lists the keys that could not be stored
+    // (line breaks and the like) while the rest was written.
+    bool Commit(std::string* reason = nullptr, std::vector<std::string>* refused = nullptr);
+
+  private:
+    std::string file_;
+    std::deque<std::string> texts_;  // owns what the edits point to; never moves it
+    std::vector<IniEdit> edits_;
+};
 
 // Ends a run of writes: everything written before is on disk afterwards.
 // Serves FlushProfileCache too. False when the file does not exist.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -224,6 +225,36 @@ bool StoreProfileValue(const std::string& file, const std::string& section, cons
     if (state == FileState::Present && *text == current.Text()) return true;
     if (!ReplaceFileContents(located.path, *text)) return false;
     cache.Replace(located.path, std::move(*text));
+    return true;
+}
+
+bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
+                        std::vector<std::size_t>* refused, std::string* reason) {
+    auto fail = [reason](std::string why) {
+        if (reason != nullptr) *reason = std::move(why);
+        return false;
+    };
+    ProfileCache& cache = Cache();
+    std::lock_guard lock(cache.Mutex());
+    const LocatedFile located = Locate(file);
+    const IniDocument* document = nullptr;
+    const FileState state = cache.Load(located, document);
+    if (state == FileState::Unusable) {
+        return fail(located.error != 0 ? std::strerror(located.error) : "the file cannot be read");
+    }
+    if (state == FileState::Present && !MayWrite(located.path, located.info)) {
+        return fail("the file is read-only");
+    }
+
+    const IniDocument empty;
+    const IniDocument& current = document != nullptr ? *document : empty;
+    std::string text = current.WithValues(edits, refused);
+    if (state == FileState::Present && text == current.Text()) return true;
+    errno = 0;
+    if (!ReplaceFileContents(located.path, text)) {
+        return fail(errno != 0 ? std::strerror(errno) : "the file cannot be written");
+    }
+    cache.Replace(located.path, std::move(text));
     return true;
 }
 

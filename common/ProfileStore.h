@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "common/IniDocument.h"
 
 namespace common {
 
@@ -22,6 +27,14 @@ std::optional<std::string> LookUpProfileValue(const std::string& file, const std
 // or the names or value cannot be stored (see IniDocument::WithValue).
 bool StoreProfileValue(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& value);
+
+// Sets many keys with one replacement of the file, so a run of writes costs
+// one rewrite and readers see all of it or none of it. Edits that cannot be
+// stored are left out and listed in `refused` (positions in `edits`); the
+// others are written. False, with the reason in `reason` and the file as it
+// was, when the file cannot be written (as StoreProfileValue).
+bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
+                        std::vector<std::size_t>* refused, std::string* reason);
 
 // Puts what was written on disk (the writes themselves are not synced). False
 // when the file does not exist or the sync fails.

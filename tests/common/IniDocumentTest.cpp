@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "IniFixture.h"
 #include "common/IniDocument.h"
@@ -123,6 +125,44 @@ TEST(IniDocumentTest, RefusesWhatWouldNotReadBack) {
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(document.WithValue(r.section, r.key, r.value)) << r.section << "/" << r.key;
+    }
+}
+
+// A batch leaves the text exactly as the same writes one by one would, on
+// the mixed fixture (duplicates, junk, no final line end) and on an empty
+// file: existing keys in place, new keys after their section's last entry,
+// new sections at the end, a key set twice with its last value.
+TEST(IniDocumentTest, BatchMatchesWritesOneByOne) {
+    const char* sections[] = {"Options", "options ", "Stream 1", "Last", "New A", "new a",
+                              "New B", "broken", ""};
+    const char* keys[] = {"Colour", "COLOUR", "Count", "tail", "Rate", "k1", "K1", "k2",
+                          "a=b", "Fresh"};
+    const char* values[] = {"", "1", "Blue", "two words", "C:\\A=B", "x\ny", "\"q\""};
+    std::mt19937 random(1234);
+    for (const std::string& start : {kMixedIni, std::string()}) {
+        for (int round = 0; round < 200; ++round) {
+            const std::size_t count = 1 + random() % 12;
+            std::vector<IniEdit> edits;
+            for (std::size_t i = 0; i < count; ++i) {
+                edits.push_back({sections[random() % std::size(sections)],
+                                 keys[random() % std::size(keys)],
+                                 values[random() % std::size(values)]});
+            }
+            std::string oneByOne = start;
+            std::vector<std::size_t> expectedRefused;
+            for (std::size_t i = 0; i < edits.size(); ++i) {
+                const auto text =
+                    IniDocument(oneByOne).WithValue(edits[i].section, edits[i].key, edits[i].value);
+                if (text) {
+                    oneByOne = *text;
+                } else {
+                    expectedRefused.push_back(i);
+                }
+            }
+            std::vector<std::size_t> refused;
+            EXPECT_EQ(IniDocument(start).WithValues(edits, &refused), oneByOne) << round;
+            EXPECT_EQ(refused, expectedRefused) << round;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "IniFixture.h"
 #include "ScratchRoot.h"
+#include "common/IniDocument.h"
 #include "common/ProfileStore.h"
 
 namespace common {
@@ -127,6 +128,28 @@ TEST_F(ProfileStoreTest, ConcurrentWritersLoseNothing) {
 TEST_F(ProfileStoreTest, SyncNeedsAFile) {
     EXPECT_TRUE(SyncProfileFile(file_));
     EXPECT_FALSE(SyncProfileFile("\\SYSTEM\\OPTIONS\\Absent.Opt"));
+}
+
+TEST_F(ProfileStoreTest, BatchWritesOnceOrLeavesTheFileAsItWas) {
+    const IniEdit edits[] = {{"Options", "Colour", "Yellow"},
+                             {"Fresh", "Key", "1"},
+                             {"Options", "Bad", "x\r\n[Evil]"}};
+    fs::permissions(Path(onDisk_), fs::perms::owner_read);
+    std::string reason;
+    EXPECT_FALSE(StoreProfileValues(file_, edits, nullptr, &reason));
+    EXPECT_EQ(reason, "the file is read-only");
+    EXPECT_EQ(ReadFile(onDisk_), test::kMixedIni);
+    fs::permissions(Path(onDisk_), fs::perms::owner_read | fs::perms::owner_write);
+
+    std::vector<std::size_t> refused;
+    ASSERT_TRUE(StoreProfileValues(file_, edits, &refused, &reason));
+    EXPECT_EQ(refused, std::vector<std::size_t>{2});
+    EXPECT_EQ(LookUpProfileValue(file_, "Options", "Colour"), "Yellow");
+    EXPECT_EQ(LookUpProfileValue(file_, "Fresh", "Key"), "1");
+    EXPECT_EQ(LookUpProfileValue(file_, "Options", "Bad"), std::nullopt);
+
+    EXPECT_FALSE(StoreProfileValues("\\NOFOLDER\\New.ini", edits, nullptr, &reason));
+    EXPECT_EQ(reason, "No such file or directory");
 }
 
 }  // namespace
