@@ -74,6 +74,11 @@ struct OptionKey {
 // keys inside each).
 const std::vector<OptionKey>& OptionKeys();
 
+// Where a key's field lies in a record (to tell which field a key is).
+inline const void* OptionAddress(const OptionsRecord& record, const OptionKey& key) {
+    return reinterpret_cast<const unsigned char*>(&record) + key.offset;
+}
+
 // The record's field that a key describes; T must match the key's form
 // (std::string, bool, std::int32_t, std::uint32_t, double).
 template <class T>

@@ -1,5 +1,7 @@
 #include "common/options/ServerOptions.h"
 
+#include <unistd.h>
+
 #include "common/AtomicFile.h"
 #include "common/FileCopy.h"
 #include "common/ProcessControl.h"
@@ -74,7 +76,7 @@ void serveroptionclass::ReadOptions(common::options::OptionsRecord& record) cons
                              " NOT TAKEN (" + why + "), KEPT " + OptionText(key, record),
                          0);
         }
-        if (&OptionField<std::int32_t>(record, key) == &record.AchiveTimeLimitMinutes) {
+        if (OptionAddress(record, key) == &record.AchiveTimeLimitMinutes) {
             timeLimitMissing = outcome == ReadOutcome::Missing;
         }
     }
