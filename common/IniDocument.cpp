@@ -32,8 +32,8 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 // Names and value (names already trimmed) that read back as written.
 bool Storable(std::string_view section, std::string_view key, std::string_view value) {
     return !section.empty() && !key.empty() && !HasLineBreak(section) && !HasLineBreak(key) &&
-           !HasLineBreak(value) && section.find(']') == section.npos &&
-           key.find('=') == key.npos && key.front() != ';' && key.front() != '[';
+           !HasLineBreak(value) && section.find(']') == section.npos && key.find('=') == key.npos &&
+           key.front() != ';' && key.front() != '[';
 }
 
 // One line of the text: [begin, contentEnd) is its text, [contentEnd, end) its line end.

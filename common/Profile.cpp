@@ -134,8 +134,8 @@ void ProfileWriteBatch::WriteInt(const std::string& section, const std::string& 
     WriteString(section, key, ProfileIntText(value));
 }
 
-void ProfileWriteBatch::WriteIntRadix(const std::string& section, const std::string& key,
-                                      int radix, std::uint32_t value) {
+void ProfileWriteBatch::WriteIntRadix(const std::string& section, const std::string& key, int radix,
+                                      std::uint32_t value) {
     WriteString(section, key, ProfileIntRadixText(radix, value));
 }
 
@@ -144,8 +144,7 @@ void ProfileWriteBatch::WriteDouble(const std::string& section, const std::strin
     WriteString(section, key, ProfileDoubleText(value));
 }
 
-void ProfileWriteBatch::WriteBool(const std::string& section, const std::string& key,
-                                  bool value) {
+void ProfileWriteBatch::WriteBool(const std::string& section, const std::string& key, bool value) {
     WriteString(section, key, BoolToYesNo(value));
 }
 

@@ -11,9 +11,8 @@
 namespace core {
 
 inline constexpr std::array<std::string_view, 14> ClientProgramShortNames = {
-    "PcmDecom",     "PcmSimulator", "BitSync",    "Receiver",   "TimeCode",
-    "Mil1553",      "Arinc429",     "Ch10Record", "AnalogIn",   "AnalogOut",
-    "DiscreteIo",   "NetworkData",  "Video",      "Audio",
+    "PcmDecom",   "PcmSimulator", "BitSync",   "Receiver",   "TimeCode",    "Mil1553", "Arinc429",
+    "Ch10Record", "AnalogIn",     "AnalogOut", "DiscreteIo", "NetworkData", "Video",   "Audio",
 };
 
 inline constexpr int kClientProgramKinds = static_cast<int>(ClientProgramShortNames.size());

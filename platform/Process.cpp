@@ -225,8 +225,7 @@ bool SetProcessAffinityMask(std::uint32_t mask) {
             CPU_ZERO(&current);
             if (::sched_getaffinity(thread, sizeof(current), &current) != 0) return false;
             const cpu_set_t set = WithLowAffinityMask(current, mask);
-            return CPU_COUNT(&set) > 0 &&
-                   ::sched_setaffinity(thread, sizeof(set), &set) == 0;
+            return CPU_COUNT(&set) > 0 && ::sched_setaffinity(thread, sizeof(set), &set) == 0;
         },
         nullptr);
 }

@@ -18,10 +18,18 @@ struct Classification {
     std::int32_t colour;
 };
 constexpr Classification kClassificationDefaults[kClassifications] = {
-    {"NONE", 0x008080},         {"UNCLASSIFIED", 0x008000}, {"FOR OFFICIAL USE ONLY", 0x808000},
-    {"FOREIGN MILITARY SALES", 0xFF8000}, {"CONFIDENTIAL", 0x00FFFF}, {"SECRET", 0x0000FF},
-    {"TOPSECRET", 0x000080},    {"USER DEF 1", 0x008080},   {"USER DEF 2", 0x008080},
-    {"USER DEF 3", 0x008080},   {"USER DEF 4", 0x008080},   {"USER DEF 5", 0x008080},
+    {"NONE", 0x008080},
+    {"UNCLASSIFIED", 0x008000},
+    {"FOR OFFICIAL USE ONLY", 0x808000},
+    {"FOREIGN MILITARY SALES", 0xFF8000},
+    {"CONFIDENTIAL", 0x00FFFF},
+    {"SECRET", 0x0000FF},
+    {"TOPSECRET", 0x000080},
+    {"USER DEF 1", 0x008080},
+    {"USER DEF 2", 0x008080},
+    {"USER DEF 3", 0x008080},
+    {"USER DEF 4", 0x008080},
+    {"USER DEF 5", 0x008080},
     {"USER DEF 6", 0x008080},
 };
 
@@ -168,8 +176,8 @@ void AddOperations(TableBuilder& b, const OptionsRecord& r) {
                kClassificationDefaults[i].name, C);
         b.Colour(Numbered("UserClassificationColorAry", i), r.UserClassificationColorAry[i],
                  kClassificationDefaults[i].colour, C);
-        b.Colour(Numbered("UserClassificationTextColorAry", i),
-                 r.UserClassificationTextColorAry[i], 0, C);
+        b.Colour(Numbered("UserClassificationTextColorAry", i), r.UserClassificationTextColorAry[i],
+                 0, C);
     }
     b.Bool(NAMED(PbkContDelay), false, S);
     AddCpuUsage(b, "Server", r.ServerCpuUsageInfo, S);
@@ -276,8 +284,8 @@ void AddColours(TableBuilder& b, const OptionsRecord& r) {
         const std::int32_t ColourSet::*parts[] = {&ColourSet::Background, &ColourSet::Label,
                                                   &ColourSet::Data};
         for (int p = 0; p < 3; ++p) {
-            b.Colour(std::string(group.name) + kParts[p], field.*parts[p],
-                     group.defaults.*parts[p], group.savedBy);
+            b.Colour(std::string(group.name) + kParts[p], field.*parts[p], group.defaults.*parts[p],
+                     group.savedBy);
         }
     }
     for (const SingleColour& colour : kSingleColours) {
@@ -314,10 +322,8 @@ void AddStripSection(TableBuilder& b, const OptionsRecord& r) {
         b.Int(prefix + "BertScreenPosX", r.BertScreenPosX[n], 200, S);
         b.Int(prefix + "BertScreenPosY", r.BertScreenPosY[n], 200, S);
         b.Bool(prefix + "BertWasVisible", r.BertWasVisible[n], false, S);
-        b.Double(prefix + "BertTheshholdSettingGreen", r.BertTheshholdSettingGreen[n], 0.000001,
-                 S);
-        b.Double(prefix + "BertTheshholdSettingYellow", r.BertTheshholdSettingYellow[n], 0.0001,
-                 S);
+        b.Double(prefix + "BertTheshholdSettingGreen", r.BertTheshholdSettingGreen[n], 0.000001, S);
+        b.Double(prefix + "BertTheshholdSettingYellow", r.BertTheshholdSettingYellow[n], 0.0001, S);
         b.Int(prefix + "BertUserBitRate", r.BertUserBitRate[n], 1000000, S);
         b.Int(prefix + "BertUserLockWindow", r.BertUserLockWindow[n], 6, S);
         b.Double(prefix + "BertUserAvgPeriod", r.BertUserAvgPeriod[n], 5.0, S);

@@ -7,10 +7,17 @@ namespace common::options {
 
 // What a function key does; the FKeyAry options hold indexes into it.
 inline constexpr std::array<std::string_view, 11> FKeyActionNames = {
-    "Not Assigned",         "Display Archive",       "Hardcopy",
-    "Unlatch",              "Freeze/Release",        "Quick Menu Hide/View",
-    "Event Log Hide/View",  "Ack Audio",             "Server Archive On/Off",
-    "Server Bump Run",      "Server Playback On/Off",
+    "Not Assigned",
+    "Display Archive",
+    "Hardcopy",
+    "Unlatch",
+    "Freeze/Release",
+    "Quick Menu Hide/View",
+    "Event Log Hide/View",
+    "Ack Audio",
+    "Server Archive On/Off",
+    "Server Bump Run",
+    "Server Playback On/Off",
 };
 
 inline constexpr std::array<std::string_view, 2> RecordModeNames = {"None", "Main Record"};

@@ -144,9 +144,9 @@ void SetOptionDefault(const OptionKey& key, OptionsRecord& record) {
 ReadOutcome ReadOption(const std::string& file, const OptionKey& key, OptionsRecord& record,
                        std::string& why) {
     std::string text;
-    const bool present = ReadProfileString(file, key.section, key.key, text) ||
-                         (!key.formerSection.empty() &&
-                          ReadProfileString(file, key.formerSection, key.key, text));
+    const bool present =
+        ReadProfileString(file, key.section, key.key, text) ||
+        (!key.formerSection.empty() && ReadProfileString(file, key.formerSection, key.key, text));
     if (!present) {
         if (key.rule == ReadRule::MissingSetsDefault || key.rule == ReadRule::PositiveElseDefault) {
             SetOptionDefault(key, record);

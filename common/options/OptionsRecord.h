@@ -54,8 +54,8 @@ struct ColourBlock {
     std::int32_t ScopeControlPanelColor = 0, DataBarBackgroundColor = 0, DataBarLabelsColor = 0,
                  ScopeBackgroundColor = 0, GridColor = 0, TraceColor = 0, Marker1Color = 0,
                  Marker2Color = 0;
-    std::int32_t StripCh1Color = 0, StripCh2Color = 0, StripChSelColor = 0,
-                 StripChInvalidColor = 0, StripBackColor = 0;
+    std::int32_t StripCh1Color = 0, StripCh2Color = 0, StripChSelColor = 0, StripChInvalidColor = 0,
+                 StripBackColor = 0;
 };
 
 // The data-reduction tool's own section; two of its names repeat keys of
@@ -75,10 +75,10 @@ struct MorlanOptions {
 
 struct OptionsRecord {
     // Folders.
-    std::string ServerRootDir, ProjectDir, PDbaseDir, ArchiveRootDir, DumpHardcopyDir,
-        MiscUserDir, DisplayFilesDir, DisplayBackgroundsDir, ClientHardcopyDir, FormulaListDir,
-        EnumerationsDir, ClientEventLogsDir, DisplayArchiveDir, ClientFunctionsDir,
-        ClientMapDisplaysDir, ClientWavFilesDir, Ravel3xProjectFilesDir;
+    std::string ServerRootDir, ProjectDir, PDbaseDir, ArchiveRootDir, DumpHardcopyDir, MiscUserDir,
+        DisplayFilesDir, DisplayBackgroundsDir, ClientHardcopyDir, FormulaListDir, EnumerationsDir,
+        ClientEventLogsDir, DisplayArchiveDir, ClientFunctionsDir, ClientMapDisplaysDir,
+        ClientWavFilesDir, Ravel3xProjectFilesDir;
 
     // Archive-folder choices.
     bool ArkToRoot = false, ArkToJulianSub = false, ArkToProjectSub = false,
@@ -89,9 +89,9 @@ struct OptionsRecord {
     // Archive operation.
     bool AutoNameArkFile = false;
     std::string ArkFilePrefix;
-    bool StartArkOnProjectLoad = false, AllowMasterShutdownServer = false,
-         AutoIncRunNumber = false, NewFileOnRunNumber = false,
-         DisableArchiveDirOverwriteWarning = false, LimitArchiveTimePerRun = false;
+    bool StartArkOnProjectLoad = false, AllowMasterShutdownServer = false, AutoIncRunNumber = false,
+         NewFileOnRunNumber = false, DisableArchiveDirOverwriteWarning = false,
+         LimitArchiveTimePerRun = false;
     std::int32_t AchiveTimeLimitMinutes = 0;
     bool HardcopyFileTypeBmp = false, PbkDoZozivaza = false, NoArchivesServer = false,
          NoAudioServer = false, TimeMergeMultStreamsPbk = false, AllowCh10TimeSearch = false,

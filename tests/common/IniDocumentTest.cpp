@@ -133,10 +133,10 @@ TEST(IniDocumentTest, RefusesWhatWouldNotReadBack) {
 // file: existing keys in place, new keys after their section's last entry,
 // new sections at the end, a key set twice with its last value.
 TEST(IniDocumentTest, BatchMatchesWritesOneByOne) {
-    const char* sections[] = {"Options", "options ", "Stream 1", "Last", "New A", "new a",
-                              "New B", "broken", ""};
-    const char* keys[] = {"Colour", "COLOUR", "Count", "tail", "Rate", "k1", "K1", "k2",
-                          "a=b", "Fresh"};
+    const char* sections[] = {"Options", "options ", "Stream 1", "Last", "New A",
+                              "new a",   "New B",    "broken",   ""};
+    const char* keys[] = {"Colour", "COLOUR", "Count", "tail", "Rate",
+                          "k1",     "K1",     "k2",    "a=b",  "Fresh"};
     const char* values[] = {"", "1", "Blue", "two words", "C:\\A=B", "x\ny", "\"q\""};
     std::mt19937 random(1234);
     for (const std::string& start : {kMixedIni, std::string()}) {

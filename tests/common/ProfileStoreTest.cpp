@@ -131,9 +131,8 @@ TEST_F(ProfileStoreTest, SyncNeedsAFile) {
 }
 
 TEST_F(ProfileStoreTest, BatchWritesOnceOrLeavesTheFileAsItWas) {
-    const IniEdit edits[] = {{"Options", "Colour", "Yellow"},
-                             {"Fresh", "Key", "1"},
-                             {"Options", "Bad", "x\r\n[Evil]"}};
+    const IniEdit edits[] = {
+        {"Options", "Colour", "Yellow"}, {"Fresh", "Key", "1"}, {"Options", "Bad", "x\r\n[Evil]"}};
     fs::permissions(Path(onDisk_), fs::perms::owner_read);
     std::string reason;
     EXPECT_FALSE(StoreProfileValues(file_, edits, nullptr, &reason));

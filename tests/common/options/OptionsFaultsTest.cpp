@@ -100,9 +100,8 @@ TEST_F(OptionsTest, HostileEntriesKeepTheLastGoodValue) {
         SCOPED_TRACE(c.name);
         // (A missing function key reads 0: this one is there unless the case has it.)
         const bool hasFKey = c.lines.find("FKeyAry_2") != std::string::npos;
-        WriteOptions("[OPERATIONS]\r\n" + std::string(hasFKey ? "" : "FKeyAry_2=4\r\n") +
-                     c.lines + "RxRssiStripSamples=700\r\n" +
-                     "[MORLAN OPTIONS]\r\nLineHeaderType=3\r\n");
+        WriteOptions("[OPERATIONS]\r\n" + std::string(hasFKey ? "" : "FKeyAry_2=4\r\n") + c.lines +
+                     "RxRssiStripSamples=700\r\n" + "[MORLAN OPTIONS]\r\nLineHeaderType=3\r\n");
         OptionsRecord record = good;
         options.ReadOptions(record);
         EXPECT_EQ(record.RxRssiStripSamples, 700);

@@ -24,7 +24,8 @@ OptionsRecord VariedRecord() {
         switch (key.form) {
             case OptionForm::Text:
                 OptionField<std::string>(record, key) =
-                    key.rule == ReadRule::ExistingFolder ? platform::ToRootPath("\\VARIED\\" + n + "\\")
+                    key.rule == ReadRule::ExistingFolder
+                        ? platform::ToRootPath("\\VARIED\\" + n + "\\")
                     : key.rule == ReadRule::ExistingFile || key.rule == ReadRule::FileOrEmpty
                         ? platform::ToRootPath("\\VARIED\\file " + n + ".dll")
                         : "value " + n + " of " + key.key;
@@ -35,14 +36,15 @@ OptionsRecord VariedRecord() {
             case OptionForm::Int:
             case OptionForm::Colour: {
                 const std::int64_t span = key.high - key.low + 1;
-                std::int64_t value = span <= 64 ? key.low + (key.integerDefault - key.low + 1) % span
-                                                : -1000 - i;
+                std::int64_t value =
+                    span <= 64 ? key.low + (key.integerDefault - key.low + 1) % span : -1000 - i;
                 if (key.rule == ReadRule::PositiveElseDefault) value = 1000 + i;
                 OptionField<std::int32_t>(record, key) = static_cast<std::int32_t>(value);
                 break;
             }
             case OptionForm::Hex:
-                OptionField<std::uint32_t>(record, key) = 0xA5000000u + static_cast<std::uint32_t>(i);
+                OptionField<std::uint32_t>(record, key) =
+                    0xA5000000u + static_cast<std::uint32_t>(i);
                 break;
             case OptionForm::Double:
                 OptionField<double>(record, key) = -i - 0.25;
@@ -137,14 +139,26 @@ TEST_F(OptionsTest, HandWrittenFileReadsIntoTheRightFields) {
     EXPECT_FALSE(r.UseStringErrorSymbol);  // the OPERATIONS key of that name is another option
 
     // Everything else keeps its default.
-    const std::set<std::string> given = {
-        "projectdir", "arktoroot", "diskspacethresholdmbytes", "limitarchivetimeperrun",
-        "achivetimelimitminutes", "archiveindiviualtimestamps", "fkeyary_3",
-        "userclassificationstrary_5", "userclassificationcolorary5",
-        "servercpuusageinfo_processoraffinitymask", "clientdacmaxrefvoltage", "orvainput_2",
-        "bitsync", "serversetup datacolor", "stream 1_berttheshholdsettinggreen", "stream 8_bertprntype",
-        "audio_card 8_crcwordfillvalue", "pcmdecom_card 1_analscreenposx",
-        "domorlanasciiformat", "usestringerrorsymbol"};
+    const std::set<std::string> given = {"projectdir",
+                                         "arktoroot",
+                                         "diskspacethresholdmbytes",
+                                         "limitarchivetimeperrun",
+                                         "achivetimelimitminutes",
+                                         "archiveindiviualtimestamps",
+                                         "fkeyary_3",
+                                         "userclassificationstrary_5",
+                                         "userclassificationcolorary5",
+                                         "servercpuusageinfo_processoraffinitymask",
+                                         "clientdacmaxrefvoltage",
+                                         "orvainput_2",
+                                         "bitsync",
+                                         "serversetup datacolor",
+                                         "stream 1_berttheshholdsettinggreen",
+                                         "stream 8_bertprntype",
+                                         "audio_card 8_crcwordfillvalue",
+                                         "pcmdecom_card 1_analscreenposx",
+                                         "domorlanasciiformat",
+                                         "usestringerrorsymbol"};
     OptionsRecord defaults{};
     options.SetOptionsDefaults(defaults);
     serveroptionclass::CopyServerColorsToClient(defaults);  // as every read does
@@ -172,8 +186,7 @@ TEST_F(OptionsTest, ReadingRules) {
         {"missing threshold", "[ARKDIROPTION]\r\nArkToRoot=NO\r\n",
          [](OptionsRecord& r) { r.DiskSpaceThresholdMBytes = 77; },
          [](const OptionsRecord& r) { EXPECT_EQ(r.DiskSpaceThresholdMBytes, 10); }},
-        {"no time limit turns the limit off",
-         "[OPERATIONS]\r\nLimitArchiveTimePerRun=YES\r\n",
+        {"no time limit turns the limit off", "[OPERATIONS]\r\nLimitArchiveTimePerRun=YES\r\n",
          [](OptionsRecord& r) { r.AchiveTimeLimitMinutes = 30; },
          [](const OptionsRecord& r) {
              EXPECT_FALSE(r.LimitArchiveTimePerRun);
