@@ -22,8 +22,9 @@ bool GetAffinityInfo(std::uint32_t& systemMask, std::uint32_t& processorCount,
                      std::uint32_t& processMask);
 
 // Keeps in the mask only processors that are present (the lowest n bits for
-// n processors) and in the system mask, and sets it; false when nothing is
-// left or the system refused.
+// n processors) and in the system mask, and sets it for processors 0..31
+// (those above keep their setting); false when nothing is left or the system
+// refused.
 bool SetProcessAffinity(std::uint32_t mask);
 
 // Starts a program (see platform::StartProcess); stores its handle and
