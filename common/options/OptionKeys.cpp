@@ -241,18 +241,15 @@ void AddOperations(TableBuilder& b, const OptionsRecord& r) {
     b.Bool(NAMED(PellQuickReactMode), true, S);
     b.Bool(NAMED(TimeMergeMultStreamsPbk), true, S);
     b.Bool(NAMED(AllowCh10TimeSearch), true, S);
-    const std::pair<const char*, WriteFlag> deviceFiles[] = {
-        {"AuxDeviceInputFn", WriteFlag::AuxDevice},
-        {"AuxNsDeviceInputFn", WriteFlag::AuxNsDevice},
-        {"HalvarDeviceInputFn", WriteFlag::HalvarDevice},
+    // Device input files, saved by a client only when asked to.
+    auto deviceFile = [&b](const char* key, const std::string& field, WriteFlag flag) {
+        OptionKey& added = b.Text(key, field, "", C);
+        added.writeFlag = flag;
+        added.rule = ReadRule::FileOrEmpty;
     };
-    const std::string* deviceFields[] = {&r.AuxDeviceInputFn, &r.AuxNsDeviceInputFn,
-                                         &r.HalvarDeviceInputFn};
-    for (int i = 0; i < 3; ++i) {
-        OptionKey& key = b.Text(deviceFiles[i].first, *deviceFields[i], "", C);
-        key.writeFlag = deviceFiles[i].second;
-        key.rule = ReadRule::FileOrEmpty;
-    }
+    deviceFile(NAMED(AuxDeviceInputFn), WriteFlag::AuxDevice);
+    deviceFile(NAMED(AuxNsDeviceInputFn), WriteFlag::AuxNsDevice);
+    deviceFile(NAMED(HalvarDeviceInputFn), WriteFlag::HalvarDevice);
 }
 
 void AddStartupAndSimulation(TableBuilder& b, const OptionsRecord& r) {
