@@ -205,5 +205,64 @@ TEST_F(CardOperationsTest, ThePollPublishesTheStatusValues) {
     EXPECT_EQ(values[4], 0.0);
 }
 
+// An external IRIG source whose time stands still without the flywheel has
+// stopped: its "no input" status reads as stalled.
+TEST_F(CardOperationsTest, AnIrigTimeThatStandsStillReadsAsStalled) {
+    struct Case {
+        const char* what;
+        std::int32_t status;
+        std::uint8_t flywheel;
+        bool timeMoves;
+        double published;
+    };
+    const Case cases[] = {
+        {"no input, time still", 3, 0, false, 4.0},
+        {"no input, time moving", 3, 0, true, 3.0},
+        {"no input, flywheel on", 3, 1, false, 3.0},
+        {"running, time still", 1, 0, false, 1.0},
+    };
+    progcardclass& cards = StartPellCard();
+    auto& irig = *cards.Stream(0)->irig;
+    irig.Setup().SourceExternal = 1;
+    for (const Case& c : cases) {
+        irig.Setup().FlywheelEnabled = c.flywheel;
+        Fake<fake::SetIrig>("FakeSetIrig")(c.status, 1000.0);
+        cards.PollCardStatus();
+        Fake<fake::SetIrig>("FakeSetIrig")(c.status, c.timeMoves ? 1000.5 : 1000.0);
+        cards.PollCardStatus();
+        EXPECT_EQ(cards.Area()->Streams[0].StatusValues[9], c.published) << c.what;
+        EXPECT_EQ(cards.Area()->Streams[0].StatusValues[6], c.timeMoves ? 1000.5 : 1000.0)
+            << c.what;
+    }
+}
+
+TEST_F(CardOperationsTest, ATarnsStatusComesFromItsSignalAndLock) {
+    struct Case {
+        double esN0;
+        std::int32_t pll;
+        std::int32_t status;
+    };
+    for (const Case c :
+         {Case{-9.5, 1, 0}, Case{-9.0, 1, 1}, Case{5.0, 1, 1}, Case{5.5, 1, 2}, Case{12.0, 0, 1}}) {
+        LoadFakeTarn(1, c.esN0, c.pll);
+        driver::CardOpenRecord record{};
+        SetCard(record, 0, true, 6);
+        Open(record);
+        progcardclass& cards = Start();
+        for (int stream = 0; stream < 2; ++stream) {
+            std::int32_t status = -1;
+            cards.GetBitsyncStatus(stream, status);
+            EXPECT_EQ(status, c.status) << "EsN0 " << c.esN0 << " lock " << c.pll;
+            EXPECT_EQ(cards.LastTarnStatus(stream), c.status);
+        }
+        // The Tarn's status is read through the bit-sync library only.
+        for (const auto& call : Calls())
+            EXPECT_EQ(call.find("OrvaneGetBitsyncStatus"), std::string::npos);
+        client_.reset();
+        platform::FreeModule(tarn_);
+        tarn_ = platform::kInvalidHandle;
+    }
+}
+
 }  // namespace
 }  // namespace test

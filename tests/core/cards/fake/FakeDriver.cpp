@@ -42,6 +42,8 @@ struct Script {
     i32 major = 2;
     i32 minor = 2;
     std::string text;
+    i32 irigStatus = 0;
+    double irigTime = 0.0;
 };
 
 Script& State() {
@@ -95,6 +97,8 @@ FAKE_EXPORT void FakeReset() {
     s.clock = 0;
     s.major = s.minor = 2;
     s.text.clear();
+    s.irigStatus = 0;
+    s.irigTime = 0.0;
 }
 FAKE_EXPORT void FakeSetResult(const char* name, i32 code) {
     std::lock_guard lock(State().mutex);
@@ -123,6 +127,11 @@ FAKE_EXPORT void FakeSetLocks(i32 major, i32 minor) {
 FAKE_EXPORT void FakeSetText(const char* bytes, i32 length) {
     std::lock_guard lock(State().mutex);
     State().text.assign(bytes, static_cast<std::size_t>(length));
+}
+FAKE_EXPORT void FakeSetIrig(i32 status, double time) {
+    std::lock_guard lock(State().mutex);
+    State().irigStatus = status;
+    State().irigTime = time;
 }
 FAKE_EXPORT const char* FakeCalls() {
     Script& s = State();
@@ -235,6 +244,15 @@ FAKE_EXPORT i32 OrvaneGetBitsyncEstimatedEsNo(i32 card, char* text) {
 FAKE_EXPORT i32 OrvaneGetBitsyncEstimatedEsNoCh2(i32 card, char* text) {
     WriteText(text);
     return Answer<i32>("OrvaneGetBitsyncEstimatedEsNoCh2", card);
+}
+
+FAKE_EXPORT i32 OrvaneDecomIrigGetStatus(i32 card, u8 channel, i32* status) {
+    *status = State().irigStatus;
+    return Answer<i32>("OrvaneDecomIrigGetStatus", card, channel);
+}
+FAKE_EXPORT i32 OrvaneDecomIrigGetNowTime(i32 card, u8 channel, double* time) {
+    *time = State().irigTime;
+    return Answer<i32>("OrvaneDecomIrigGetNowTime", card, channel);
 }
 
 // --- Exports that only record and answer -----------------------------------
@@ -431,12 +449,6 @@ FAKE_EXPORT i32 OrvaneDecomSimSetPremodFilterSelection(i32 a0, u8 a1, i32* a2) {
 }
 FAKE_EXPORT i32 OrvaneDecomSimSetDeviation(i32 a0, u8 a1, i32* a2) {
     return Answer<i32>("OrvaneDecomSimSetDeviation", a0, a1, a2);
-}
-FAKE_EXPORT i32 OrvaneDecomIrigGetStatus(i32 a0, u8 a1, i32* a2) {
-    return Answer<i32>("OrvaneDecomIrigGetStatus", a0, a1, a2);
-}
-FAKE_EXPORT i32 OrvaneDecomIrigGetNowTime(i32 a0, u8 a1, double* a2) {
-    return Answer<i32>("OrvaneDecomIrigGetNowTime", a0, a1, a2);
 }
 FAKE_EXPORT i32 OrvaneDecomIrigLoadSetup(i32 a0, u8 a1, setup::IrigSetupRecord* a2) {
     return Answer<i32>("OrvaneDecomIrigLoadSetup", a0, a1, a2);

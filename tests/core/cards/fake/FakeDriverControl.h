@@ -18,6 +18,8 @@ using SetClock = void (*)(std::uint32_t count);
 using SetLocks = void (*)(std::int32_t major, std::int32_t minor);
 // The bytes the text-valued bit-sync reads write, exactly `length` of them.
 using SetText = void (*)(const char* bytes, std::int32_t length);
+// What the IRIG reader answers.
+using SetIrig = void (*)(std::int32_t status, double time);
 // One call per line: the export's name, then its number arguments.
 using Calls = const char* (*)();
 
