@@ -94,12 +94,9 @@ bool progcardclass::ApplyStreamBertSetup() {
     if (!options_.bertEnabled) return false;
     StreamBlock* block = Stream(0);
     if (block == nullptr) return false;
-    busy_.store(1);
+    BusyScope busy(*this);
     ResetBertCounters();
-    if (SimulateMode()) {
-        busy_.store(0);
-        return true;
-    }
+    if (SimulateMode()) return true;
     const setup::BertSettings& bert = block->bert;
     BertSelectPattern(0, static_cast<std::int32_t>(bert.PatternIndex));
     BertSetClockRate(0, static_cast<std::int32_t>(bert.BitRate));
@@ -117,7 +114,6 @@ bool progcardclass::ApplyStreamBertSetup() {
         block->wend->LoadSetup();
     }
     block->simulator->SelectPremodFilter();
-    busy_.store(0);
     return true;
 }
 

@@ -7,13 +7,17 @@
 // whose number is the card counted from 1.
 //
 // Threads: the main thread constructs, loads and destroys; the update
-// thread polls the status. The busy flag is the only coordination: a poll
-// that finds it set returns at once with the values it had.
+// thread polls the status. A load, dump, flush, bypass change or BERT apply
+// holds the busy flag and the poll's turn: a poll that finds them taken
+// returns at once with the values it had, and such an operation waits for
+// a poll in progress to end, so the two never write a stream's live status
+// at the same time.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/cards/BitsyncDllTable.h"
@@ -166,6 +170,21 @@ class progcardclass {
     std::string& LastSetupFile(int stream) { return lastSetupFiles_.at(stream); }
 
   private:
+    // Sets the busy flag for its life and holds the poll's turn.
+    class BusyScope {
+      public:
+        explicit BusyScope(progcardclass& cards) : cards_(cards), turn_(cards.pollTurn_) {
+            cards_.busy_.store(1);
+        }
+        ~BusyScope() { cards_.busy_.store(0); }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+      private:
+        progcardclass& cards_;
+        std::lock_guard<std::mutex> turn_;
+    };
+
     bool StreamExists(int stream) const;
     // Logs `text` + nothing, numbered card + 1; the wrappers' failure line.
     void LogCardFailure(const char* text, std::int32_t card) const;
@@ -175,6 +194,8 @@ class progcardclass {
     bool ReadBitsyncText(int stream, setup::BitsyncOptionsRecord& options, const char* failureText,
                          const char* exceptionText, double setup::BitsyncOptionsRecord::*field,
                          bool withVoltageState);
+    // Steps 3-13 of a stream load, busy.
+    void LoadAndStart(int stream, std::int32_t card, std::int32_t channel, StreamBlock& block);
     double BitRateForSummary(StreamBlock& block) const;
     void ComputeFrameRates(int stream, StreamBlock& block);
     void PollStream(int stream, StreamBlock& block);
@@ -194,6 +215,7 @@ class progcardclass {
     SetupFileVersions fileVersions_;
     platform::Handle driverModule_ = platform::kInvalidHandle;
     std::atomic<std::uint8_t> busy_{0};
+    std::mutex pollTurn_;
     std::array<std::unique_ptr<StreamBlock>, kMaxStreams> streams_;
     std::array<std::int32_t, kMaxStreams> bitsyncPollCounters_{};
     std::array<std::string, kMaxStreams> lastSetupFiles_;

@@ -92,36 +92,28 @@ bool progcardclass::DisableDecomInterrupts(int stream) {
 }
 
 bool progcardclass::DumpDecomFrameBuffers(int stream) {
-    busy_.store(1);
-    const bool done =
-        ChannelCall(stream, "DumpDecomFrameBuffers Failed For Card ",
-                    [&](std::int32_t card, std::uint8_t second) {
-                        return CallSlot(table_.OrvaneDecomDumpLastFrameBuffers, card, second);
-                    });
-    busy_.store(0);
-    return done;
+    BusyScope busy(*this);
+    return ChannelCall(stream, "DumpDecomFrameBuffers Failed For Card ",
+                       [&](std::int32_t card, std::uint8_t second) {
+                           return CallSlot(table_.OrvaneDecomDumpLastFrameBuffers, card, second);
+                       });
 }
 
 bool progcardclass::FlushDecomFrameBuffers(int stream) {
-    busy_.store(1);
+    BusyScope busy(*this);
     // The dump windows' own buffers are cleared by the windows themselves.
-    const bool done =
-        ChannelCall(stream, "FlushDecomFrameBuffers Failed For Card ",
-                    [&](std::int32_t card, std::uint8_t second) {
-                        return CallSlot(table_.OrvaneDecomFlushFrameBuffers, card, second);
-                    });
-    busy_.store(0);
-    return done;
+    return ChannelCall(stream, "FlushDecomFrameBuffers Failed For Card ",
+                       [&](std::int32_t card, std::uint8_t second) {
+                           return CallSlot(table_.OrvaneDecomFlushFrameBuffers, card, second);
+                       });
 }
 
 bool progcardclass::SetBypassDma(int stream, bool bypass) {
-    busy_.store(1);
-    const bool done = ChannelCall(
+    BusyScope busy(*this);
+    return ChannelCall(
         stream, "Set Bypass Dma Failed For Card ", [&](std::int32_t card, std::uint8_t) {
             return CallSlot(table_.OrvaneSetBypassDma, card, static_cast<char>(bypass ? 1 : 0));
         });
-    busy_.store(0);
-    return done;
 }
 
 bool progcardclass::GetIfBypassDma(int stream, std::uint8_t& bypass) {

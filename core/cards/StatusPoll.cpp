@@ -92,6 +92,10 @@ void progcardclass::PollStream(int stream, StreamBlock& block) {
 
 void progcardclass::PollCardStatus() {
     if (!CheckDllCall()) return;
+    // A load or apply is running.
+    if (IsBusy()) return;
+    std::unique_lock<std::mutex> turn(pollTurn_, std::try_to_lock);
+    if (!turn.owns_lock()) return;
     for (int stream = 0; stream < kMaxStreams; ++stream) {
         if (StreamBlock* block = Stream(stream)) PollStream(stream, *block);
     }

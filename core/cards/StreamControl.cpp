@@ -43,12 +43,19 @@ void progcardclass::LoadDecomSetupAndStart(int stream) {
         SetLocksSearching(block);
         return;
     }
+    BusyScope busy(*this);
+    LoadAndStart(stream, card, channel, *block);
+    PublishStatusValues();
+    UpdateStreamSummary(stream);
+}
+
+void progcardclass::LoadAndStart(int stream, std::int32_t card, std::int32_t channel,
+                                 StreamBlock& block) {
     DisableStreamInterrupts(stream);
-    busy_.store(1);
     platform::Sleep(50);
-    SetLocksSearching(block);
+    SetLocksSearching(&block);
     SumWordLengths(stream);
-    setup::DecomSetupRecord& decom = block->decom;
+    setup::DecomSetupRecord& decom = block.decom;
     if (decom.bMajorFrameModeEnable != 0) {
         decom.FramesPerInterrupt = static_cast<std::int16_t>(decom.NumSubframes);
     }
@@ -70,26 +77,23 @@ void progcardclass::LoadDecomSetupAndStart(int stream) {
         }
     }
 
-    block->irig->LoadSetup();
+    block.irig->LoadSetup();
     if (options_.simStart) {
-        block->simulator->LoadSetup();
-        block->simulator->SetHeld(false);
-    } else if (block->simulator->Held()) {
-        block->simulator->LoadHeldSetup();
+        block.simulator->LoadSetup();
+        block.simulator->SetHeld(false);
+    } else if (block.simulator->Held()) {
+        block.simulator->LoadHeldSetup();
     } else {
-        block->simulator->LoadSetup();
+        block.simulator->LoadSetup();
     }
-    if (block->bitsync && !CardHasTarn(card)) {
-        block->bitsync->LoadSetup();
-    } else if (block->wend) {
-        block->wend->LoadSetup();
+    if (block.bitsync && !CardHasTarn(card)) {
+        block.bitsync->LoadSetup();
+    } else if (block.wend) {
+        block.wend->LoadSetup();
     }
 
     platform::Sleep(10);
     if (!failed) EnableStreamInterrupts(stream);
-    busy_.store(0);
-    PublishStatusValues();
-    UpdateStreamSummary(stream);
 }
 
 void progcardclass::StartStreamThread(int stream) {

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include "CardClientFixture.h"
 #include "core/cards/SimulatorAdapter.h"
 
@@ -145,6 +148,7 @@ TEST_F(StreamLoadTest, WhileBusyLoadsAndReadsReturnAtOnce) {
         clockRead = cards.GetClockCounter(1, count, flag);
         std::uint16_t value = 0;
         statusRead = cards.GetStatusValue(1, value);
+        cards.PollCardStatus();
         const auto after = Calls();
         callsWhileBusy.assign(after.begin() + static_cast<long>(before), after.end());
     };
@@ -208,6 +212,27 @@ TEST_F(StreamLoadTest, TheSummaryRowFollowsTheStreamsBitRate) {
     EXPECT_EQ(block.decom.BitRate, 4'096'000);
     EXPECT_DOUBLE_EQ(row.MinorFrameRate, 4'096'000.0 / (256 * 16));
     EXPECT_EQ(row.FilledFromStream, 1);
+}
+
+// The update thread polls while the main thread loads: the two take turns
+// on the streams' live status.
+TEST_F(StreamLoadTest, PollsAndLoadsTakeTurns) {
+    progcardclass& cards = StartPellCard();
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    std::thread poller([&] {
+        while (!stop.load()) {
+            cards.PollCardStatus();
+            polls.fetch_add(1);
+        }
+    });
+    for (int load = 0; load < 10; ++load) cards.LoadDecomSetupAndStart(load % 2);
+    stop.store(true);
+    poller.join();
+    EXPECT_GT(polls.load(), 0);
+    EXPECT_TRUE(cards.Stream(0)->threadRunning);
+    EXPECT_TRUE(cards.Stream(1)->threadRunning);
+    EXPECT_FALSE(cards.IsBusy());
 }
 
 }  // namespace
