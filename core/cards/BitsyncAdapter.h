@@ -1,0 +1,70 @@
+#pragma once
+
+// A stream's on-board bit synchronizer: its setup, its options block of
+// programmed settings and measurements, and the FSP mode. A read that finds
+// another read running answers success at once and leaves the caller's
+// block as it was.
+
+#include <atomic>
+#include <cstdint>
+
+#include "setup/BitsyncOptionsRecord.h"
+#include "setup/BitsyncSetupRecord.h"
+
+namespace core::cards {
+
+class progcardclass;
+
+class progbitsyncclass {
+  public:
+    progbitsyncclass(progcardclass& cards, int stream, std::int32_t cardWord, std::int32_t model,
+                     std::int32_t firmwareWord, bool kind1Or3, std::uint8_t option1,
+                     std::uint8_t option2);
+
+    bool GetStatus(std::int32_t& status);
+    bool LoadSetup();
+    bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]);
+    bool DisableFspSigQualMode();
+    bool GetFspCount(std::uint16_t& count);
+
+    bool GetProgrammedBitRate(setup::BitsyncOptionsRecord& out);
+    bool GetConfidenceLevel(setup::BitsyncOptionsRecord& out);
+    bool GetOperationalStatus(setup::BitsyncOptionsRecord& out);
+    bool GetLinkAnalysisStatus(setup::BitsyncOptionsRecord& out);
+    bool GetBIT(setup::BitsyncOptionsRecord& out);
+    bool GetLinkAnalysisBitCount(setup::BitsyncOptionsRecord& out);
+    bool GetLinkAnalysisErrorCount(setup::BitsyncOptionsRecord& out);
+    bool GetOffsetFrequency(setup::BitsyncOptionsRecord& out);
+    bool GetSignalVoltage(setup::BitsyncOptionsRecord& out);
+    bool GetEstimatedEsNo(setup::BitsyncOptionsRecord& out);
+
+    std::int32_t Model() const { return model_; }
+    bool Model4Or5() const { return model4Or5_ != 0; }
+    std::int32_t CardWord() const { return cardWord_; }
+    std::uint8_t& FspOption() { return fspOption_; }
+    bool FspEnabled() const { return fspEnabled_ != 0; }
+    std::int32_t LastStatus() const { return lastStatus_; }
+    bool NewerFirmware() const { return newerFirmware_ != 0; }
+    setup::BitsyncSetupRecord& Setup() { return setup_; }
+    const setup::BitsyncOptionsRecord& Options() const { return options_; }
+
+  private:
+    using Read = bool (progcardclass::*)(int, setup::BitsyncOptionsRecord&);
+    bool GuardedRead(Read read, setup::BitsyncOptionsRecord& out);
+
+    progcardclass& cards_;
+    std::atomic<std::uint8_t> busy_{0};
+    std::int32_t cardWord_;
+    std::int32_t model_;
+    std::uint8_t model4Or5_;
+    int stream_;
+    std::uint8_t fspOption_ = 0;
+    std::uint8_t fspEnabled_ = 0;
+    std::uint16_t fspCount_ = 0;
+    std::int32_t lastStatus_ = 0;
+    setup::BitsyncOptionsRecord options_{};
+    setup::BitsyncSetupRecord setup_{};
+    std::uint8_t newerFirmware_;
+};
+
+}  // namespace core::cards

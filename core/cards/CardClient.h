@@ -1,0 +1,235 @@
+#pragma once
+
+// The program's one card client: binds the driver library by name, opens
+// the cards, numbers the streams, keeps one StreamBlock per stream with its
+// device adapters, lays out the status area, and offers every card
+// operation by stream number. Failed card calls write one program-log line
+// whose number is the card counted from 1.
+//
+// Threads: the main thread constructs, loads and destroys; the update
+// thread polls the status. A load, dump, flush, bypass change or BERT apply
+// holds the busy flag and the poll's turn: a poll that finds them taken
+// returns at once with the values it had, and such an operation waits for
+// a poll in progress to end, so the two never write a stream's live status
+// at the same time.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/cards/BitsyncDllTable.h"
+#include "core/cards/CardClientOptions.h"
+#include "core/cards/CardDllTable.h"
+#include "core/cards/StatusArea.h"
+#include "core/cards/StreamBlock.h"
+#include "core/cards/StreamThreadHooks.h"
+#include "driver/exports/CardOpenRecord.h"
+#include "platform/Handles.h"
+#include "setup/BitsyncOptionsRecord.h"
+#include "setup/BitsyncSetupRecord.h"
+#include "setup/IrigSetupRecord.h"
+#include "setup/SimSetupRecord.h"
+#include "setup/WendRecords.h"
+
+namespace core::cards {
+
+// Versions of the sections of a stream's setup file.
+struct SetupFileVersions {
+    std::int32_t decom = 3;
+    std::int32_t bitsync = 3;
+    std::int32_t simulator = 2;
+    std::int32_t irig = 5;
+    std::int32_t wend = 1;
+};
+
+class progcardclass {
+  public:
+    explicit progcardclass(CardClientOptions options = {}, StreamThreadHooks* hooks = nullptr);
+    ~progcardclass();
+    progcardclass(const progcardclass&) = delete;
+    progcardclass& operator=(const progcardclass&) = delete;
+
+    // --- Binding and set-up ---------------------------------------------
+    bool CheckDllCall();
+    bool IsDriverBound() const { return driverModule_ != platform::kInvalidHandle; }
+    // Card index and channel (0 own, 1 daughter) of a stream; a stream past
+    // the last gives card = card count, an index the driver refuses.
+    void StreamToCard(int stream, std::int32_t& card, std::int32_t& channel) const;
+    bool LoadCardDll(std::string& text);
+    bool LoadTarnDll(std::string& text);
+    bool ReadDllInfo(std::int32_t& cardCount, std::int32_t& streamCount, std::uint8_t& dosMode,
+                     std::uint8_t& simulateMode);
+    bool OpenCards();
+    void ClearOpenRecord();
+    void AllocStreamBlocks();
+    void InitStatusArea();
+    void InitDaughterDevices(int stream);
+    void PublishStatusValues();
+    // One step of the stream's LED flash (the main form's 50 ms timer).
+    void FlashCardLeds(int stream);
+
+    // --- Stream control -------------------------------------------------
+    void LoadDecomSetupAndStart(int stream);
+    void StartStreamThread(int stream);
+    void StopStreamThread(int stream);
+    bool EnableStreamInterrupts(int stream);
+    bool DisableStreamInterrupts(int stream);
+    std::int32_t SumWordLengths(int stream);
+    void UpdateStreamSummary(int stream);
+    void PollCardStatus();
+    void FixLoopBandwidth(setup::BitsyncSetupRecord& record) const;
+
+    // --- Decommutator ---------------------------------------------------
+    bool GetFrameLockState(int stream);
+    bool GetStatusValue(int stream, std::uint16_t& value);
+    bool GetClockCounter(int stream, std::uint32_t& count, std::uint8_t& flag);
+    bool EnableDecomInterrupts(int stream);
+    bool DisableDecomInterrupts(int stream);
+    bool DumpDecomFrameBuffers(int stream);
+    bool FlushDecomFrameBuffers(int stream);
+    bool SetBypassDma(int stream, bool bypass);
+    bool GetIfBypassDma(int stream, std::uint8_t& bypass);
+    bool GetThreadStats(int stream);
+    bool CheckCardRouting(int stream) const;
+
+    // --- Simulator and IRIG ---------------------------------------------
+    bool ValidateSimSetup(int stream, setup::SimSetupRecord& record, std::string& text);
+    bool GetSimUnderflow(int stream, bool& underflow);
+    bool SetSimPremodFilter(int stream, std::int32_t* index);
+    bool SetSimDeviation(int stream, std::int32_t* value);
+    bool LoadSimSetup(int stream, setup::SimSetupRecord& record, setup::UserDefWaveRecord* waves,
+                      bool hold);
+    bool GetIrigStatus(int stream, std::int32_t& status);
+    bool GetIrigNowTime(int stream, double& seconds);
+    bool SeedIrigTime(int stream, bool hasGenerator, double seconds);
+    bool SeedIrigGenTime(int stream, bool hasGenerator, double seconds);
+    bool LoadIrigSetup(int stream, bool hasGenerator, setup::IrigSetupRecord& record);
+
+    // --- Bit synchronizers (the ...Ch2 export for a daughter stream) ----
+    bool GetBitsyncStatus(int stream, std::int32_t& status);
+    bool LoadBitsyncSetup(int stream, const setup::BitsyncSetupRecord& record);
+    bool GetBitsyncProgrammedBitRate(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetBitsyncConfidenceLevel(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetBitsyncOperationalStatus(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetLinkAnalysisStatus(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetBitsyncBIT(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetLinkAnalysisBitCount(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetLinkAnalysisErrorCount(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetOffsetFrequency(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetSignalVoltage(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetEstimatedEsNo(int stream, setup::BitsyncOptionsRecord& options);
+    bool GetFspOption(int stream, std::uint8_t& option);
+    bool EnableFspSigQualMode(int stream, const std::uint32_t (&mode)[5]);
+    bool DisableFspSigQualMode(int stream);
+    bool GetFspCount(int stream, std::uint16_t& count);
+
+    // --- Wend demodulator -----------------------------------------------
+    bool GetWendStatus(int stream, setup::WendStatusRecord& status);
+    bool LoadWendSetup(int stream, setup::WendSetupRecord& setup);
+    bool SendWendResetCmd(int stream);
+
+    // --- BERT (card 0, channel 0; statistics in stream 0's settings) ----
+    bool BertSwitchModes(std::uint8_t mode);
+    bool BertSelectPattern(std::int32_t card, std::int32_t pattern);
+    bool BertSetClockRate(std::int32_t card, std::int32_t rate);
+    bool BertSetOutputCode(std::int32_t card, std::int32_t code);
+    bool BertSetInputSource(std::int32_t card, std::int32_t source);
+    bool BertSetPolarity(std::int32_t card, std::uint8_t polarity, std::uint8_t second);
+    bool BertSetKnownError(std::int32_t card, std::uint8_t value);
+    bool BertGetBitErrorRate(std::int32_t card);
+    void ResetBertCounters();
+    bool ApplyStreamBertSetup();
+
+    // --- State ----------------------------------------------------------
+    std::int32_t CardCount() const { return cardCount_; }
+    std::int32_t StreamCount() const { return streamCount_; }
+    bool DosMode() const { return dosMode_ != 0; }
+    bool SimulateMode() const { return simulateMode_ != 0; }
+    bool SharedMemOutput() const { return sharedMemOutput_ != 0; }
+    bool IsBusy() const { return busy_.load() != 0; }
+    StreamBlock* Stream(int stream) const;
+    StatusArea* Area() const { return statusArea_; }
+    const driver::CardOpenRecord& OpenRecord() const { return openRecord_; }
+    const CardDllTable& Table() const { return table_; }
+    const BitsyncDllTable& TarnTable() const { return tarnTable_; }
+    bool TarnBound() const { return tarnBound_; }
+    platform::Handle DriverModule() const { return driverModule_; }
+    const std::string& DirectorySuffix() const { return directorySuffix_; }
+    const SetupFileVersions& FileVersions() const { return fileVersions_; }
+    const CardClientOptions& Options() const { return options_; }
+    bool CardHasTarn(std::int32_t card) const;
+    // Written by the decommutator setup page; used when the stream's input
+    // source is the Tarn (3).
+    void SetTarnInputRouting(int stream, std::int32_t selection);
+    std::int32_t LastTarnStatus(int stream) const;
+    // 0x7FFFFFFF idle; the main form sets 0 to start a flash and 100 to end it.
+    std::int32_t& LedFlashCounter(int stream) { return ledFlash_.at(stream); }
+    std::string& LastSetupFile(int stream) { return lastSetupFiles_.at(stream); }
+
+  private:
+    // Sets the busy flag for its life and holds the poll's turn.
+    class BusyScope {
+      public:
+        explicit BusyScope(progcardclass& cards) : cards_(cards), turn_(cards.pollTurn_) {
+            cards_.busy_.store(1);
+        }
+        ~BusyScope() { cards_.busy_.store(0); }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+      private:
+        progcardclass& cards_;
+        std::lock_guard<std::mutex> turn_;
+    };
+
+    bool StreamExists(int stream) const;
+    // Logs `text` + nothing, numbered card + 1; the wrappers' failure line.
+    void LogCardFailure(const char* text, std::int32_t card) const;
+    // The shared path of a channel call: guard, map, call, log on failure.
+    template <class Call>
+    bool ChannelCall(int stream, const char* failureText, Call&& call);
+    bool ReadBitsyncText(int stream, setup::BitsyncOptionsRecord& options, const char* failureText,
+                         const char* exceptionText, double setup::BitsyncOptionsRecord::*field,
+                         bool withVoltageState);
+    // Steps 3-13 of a stream load, busy.
+    void LoadAndStart(int stream, std::int32_t card, std::int32_t channel, StreamBlock& block);
+    double BitRateForSummary(StreamBlock& block) const;
+    void ComputeFrameRates(int stream, StreamBlock& block);
+    void PollStream(int stream, StreamBlock& block);
+    std::int32_t TarnBitsyncStatus(int stream, std::int32_t card, std::int32_t channel);
+
+    CardClientOptions options_;
+    StreamThreadHooks defaultHooks_;
+    StreamThreadHooks* hooks_;
+    CardDllTable table_;
+    std::int32_t cardCount_ = 0;
+    std::int32_t streamCount_ = 0;
+    std::uint8_t dosMode_ = 0;
+    std::uint8_t simulateMode_ = 0;
+    std::uint8_t sharedMemOutput_ = 0;
+    StatusArea* statusArea_ = nullptr;
+    std::unique_ptr<StatusArea> privateArea_;
+    SetupFileVersions fileVersions_;
+    platform::Handle driverModule_ = platform::kInvalidHandle;
+    std::atomic<std::uint8_t> busy_{0};
+    std::mutex pollTurn_;
+    std::array<std::unique_ptr<StreamBlock>, kMaxStreams> streams_;
+    std::array<std::int32_t, kMaxStreams> bitsyncPollCounters_{};
+    std::array<std::string, kMaxStreams> lastSetupFiles_;
+    std::array<std::int32_t, kMaxStreams> ledFlash_{};
+    driver::CardOpenRecord openRecord_{};
+    std::array<std::uint8_t, kMaxStreams> hasTarn_{};
+    std::array<std::int32_t, kMaxStreams> tarnRouting_{};
+    std::array<std::int32_t, kMaxStreams> lastTarnStatus_{};
+    std::string directorySuffix_;
+    BitsyncDllTable tarnTable_;
+    bool tarnBound_ = false;
+    platform::Handle tarnModule_ = platform::kInvalidHandle;
+};
+
+inline constexpr std::int32_t kLedIdle = 0x7FFFFFFF;
+
+}  // namespace core::cards

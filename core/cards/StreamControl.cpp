@@ -1,0 +1,173 @@
+// Loading and starting a stream, its data-ready thread and interrupts, and
+// its summary row.
+
+#include <algorithm>
+#include <limits>
+
+#include "common/ProgramLog.h"
+#include "core/cards/BitsyncAdapter.h"
+#include "core/cards/CardCall.h"
+#include "core/cards/IrigAdapter.h"
+#include "core/cards/SimulatorAdapter.h"
+#include "core/cards/WendAdapter.h"
+#include "platform/Event.h"
+#include "platform/Sleep.h"
+
+namespace core::cards {
+namespace {
+
+constexpr std::uint32_t kInputSourceTarn = 3;
+constexpr std::uint32_t kInputSourceBitsync = 4;
+constexpr std::uint32_t kInputSourceSimulator = 5;
+constexpr std::int32_t kDefaultBitRate = 1'024'000;
+
+void SetLocksSearching(StreamBlock* block) {
+    if (block == nullptr) return;
+    block->live.majorLock = kLockSearch;
+    block->live.minorLock = kLockSearch;
+}
+
+}  // namespace
+
+void progcardclass::LoadDecomSetupAndStart(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (!CheckDllCall()) {
+        SetLocksSearching(block);
+        return;
+    }
+    std::int32_t card = 0;
+    std::int32_t channel = 0;
+    StreamToCard(stream, card, channel);
+    if (block == nullptr) return;
+    if (IsBusy()) {
+        SetLocksSearching(block);
+        return;
+    }
+    BusyScope busy(*this);
+    LoadAndStart(stream, card, channel, *block);
+    PublishStatusValues();
+    UpdateStreamSummary(stream);
+}
+
+void progcardclass::LoadAndStart(int stream, std::int32_t card, std::int32_t channel,
+                                 StreamBlock& block) {
+    DisableStreamInterrupts(stream);
+    platform::Sleep(50);
+    SetLocksSearching(&block);
+    SumWordLengths(stream);
+    setup::DecomSetupRecord& decom = block.decom;
+    if (decom.bMajorFrameModeEnable != 0) {
+        decom.FramesPerInterrupt = static_cast<std::int16_t>(decom.NumSubframes);
+    }
+    UpdateStreamSummary(stream);
+
+    bool failed = false;
+    const std::int32_t status =
+        CallSlot(table_.OrvaneDecomLoadSetupAndStart, card, channel == 1 ? 1 : 0, &decom);
+    if (status != 0) {
+        common::LogInfo("Load Decom Setup Failed For Card " + std::to_string(card + 1) +
+                            (channel == 1 ? " (Daughter) : " : " (Mother) : "),
+                        card + 1, false);
+        failed = true;
+    } else if (CardHasTarn(card)) {
+        const std::int32_t routing =
+            decom.eInputSource == kInputSourceTarn ? tarnRouting_[stream] : 0;
+        if (CallTarn(tarnTable_.TARNSetORVA_InputRoutingSelection, channel, routing, card) == 0) {
+            failed = true;
+        }
+    }
+
+    block.irig->LoadSetup();
+    if (options_.simStart) {
+        block.simulator->LoadSetup();
+        block.simulator->SetHeld(false);
+    } else if (block.simulator->Held()) {
+        block.simulator->LoadHeldSetup();
+    } else {
+        block.simulator->LoadSetup();
+    }
+    if (block.bitsync && !CardHasTarn(card)) {
+        block.bitsync->LoadSetup();
+    } else if (block.wend) {
+        block.wend->LoadSetup();
+    }
+
+    platform::Sleep(10);
+    if (!failed) EnableStreamInterrupts(stream);
+}
+
+void progcardclass::StartStreamThread(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr) return;
+    StopStreamThread(stream);
+    hooks_->Start(stream, *block);
+    block->threadRunning = true;
+}
+
+void progcardclass::StopStreamThread(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr || !block->threadRunning) return;
+    hooks_->RequestStop(stream);
+    platform::Sleep(10);
+    // Wakes the reader out of its wait on the driver's frame event.
+    platform::SetEvent(block->frameEvent);
+    platform::Sleep(10);
+    hooks_->Join(stream);
+    block->threadRunning = false;
+    SetLocksSearching(block);
+    // A stopped stream measures nothing.
+    block->live.bitRate = 0;
+    block->live.clockReadOnce = false;
+    ComputeFrameRates(stream, *block);
+}
+
+bool progcardclass::EnableStreamInterrupts(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr || block->active == 0) return false;
+    if (!EnableDecomInterrupts(stream)) return false;
+    StartStreamThread(stream);
+    hooks_->ClearLostFrames(stream);
+    return true;
+}
+
+bool progcardclass::DisableStreamInterrupts(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr || block->active == 0) return false;
+    StopStreamThread(stream);
+    return DisableDecomInterrupts(stream);
+}
+
+std::int32_t progcardclass::SumWordLengths(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr) return 0;
+    const int words = std::clamp<int>(block->decom.WordsPerFrame, 0, setup::kDecomWordEntries);
+    std::int64_t bits = 0;
+    for (int i = 0; i < words; ++i) bits += block->decom.Words[i].WordLen;
+    block->live.bitsPerMinorFrame = static_cast<std::int32_t>(
+        std::min<std::int64_t>(bits, std::numeric_limits<std::int32_t>::max()));
+    return block->live.bitsPerMinorFrame;
+}
+
+double progcardclass::BitRateForSummary(StreamBlock& block) const {
+    switch (block.decom.eInputSource) {
+        case kInputSourceBitsync:
+            if (block.bitsync) return block.bitsync->Setup().BitRate;
+            if (block.wend) return block.wend->Setup().BitRate;
+            return kDefaultBitRate;
+        case kInputSourceSimulator:
+            if (block.simulator) return block.simulator->Setup().SimBitRate;
+            return kDefaultBitRate;
+        default:
+            return kDefaultBitRate;
+    }
+}
+
+void progcardclass::UpdateStreamSummary(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr || stream >= streamCount_) return;
+    block->decom.BitRate = static_cast<std::int32_t>(
+        std::min(BitRateForSummary(*block), double(std::numeric_limits<std::int32_t>::max())));
+    FillSummaryRow(block->decom, true, statusArea_->Header.Rows[stream]);
+}
+
+}  // namespace core::cards

@@ -1,0 +1,239 @@
+#include <atomic>
+#include <thread>
+
+#include "CardClientFixture.h"
+#include "core/cards/SimulatorAdapter.h"
+
+namespace test {
+namespace {
+
+using core::cards::progcardclass;
+
+std::vector<std::string> Names(const std::vector<std::string>& calls) {
+    std::vector<std::string> names;
+    for (const auto& call : calls) names.push_back(call.substr(0, call.find(' ')));
+    return names;
+}
+
+bool Contains(const std::vector<std::string>& calls, const std::string& name) {
+    for (const auto& n : Names(calls)) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
+class StreamLoadTest : public CardClientTest {
+  protected:
+    // One card: a Pell bit synchronizer (kind 4) on channel A and a daughter
+    // decommutator with a Pell (kind 2) on channel B.
+    progcardclass& StartPellCard(core::cards::CardClientOptions options = {}) {
+        driver::CardOpenRecord record{};
+        SetCard(record, 0, true, 4, 2);
+        Open(record);
+        return Start(std::move(options));
+    }
+};
+
+TEST_F(StreamLoadTest, ALoadRunsItsStepsInOrder) {
+    progcardclass& cards = StartPellCard();
+    ClearCalls();
+    cards.LoadDecomSetupAndStart(0);
+    const std::vector<std::string> expected = {
+        "OrvaneDecomDisableInterrupts",  // the stream is stopped first
+        "OrvaneDecomLoadSetupAndStart",   "OrvaneDecomIrigLoadSetup",
+        "OrvaneDecomIrigSetTrackMode",
+        "OrvaneDecomIrigSetGenTrackMode",  // card word 2: the card has a generator
+        "OrvaneDecomSimLoadSetup2",       "OrvaneDecomSimSetPremodFilterSelection",
+        "OrvaneDecomSimSetDeviation",     "OrvaneLoadBitsyncSetup",
+        "OrvaneDecomEnableInterrupts",
+    };
+    EXPECT_EQ(Names(NewCalls()), expected);
+    EXPECT_EQ(hooks_.events, std::vector<std::string>{"start 0"});
+    EXPECT_TRUE(cards.Stream(0)->threadRunning);
+    EXPECT_FALSE(cards.IsBusy());
+}
+
+TEST_F(StreamLoadTest, ADaughterStreamLoadsItsOwnChannel) {
+    progcardclass& cards = StartPellCard();
+    ClearCalls();
+    cards.LoadDecomSetupAndStart(1);
+    const auto calls = NewCalls();
+    EXPECT_EQ(calls[1].rfind("OrvaneDecomLoadSetupAndStart 0 1", 0), 0u) << calls[1];
+    EXPECT_TRUE(Contains(calls, "OrvaneLoadBitsyncSetupCh2"));
+    EXPECT_FALSE(Contains(calls, "OrvaneLoadBitsyncSetup"));
+}
+
+TEST_F(StreamLoadTest, AFailedDecomLoadStillAppliesTheDevicesButDoesNotStart) {
+    struct Case {
+        int stream;
+        const char* line;
+    };
+    for (const Case c : {Case{0, "Load Decom Setup Failed For Card 1 (Mother) : "},
+                         Case{1, "Load Decom Setup Failed For Card 1 (Daughter) : "}}) {
+        progcardclass& cards = StartPellCard();
+        Result("OrvaneDecomLoadSetupAndStart", 5);
+        ClearCalls();
+        hooks_.events.clear();
+        cards.LoadDecomSetupAndStart(c.stream);
+        const auto calls = NewCalls();
+        EXPECT_TRUE(Contains(calls, "OrvaneDecomIrigLoadSetup"));
+        EXPECT_TRUE(Contains(calls, "OrvaneDecomSimLoadSetup2"));
+        EXPECT_TRUE(Contains(
+            calls, c.stream == 0 ? "OrvaneLoadBitsyncSetup" : "OrvaneLoadBitsyncSetupCh2"));
+        EXPECT_FALSE(Contains(calls, "OrvaneDecomEnableInterrupts"));
+        EXPECT_TRUE(hooks_.events.empty());
+        const auto lines = LogStarting(c.line);
+        ASSERT_EQ(lines.size(), 1u) << c.line;
+        EXPECT_EQ(lines[0].number, 1);
+        client_.reset();
+        Result("OrvaneDecomLoadSetupAndStart", 0);
+    }
+}
+
+TEST_F(StreamLoadTest, ATarnCardRoutesItsInputAndAFailedRoutingKeepsTheStreamStopped) {
+    struct Case {
+        std::int32_t routingResult;
+        std::uint32_t inputSource;
+        const char* routingCall;
+        bool started;
+    };
+    for (const Case c : {Case{1, 3, "TARNSetORVA_InputRoutingSelection 0 2 0", true},
+                         Case{1, 5, "TARNSetORVA_InputRoutingSelection 0 0 0", true},
+                         Case{0, 3, "TARNSetORVA_InputRoutingSelection 0 2 0", false}}) {
+        LoadFakeTarn(c.routingResult);
+        driver::CardOpenRecord record{};
+        SetCard(record, 0, false, 6);
+        Open(record);
+        progcardclass& cards = Start();
+        cards.SetTarnInputRouting(0, 2);
+        cards.Stream(0)->decom.eInputSource = c.inputSource;
+        ClearCalls();
+        cards.LoadDecomSetupAndStart(0);
+        const auto tarn = TarnCalls();
+        EXPECT_EQ(tarn.back(), c.routingCall);
+        const auto calls = NewCalls();
+        EXPECT_EQ(Contains(calls, "OrvaneDecomEnableInterrupts"), c.started);
+        // The Tarn's channels are set up through the bit-sync library, not the driver.
+        EXPECT_FALSE(Contains(calls, "OrvaneLoadBitsyncSetup"));
+        client_.reset();
+        platform::FreeModule(tarn_);
+        tarn_ = platform::kInvalidHandle;
+    }
+}
+
+TEST_F(StreamLoadTest, MajorFrameModeTakesOneMajorFramePerInterrupt) {
+    progcardclass& cards = StartPellCard();
+    cards.Stream(0)->decom.bMajorFrameModeEnable = 1;
+    cards.Stream(0)->decom.NumSubframes = 32;
+    ClearCalls();
+    cards.LoadDecomSetupAndStart(0);
+    EXPECT_EQ(NewCalls()[1], "OrvaneDecomLoadSetupAndStart 0 0 32");
+}
+
+TEST_F(StreamLoadTest, WhileBusyLoadsAndReadsReturnAtOnce) {
+    progcardclass& cards = StartPellCard();
+    cards.Stream(1)->live.majorLock = 2;
+    cards.Stream(1)->live.minorLock = 2;
+    std::vector<std::string> callsWhileBusy;
+    bool lockRead = false;
+    bool clockRead = false;
+    bool statusRead = false;
+    hooks_.onStart = [&](int) {
+        ASSERT_TRUE(cards.IsBusy());
+        const auto before = Calls().size();
+        cards.LoadDecomSetupAndStart(1);
+        lockRead = cards.GetFrameLockState(1);
+        std::uint32_t count = 99;
+        std::uint8_t flag = 0;
+        clockRead = cards.GetClockCounter(1, count, flag);
+        std::uint16_t value = 0;
+        statusRead = cards.GetStatusValue(1, value);
+        cards.PollCardStatus();
+        const auto after = Calls();
+        callsWhileBusy.assign(after.begin() + static_cast<long>(before), after.end());
+    };
+    cards.LoadDecomSetupAndStart(0);
+    EXPECT_TRUE(callsWhileBusy.empty());
+    EXPECT_TRUE(lockRead);
+    EXPECT_TRUE(clockRead);
+    EXPECT_TRUE(statusRead);
+    EXPECT_EQ(cards.Stream(1)->live.majorLock, 1);
+    EXPECT_EQ(cards.Stream(1)->live.minorLock, 1);
+    EXPECT_FALSE(cards.Stream(1)->threadRunning);
+}
+
+// The driver refuses a simulator setup without a bit rate and hands the
+// record back as its defaults: the held load must not lose the operator's.
+TEST_F(StreamLoadTest, AHeldSimulatorLoadKeepsTheOperatorsSetupAndReportsTheRefusal) {
+    progcardclass& cards = StartPellCard();
+    auto& simulator = *cards.Stream(0)->simulator;
+    ASSERT_TRUE(simulator.Held());
+    simulator.Setup().SimBitRate = 2'000'000;
+    simulator.Setup().CommonWordValue = 0x1234;
+    simulator.Setup().Words[5].SimValue = 0x0BAD;
+    ClearCalls();
+    cards.LoadDecomSetupAndStart(0);
+    EXPECT_EQ(simulator.Setup().SimBitRate, 2'000'000u);
+    EXPECT_EQ(simulator.Setup().CommonWordValue, 0x1234u);
+    EXPECT_EQ(simulator.Setup().Words[5].SimValue, 0x0BAD);
+    EXPECT_FALSE(simulator.LoadingHeld());
+    bool sentHeld = false;
+    for (const auto& call : NewCalls()) {
+        sentHeld = sentHeld || call == "OrvaneDecomSimLoadSetup2 0 0 0 1";
+    }
+    EXPECT_TRUE(sentHeld);
+    const auto refused = LogStarting("Load Sim Setup Failed For Card ");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].number, 1);
+}
+
+TEST_F(StreamLoadTest, StartedWithSimStartTheSimulatorRunsAtItsRate) {
+    core::cards::CardClientOptions options;
+    options.simStart = true;
+    progcardclass& cards = StartPellCard(options);
+    cards.Stream(0)->simulator->Setup().SimBitRate = 2'000'000;
+    ClearCalls();
+    cards.LoadDecomSetupAndStart(0);
+    bool sentRunning = false;
+    for (const auto& call : NewCalls()) {
+        sentRunning = sentRunning || call == "OrvaneDecomSimLoadSetup2 0 0 2000000 0";
+    }
+    EXPECT_TRUE(sentRunning);
+    EXPECT_FALSE(cards.Stream(0)->simulator->Held());
+}
+
+TEST_F(StreamLoadTest, TheSummaryRowFollowsTheStreamsBitRate) {
+    progcardclass& cards = StartPellCard();
+    auto& block = *cards.Stream(0);
+    block.decom.eInputSource = 5;  // the simulator
+    block.simulator->Setup().SimBitRate = 4'096'000;
+    cards.LoadDecomSetupAndStart(0);
+    const auto& row = cards.Area()->Header.Rows[0];
+    EXPECT_EQ(block.decom.BitRate, 4'096'000);
+    EXPECT_DOUBLE_EQ(row.MinorFrameRate, 4'096'000.0 / (256 * 16));
+    EXPECT_EQ(row.FilledFromStream, 1);
+}
+
+// The update thread polls while the main thread loads: the two take turns
+// on the streams' live status.
+TEST_F(StreamLoadTest, PollsAndLoadsTakeTurns) {
+    progcardclass& cards = StartPellCard();
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    std::thread poller([&] {
+        while (!stop.load()) {
+            cards.PollCardStatus();
+            polls.fetch_add(1);
+        }
+    });
+    for (int load = 0; load < 10; ++load) cards.LoadDecomSetupAndStart(load % 2);
+    stop.store(true);
+    poller.join();
+    EXPECT_GT(polls.load(), 0);
+    EXPECT_TRUE(cards.Stream(0)->threadRunning);
+    EXPECT_TRUE(cards.Stream(1)->threadRunning);
+    EXPECT_FALSE(cards.IsBusy());
+}
+
+}  // namespace
+}  // namespace test

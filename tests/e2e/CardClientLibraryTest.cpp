@@ -1,0 +1,130 @@
+// The program's card client over the real driver library, loaded by name:
+// on virtual cards of the stand-in kernel driver and in simulation, every
+// stream loaded and started, then the status poll.
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "CardLibrary.h"
+#include "core/cards/BitsyncAdapter.h"
+#include "core/cards/CardClient.h"
+#include "core/cards/WendAdapter.h"
+#include "platform/Event.h"
+#include "setup/TimeTag.h"
+
+namespace {
+
+using core::cards::progcardclass;
+
+class CardClientLibraryTest : public test::CardLibraryTest {
+  protected:
+    // Loads and starts every stream with four frames a block, then copies one
+    // block of each into its frame copy, as the stream's reader does.
+    void LoadAndStartEveryStream(progcardclass& cards) {
+        for (int stream = 0; stream < cards.StreamCount(); ++stream) {
+            cards.Stream(stream)->decom.FramesPerInterrupt = 4;
+            cards.LoadDecomSetupAndStart(stream);
+            ASSERT_TRUE(cards.Stream(stream)->threadRunning) << "stream " << stream;
+        }
+        for (int stream = 0; stream < cards.StreamCount(); ++stream) {
+            core::cards::StreamBlock& block = *cards.Stream(stream);
+            ASSERT_NE(block.frameBuffer, nullptr);
+            ASSERT_EQ(platform::WaitForObject(block.frameEvent, 10'000),
+                      platform::WaitResult::Signalled)
+                << "stream " << stream;
+            std::memcpy(block.frameCopy, block.frameBuffer, block.decom.BlockLength);
+        }
+    }
+
+    // The clock counts for a second before its first reading.
+    static void PollAfterASecond(progcardclass& cards) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        cards.PollCardStatus();
+    }
+
+    static void ExpectPublished(progcardclass& cards, int stream) {
+        double published[core::cards::kStatusFieldCount];
+        std::memcpy(published, cards.Area()->Streams[stream].StatusValues, sizeof(published));
+        const auto& live = cards.Stream(stream)->live;
+        for (int i = 0; i < core::cards::kStatusFieldCount; ++i) {
+            EXPECT_EQ(published[i], live.statusValues[i]) << "stream " << stream << " value " << i;
+        }
+        EXPECT_EQ(cards.Area()->Header.Rows[stream].FilledFromStream, 1);
+    }
+};
+
+TEST_F(CardClientLibraryTest, VirtualCardsRunEveryStreamAndPublishTheirStatus) {
+    Write("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+          "[card]\nchannels = 2\nbit-rate = 2000000\ndaughter-a = pell-v2-20\n\n"
+          "[card]\nbit-rate = 1250000\ndaughter-a = wend\n");
+    core::cards::CardClientOptions options;
+    options.simStart = true;
+    progcardclass cards(options);
+    ASSERT_TRUE(cards.IsDriverBound());
+    EXPECT_FALSE(cards.SimulateMode());
+    ASSERT_EQ(cards.CardCount(), 2);
+    ASSERT_EQ(cards.StreamCount(), 3);
+    EXPECT_NE(cards.Stream(0)->bitsync, nullptr);
+    EXPECT_NE(cards.Stream(2)->wend, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(LoadAndStartEveryStream(cards));
+    // The virtual card's clock counter counts what the test gives it.
+    const platform::Handle standIn = platform::LoadModule("windrvr6");
+    const auto setCounts =
+        reinterpret_cast<int (*)(int, int, std::uint32_t, std::uint32_t, std::uint8_t)>(
+            platform::GetModuleSymbol(standIn, "VcardSetBertCounts"));
+    ASSERT_NE(setCounts, nullptr);
+    const std::uint32_t counted[] = {2'000'000, 1'999'999, 1'250'000};
+    for (int stream = 0; stream < 3; ++stream) {
+        ASSERT_EQ(setCounts(stream == 2 ? 1 : 0, stream == 1 ? 1 : 0, counted[stream], 0, 0), 1);
+    }
+    // Locked on both frames, clock valid.
+    const auto poke = reinterpret_cast<int (*)(int, int, std::uint32_t, int, std::uint32_t)>(
+        platform::GetModuleSymbol(standIn, "VcardPoke"));
+    ASSERT_NE(poke, nullptr);
+    for (int stream = 0; stream < 3; ++stream) {
+        const std::uint32_t lockRegister = (stream == 1 ? 64 : 0) + 8;
+        ASSERT_EQ(poke(stream == 2 ? 1 : 0, 3, lockRegister, 1, 0x0A), 1);
+    }
+    platform::FreeModule(standIn);
+    PollAfterASecond(cards);
+    for (int stream = 0; stream < cards.StreamCount(); ++stream) {
+        const auto& live = cards.Stream(stream)->live;
+        EXPECT_EQ(live.majorLock, 2) << "stream " << stream;
+        EXPECT_EQ(live.minorLock, 2) << "stream " << stream;
+        EXPECT_EQ(live.statusValues[0], 3.0) << "stream " << stream;
+        EXPECT_EQ(live.bitRate, counted[stream]) << "stream " << stream;
+        EXPECT_GT(live.minorFrameRate, 0.0) << "stream " << stream;
+        EXPECT_GT(live.frameTime, 0.0) << "stream " << stream;
+        EXPECT_NE(live.statusValues[4], 0.0) << "stream " << stream;
+        ExpectPublished(cards, stream);
+    }
+    // A refused second read within the second keeps the rate.
+    const std::uint32_t rate = cards.Stream(0)->live.bitRate;
+    cards.PollCardStatus();
+    EXPECT_EQ(cards.Stream(0)->live.bitRate, rate);
+}
+
+TEST_F(CardClientLibraryTest, SimulatedCardsRunEveryStreamAndPublishTheirStatus) {
+    Write("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
+          "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n");
+    core::cards::CardClientOptions options;
+    options.simStart = true;
+    progcardclass cards(options);
+    ASSERT_TRUE(cards.IsDriverBound());
+    EXPECT_TRUE(cards.SimulateMode());
+    ASSERT_EQ(cards.CardCount(), 2);
+    ASSERT_GE(cards.StreamCount(), 2);
+
+    ASSERT_NO_FATAL_FAILURE(LoadAndStartEveryStream(cards));
+    PollAfterASecond(cards);
+    for (int stream = 0; stream < cards.StreamCount(); ++stream) {
+        const auto& live = cards.Stream(stream)->live;
+        EXPECT_GT(live.bitRate, 0u) << "stream " << stream;
+        EXPECT_GT(live.frameTime, 0.0) << "stream " << stream;
+        ExpectPublished(cards, stream);
+    }
+}
+
+}  // namespace
