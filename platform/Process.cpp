@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/Module.h"
 #include "platform/Paths.h"
 
 extern char** environ;
@@ -224,8 +225,14 @@ Handle StartProcess(const std::string& applicationPath, const std::string& comma
                                     : applicationPath;
     if (program.empty()) return kInvalidHandle;
     if (arguments.empty()) arguments.push_back(program);
-    const std::string path = ResolveProgram(program);
+    return StartProgram(ResolveProgram(program), std::move(arguments), idlePriority,
+                        workingFolder);
+}
 
+Handle StartProgram(const std::string& path, std::vector<std::string> arguments,
+                    bool idlePriority, const std::string& workingFolder) {
+    if (path.empty()) return kInvalidHandle;
+    if (arguments.empty()) arguments.push_back(path);
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -240,6 +247,32 @@ Handle StartProcess(const std::string& applicationPath, const std::string& comma
         ::waitpid(pid, nullptr, 0);
     }
     return handle;
+}
+
+std::string FindProgramFile(const std::string& programName) {
+    constexpr std::size_t kExeLength = 4;
+    std::string name = programName;
+    if (name.size() > kExeLength &&
+        EqualIgnoringAsciiCase(std::string_view(name).substr(name.size() - kExeLength), ".exe")) {
+        name.erase(name.size() - kExeLength);
+    }
+    if (name.empty() || name.find_first_of("\\/") != std::string::npos) return {};
+    for (const std::string& folder : ModuleSearchFolders()) {
+        if (folder.empty()) continue;
+        const std::string path = FindEntryIgnoringCase(folder, name);
+        if (!path.empty() && IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0) return path;
+    }
+    const char* searchPath = ::getenv("PATH");
+    std::string_view folders = searchPath ? searchPath : "";
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty()) continue;
+        const std::string path = folder + "/" + name;
+        if (IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
 }
 
 bool TerminateProcess(Handle process) {
