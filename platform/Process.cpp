@@ -225,12 +225,11 @@ Handle StartProcess(const std::string& applicationPath, const std::string& comma
                                     : applicationPath;
     if (program.empty()) return kInvalidHandle;
     if (arguments.empty()) arguments.push_back(program);
-    return StartProgram(ResolveProgram(program), std::move(arguments), idlePriority,
-                        workingFolder);
+    return StartProgram(ResolveProgram(program), std::move(arguments), idlePriority, workingFolder);
 }
 
-Handle StartProgram(const std::string& path, std::vector<std::string> arguments,
-                    bool idlePriority, const std::string& workingFolder) {
+Handle StartProgram(const std::string& path, std::vector<std::string> arguments, bool idlePriority,
+                    const std::string& workingFolder) {
     if (path.empty()) return kInvalidHandle;
     if (arguments.empty()) arguments.push_back(path);
     std::vector<char*> argv;

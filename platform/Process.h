@@ -54,9 +54,8 @@ ORVANE_PLATFORM_API std::string FindProgramFile(const std::string& programName);
 // Starts a program file with these arguments exactly (the first is what the
 // program sees as its name), otherwise as StartProcess: no descriptor
 // inherited, idle priority on request, the folder kept when empty.
-ORVANE_PLATFORM_API Handle StartProgram(const std::string& path,
-                                        std::vector<std::string> arguments, bool idlePriority,
-                                        const std::string& workingFolder);
+ORVANE_PLATFORM_API Handle StartProgram(const std::string& path, std::vector<std::string> arguments,
+                                        bool idlePriority, const std::string& workingFolder);
 
 // Ends the process at once (SIGKILL) and reaps it; false for a handle that is
 // not a process or a process that has already ended.

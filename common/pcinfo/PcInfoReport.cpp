@@ -63,10 +63,9 @@ std::string ArchitectureText(std::uint16_t code) {
 
 std::string ProcessorTypeText(std::uint32_t type) {
     static constexpr std::pair<std::uint32_t, const char*> kTypes[] = {
-        {386, "Intel 386"},     {486, "Intel 486"},     {586, "Intel Pentium"},
-        {601, "PPC 601"},       {603, "PPC 603"},       {604, "PPC 604"},
-        {620, "PPC 620"},       {860, "Intel 860"},     {2000, "MIPS R2000"},
-        {3000, "MIPS R3000"},   {4000, "MIPS R4000"},   {21064, "ALPHA 21064"}};
+        {386, "Intel 386"},   {486, "Intel 486"},   {586, "Intel Pentium"}, {601, "PPC 601"},
+        {603, "PPC 603"},     {604, "PPC 604"},     {620, "PPC 620"},       {860, "Intel 860"},
+        {2000, "MIPS R2000"}, {3000, "MIPS R3000"}, {4000, "MIPS R4000"},   {21064, "ALPHA 21064"}};
     for (const auto& [number, text] : kTypes)
         if (number == type) return text;
     return {};
@@ -114,8 +113,7 @@ PcFacts ReadPcFacts(const std::filesystem::path& root, const platform::KernelNam
     PcFacts facts;
     facts.os = platform::ReadOsInfo(
         std::filesystem::exists(etc, missing) ? etc : root / "usr/lib/os-release", names);
-    facts.memory =
-        platform::ReadMemoryInfo(root / "proc/meminfo", root / "proc/self/status");
+    facts.memory = platform::ReadMemoryInfo(root / "proc/meminfo", root / "proc/self/status");
     facts.processor = platform::ReadProcessorInfoUnder(root, names.machine);
     return facts;
 }

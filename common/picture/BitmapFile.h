@@ -27,7 +27,7 @@ struct BitmapFileHeader {
 struct BitmapInfoHeader {
     std::uint32_t headerSize;  // 40
     std::int32_t width;
-    std::int32_t height;  // positive: the rows run bottom-up
+    std::int32_t height;   // positive: the rows run bottom-up
     std::uint16_t planes;  // 1
     std::uint16_t bitsPerPixel;
     std::uint32_t compression;  // 0: none

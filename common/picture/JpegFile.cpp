@@ -1,11 +1,11 @@
 #include "common/picture/JpegFile.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <jpeglib.h>
 
 namespace common {
 namespace {

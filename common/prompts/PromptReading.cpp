@@ -192,8 +192,8 @@ bool FinishSignedPrompt(const PromptTexts& texts, const std::string* typed, std:
                   });
 }
 
-bool FinishUnsignedPrompt(const PromptTexts& texts, const std::string* typed,
-                          std::uint32_t& value, std::uint32_t upper, std::uint32_t lower) {
+bool FinishUnsignedPrompt(const PromptTexts& texts, const std::string* typed, std::uint32_t& value,
+                          std::uint32_t upper, std::uint32_t lower) {
     return Finish(texts, typed, value, upper, lower,
                   [&texts](const std::string& text, std::uint32_t& number) {
                       return ReadUnsignedText(text, texts.radix, number);

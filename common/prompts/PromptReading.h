@@ -61,7 +61,7 @@ TextReading ReadUnsignedText(std::string_view text, int radix, std::uint32_t& va
 // a value outside sounds the warning beep and becomes the nearer limit.
 bool FinishSignedPrompt(const PromptTexts& texts, const std::string* typed, std::int32_t& value,
                         std::int32_t upper, std::int32_t lower);
-bool FinishUnsignedPrompt(const PromptTexts& texts, const std::string* typed,
-                          std::uint32_t& value, std::uint32_t upper, std::uint32_t lower);
+bool FinishUnsignedPrompt(const PromptTexts& texts, const std::string* typed, std::uint32_t& value,
+                          std::uint32_t upper, std::uint32_t lower);
 
 }  // namespace common

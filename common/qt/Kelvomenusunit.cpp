@@ -22,10 +22,9 @@ void AddMenuItem(QObject* owner, QMenu* parent, const QString& name, const QStri
                  int tag, MenuClickHandler onClick) {
     auto* item = new QAction(caption, owner);
     item->setData(tag);
-    QObject::connect(item, &QAction::triggered, item,
-                     [item, onClick = std::move(onClick)] {
-                         if (onClick) onClick(item);
-                     });
+    QObject::connect(item, &QAction::triggered, item, [item, onClick = std::move(onClick)] {
+        if (onClick) onClick(item);
+    });
     const bool taken = owner && owner->findChild<QObject*>(name) != nullptr;
     if (IsIdentifier(name) && !taken) item->setObjectName(name);
     if (QActionGroup* group = ExclusiveGroup(parent)) {

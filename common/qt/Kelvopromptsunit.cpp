@@ -11,8 +11,8 @@ template <class Finish>
 bool Prompt(const std::string& prompt, const common::PromptTexts& texts, bool* cancelled,
             Finish finish) {
     QString typed = QString::fromStdString(texts.startText);
-    const bool ok = InputQuery(QString::fromStdString(texts.caption),
-                               QString::fromStdString(prompt), typed);
+    const bool ok =
+        InputQuery(QString::fromStdString(texts.caption), QString::fromStdString(prompt), typed);
     if (cancelled) *cancelled = !ok;
     const std::string text = typed.toStdString();
     return finish(ok ? &text : nullptr);

@@ -1,5 +1,3 @@
-#include "common/pcinfo/PcInfoReport.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include "ScratchRoot.h"
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
+#include "common/pcinfo/PcInfoReport.h"
 #include "platform/Speaker.h"
 
 namespace common {
@@ -17,9 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const platform::KernelNames kX86 = {"Linux", "6.1.76-18-amd64",
-                                    "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)",
-                                    "x86_64"};
+const platform::KernelNames kX86 = {
+    "Linux", "6.1.76-18-amd64", "#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)", "x86_64"};
 
 // A machine of 128 processors and 20 TB of memory, as its files describe it.
 class PcInfoReportTest : public test::ScratchRoot {
@@ -79,7 +77,8 @@ TEST_F(PcInfoReportTest, SixEntriesInTheirLayout) {
               "  Page(Swap)File (Available)  : 9000.000 MB \r\n");
     EXPECT_NE(memory.find("  Virtual Memory (Total)      : "), std::string::npos);
     EXPECT_TRUE(memory.ends_with(" MB \r\n\r\n"));
-    EXPECT_EQ(entries[3], ".......  DISK INFO .......\r\n This is no longer supported by SARVEX\r\n");
+    EXPECT_EQ(entries[3],
+              ".......  DISK INFO .......\r\n This is no longer supported by SARVEX\r\n");
     const std::string page = std::to_string(::sysconf(_SC_PAGESIZE) / 1024);
     EXPECT_EQ(entries[4],
               ".......  CPU INFO .......\r\n"
@@ -92,8 +91,10 @@ TEST_F(PcInfoReportTest, SixEntriesInTheirLayout) {
               "  Processor name              : Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz\r\n"
               "  Speed (registry)            : 3193 MHz\r\n"
               "  Processor Revision          : 40458\r\n"
-              "  Page size (KBytes)          : " + page + "\r\n"
-              "\r\n");
+              "  Page size (KBytes)          : " +
+                  page +
+                  "\r\n"
+                  "\r\n");
     EXPECT_EQ(entries[5], ">>>>>>>>>>>>>>>>> END PC INFO <<<<<<<<<<<<<<<<<<<<<<\r\n");
 }
 
@@ -103,19 +104,17 @@ TEST_F(PcInfoReportTest, MaskDigitsFollowTheProcessorCount) {
         const char* mask;
         const char* count;
     } cases[] = {
-        {"0-3", "0x0F", "4"},
-        {"0-7", "0xFF", "8"},
-        {"0-8", "0x000001FF", "9"},
-        {"0-99", "0xFFFFFFFFFFFFFFFF", "100"},
-        {"0-31", "0xFFFFFFFF", "32"},
-        {"0-32", "0x00000001FFFFFFFF", "33"},
+        {"0-3", "0x0F", "4"},         {"0-7", "0xFF", "8"},
+        {"0-8", "0x000001FF", "9"},   {"0-99", "0xFFFFFFFFFFFFFFFF", "100"},
+        {"0-31", "0xFFFFFFFF", "32"}, {"0-32", "0x00000001FFFFFFFF", "33"},
     };
     for (const auto& c : cases) {
         Put("sys/devices/system/cpu/online", std::string(c.online) + "\n");
         const std::string cpu = Entries()[4];
         EXPECT_NE(cpu.find(std::string("  Active processor mask       : ") + c.mask + "\r\n"),
                   std::string::npos)
-            << c.online << "\n" << cpu;
+            << c.online << "\n"
+            << cpu;
         EXPECT_NE(cpu.find(std::string("  Number of processors        : ") + c.count + "\r\n"),
                   std::string::npos)
             << c.online;
@@ -150,8 +149,10 @@ TEST_F(PcInfoReportTest, ThisMachinesReportGoesToTheLogAsSixEntries) {
     CloseProgramLog(false);
     platform::SetBeepWaiting(true);
     const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
-    const std::size_t start = log.find(">>>>>>>>>>>>>>>>>   PC INFO  <<<<<<<<<<<<<<<<<<<<<<\r\n\r\n");
-    const std::size_t end = log.find(">>>>>>>>>>>>>>>>> END PC INFO <<<<<<<<<<<<<<<<<<<<<<\r\n\r\n");
+    const std::size_t start =
+        log.find(">>>>>>>>>>>>>>>>>   PC INFO  <<<<<<<<<<<<<<<<<<<<<<\r\n\r\n");
+    const std::size_t end =
+        log.find(">>>>>>>>>>>>>>>>> END PC INFO <<<<<<<<<<<<<<<<<<<<<<\r\n\r\n");
     ASSERT_NE(start, std::string::npos) << log;
     ASSERT_NE(end, std::string::npos) << log;
     // In order, each an INFO line of its own, code 0.
@@ -165,7 +166,8 @@ TEST_F(PcInfoReportTest, ThisMachinesReportGoesToTheLogAsSixEntries) {
         previous = at;
     }
     EXPECT_GT(end, previous);
-    EXPECT_NE(log.find("  O/S Bits      : " + std::to_string(sizeof(void*) * 8)), std::string::npos);
+    EXPECT_NE(log.find("  O/S Bits      : " + std::to_string(sizeof(void*) * 8)),
+              std::string::npos);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 // Three by two pixels, each of its own colour.
 RgbImage SmallPicture() {
     RgbImage image(3, 2);
-    const std::uint8_t colours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+    const std::uint8_t colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
                                         {255, 255, 0}, {0, 255, 255}, {255, 255, 255}};
     for (int i = 0; i < 6; ++i)
         for (int c = 0; c < 3; ++c) image.pixels[std::size_t(i) * 3 + c] = colours[i][c];
@@ -63,7 +63,8 @@ TEST(PictureFilesTest, BitmapIsBottomUpBlueGreenRedWithPaddedRows) {
     EXPECT_EQ(test::FieldAt<std::uint32_t>(file, 34), 2 * rowBytes);
     // The first stored row is the picture's bottom row: yellow, cyan, white.
     const std::vector<std::uint8_t> bottom(file.begin() + 54, file.begin() + 54 + 12);
-    EXPECT_EQ(bottom, (std::vector<std::uint8_t>{0, 255, 255, 255, 255, 0, 255, 255, 255, 0, 0, 0}));
+    EXPECT_EQ(bottom,
+              (std::vector<std::uint8_t>{0, 255, 255, 255, 255, 0, 255, 255, 255, 0, 0, 0}));
     EXPECT_EQ(test::BitmapPixel(file, 0, 0), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(test::BitmapPixel(file, 2, 0), (std::vector<int>{0, 0, 255}));
 }

@@ -1,5 +1,3 @@
-#include "common/prompts/PromptReading.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "common/Speaker.h"
+#include "common/prompts/PromptReading.h"
 #include "platform/Speaker.h"
 #include "platform/UiHooks.h"
 
@@ -129,9 +128,12 @@ TEST(PromptReadingTest, RadixTextsAndExponentForm) {
         std::int32_t value;
         const char* text;
     } texts[] = {
-        {16, 255, "FF"},   {8, 255, "377"},  {2, 255, "11111111"}, {10, 255, "255"},
-        {3, 255, "255"},   {16, 0, "0"},     {8, 0, "0"},          {2, 0, "0"},
-        {10, 0, "0"},      {16, 256, "100"}, {8, 8, "10"},         {10, -5, "-5"},
+        {16, 255, "FF"},      {8, 255, "377"},
+        {2, 255, "11111111"}, {10, 255, "255"},
+        {3, 255, "255"},      {16, 0, "0"},
+        {8, 0, "0"},          {2, 0, "0"},
+        {10, 0, "0"},         {16, 256, "100"},
+        {8, 8, "10"},         {10, -5, "-5"},
         {16, -1, "FFFFFFFF"}, {2, -1, "11111111111111111111111111111111"},
     };
     for (const auto& t : texts)
@@ -195,7 +197,7 @@ TEST_F(PromptFinishTest, RangeTestClampsToTheNearerLimitWithTheWarningBeep) {
         std::int32_t before, upper, lower, after;
         bool beep;
     } cases[] = {
-        {"", 5, 1024, 1, 1, true},         // an empty text reads 0
+        {"", 5, 1024, 1, 1, true},          // an empty text reads 0
         {"1024", 5, 1024, 1, 1024, false},  // inclusive
         {"1", 5, 1024, 1, 1, false},
         {"2000", 5, 1024, 1, 1024, true},

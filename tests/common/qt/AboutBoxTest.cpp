@@ -122,7 +122,8 @@ TEST_F(AboutBoxTest, AMissingViewerBeepsAndIsLogged) {
     common::CloseProgramLog(false);
     const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
     EXPECT_NE(log.find("000001  "), std::string::npos);
-    const std::size_t line = log.find("Could Not Find NoSuchViewer.exe.  BUILD ERROR FOR INSTALL.\r\n");
+    const std::size_t line =
+        log.find("Could Not Find NoSuchViewer.exe.  BUILD ERROR FOR INSTALL.\r\n");
     ASSERT_NE(line, std::string::npos) << log;
     EXPECT_EQ(log.rfind("000001  ", line), log.rfind('\n', line) + 1);
 }

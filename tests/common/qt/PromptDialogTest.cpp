@@ -57,8 +57,8 @@ TEST_F(PromptDialogTest, SignedPromptShowsItsRangeAndReadsTheAnswer) {
         {5000, 1024, 1, 10, std::nullopt, "Input Range 1 - 1024", "", true, true, true, 1024},
         {255, 1023, 0, -16, "0xFF", "Input Range 0x00000000 - 0x000003FF", "0xFF", true, false,
          false, 255},
-        {255, 1023, 0, -16, "1E", "Input Range 0x00000000 - 0x000003FF", "0xFF", true, false,
-         false, 30},
+        {255, 1023, 0, -16, "1E", "Input Range 0x00000000 - 0x000003FF", "0xFF", true, false, false,
+         30},
     };
     for (const auto& c : cases) {
         platform::ClearRecordedBeeps();
