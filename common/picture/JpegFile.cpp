@@ -1,6 +1,9 @@
 #include "common/picture/JpegFile.h"
 
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE without including it
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
 #include <cstdio>

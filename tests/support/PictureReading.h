@@ -3,7 +3,10 @@
 // Reads back the picture files the capture writes: JPEG through libjpeg,
 // bitmaps through their header fields.
 
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE without including it
 #include <jpeglib.h>
+// clang-format on
 
 #include <cstdint>
 #include <cstring>
