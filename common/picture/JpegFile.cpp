@@ -6,7 +6,6 @@
 // clang-format on
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
