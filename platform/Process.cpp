@@ -110,17 +110,29 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string ResolveProgram(const std::string& program) {
-    std::string path = ResolveExistingPath(program);
+// The program name without a ".exe" of any case; as given otherwise.
+std::string WithoutExe(const std::string& program) {
     constexpr std::size_t kExeLength = 4;
-    if (!IsRegularFile(path) && program.size() > kExeLength &&
+    if (program.size() > kExeLength &&
         EqualIgnoringAsciiCase(std::string_view(program).substr(program.size() - kExeLength),
                                ".exe")) {
-        const std::string bare =
-            ResolveExistingPath(program.substr(0, program.size() - kExeLength));
-        if (IsRegularFile(bare)) path = bare;
+        return program.substr(0, program.size() - kExeLength);
+    }
+    return program;
+}
+
+std::string ResolveProgram(const std::string& program) {
+    std::string path = ResolveExistingPath(program);
+    const std::string bare = WithoutExe(program);
+    if (!IsRegularFile(path) && bare != program) {
+        const std::string barePath = ResolveExistingPath(bare);
+        if (IsRegularFile(barePath)) path = barePath;
     }
     return path;
+}
+
+bool IsProgramFile(const std::string& path) {
+    return IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
 constexpr int kIdleNice = 19;
@@ -249,17 +261,12 @@ Handle StartProgram(const std::string& path, std::vector<std::string> arguments,
 }
 
 std::string FindProgramFile(const std::string& programName) {
-    constexpr std::size_t kExeLength = 4;
-    std::string name = programName;
-    if (name.size() > kExeLength &&
-        EqualIgnoringAsciiCase(std::string_view(name).substr(name.size() - kExeLength), ".exe")) {
-        name.erase(name.size() - kExeLength);
-    }
+    const std::string name = WithoutExe(programName);
     if (name.empty() || name.find_first_of("\\/") != std::string::npos) return {};
     for (const std::string& folder : ModuleSearchFolders()) {
         if (folder.empty()) continue;
         const std::string path = FindEntryIgnoringCase(folder, name);
-        if (!path.empty() && IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0) return path;
+        if (!path.empty() && IsProgramFile(path)) return path;
     }
     const char* searchPath = ::getenv("PATH");
     std::string_view folders = searchPath ? searchPath : "";
@@ -267,9 +274,7 @@ std::string FindProgramFile(const std::string& programName) {
         const std::size_t colon = folders.find(':');
         const std::string folder(folders.substr(0, colon));
         folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-        if (folder.empty()) continue;
-        const std::string path = folder + "/" + name;
-        if (IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0) return path;
+        if (!folder.empty() && IsProgramFile(folder + "/" + name)) return folder + "/" + name;
     }
     return {};
 }
