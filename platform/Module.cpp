@@ -138,6 +138,8 @@ std::string ModuleFileName(const std::string& moduleName) {
     return "lib" + name + ".so";
 }
 
+std::vector<std::string> ModuleSearchFolders() { return {ExecutableFolder(), PlatformFolder()}; }
+
 std::string FindModuleFile(const std::string& moduleName) {
     const std::string fileName = ModuleFileName(moduleName);
     std::string folder, name;
@@ -145,8 +147,7 @@ std::string FindModuleFile(const std::string& moduleName) {
     if (SplitFolder(moduleName, folder, name)) {
         folders.push_back(ResolveExistingPath(folder));
     } else {
-        folders.push_back(ExecutableFolder());
-        folders.push_back(PlatformFolder());
+        folders = ModuleSearchFolders();
     }
     for (const std::string& candidate : folders) {
         if (candidate.empty()) continue;

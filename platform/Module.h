@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -20,6 +21,10 @@ ORVANE_PLATFORM_API std::string ModuleFileName(const std::string& moduleName);
 // Finds the module file beside the executable, then beside the platform
 // library (names compared ignoring case); empty when neither holds it.
 ORVANE_PLATFORM_API std::string FindModuleFile(const std::string& moduleName);
+
+// The folders searched first for the system's modules and programs: beside
+// the executable, then beside the platform library (either may be empty).
+ORVANE_PLATFORM_API std::vector<std::string> ModuleSearchFolders();
 
 // Loads a module by its system name and runs its attach. Loading a module that
 // is already loaded returns the same handle and counts the load; the attach

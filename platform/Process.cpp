@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/Module.h"
 #include "platform/Paths.h"
 
 extern char** environ;
@@ -109,17 +110,29 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string ResolveProgram(const std::string& program) {
-    std::string path = ResolveExistingPath(program);
+// The program name without a ".exe" of any case; as given otherwise.
+std::string WithoutExe(const std::string& program) {
     constexpr std::size_t kExeLength = 4;
-    if (!IsRegularFile(path) && program.size() > kExeLength &&
+    if (program.size() > kExeLength &&
         EqualIgnoringAsciiCase(std::string_view(program).substr(program.size() - kExeLength),
                                ".exe")) {
-        const std::string bare =
-            ResolveExistingPath(program.substr(0, program.size() - kExeLength));
-        if (IsRegularFile(bare)) path = bare;
+        return program.substr(0, program.size() - kExeLength);
+    }
+    return program;
+}
+
+std::string ResolveProgram(const std::string& program) {
+    std::string path = ResolveExistingPath(program);
+    const std::string bare = WithoutExe(program);
+    if (!IsRegularFile(path) && bare != program) {
+        const std::string barePath = ResolveExistingPath(bare);
+        if (IsRegularFile(barePath)) path = barePath;
     }
     return path;
+}
+
+bool IsProgramFile(const std::string& path) {
+    return IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
 constexpr int kIdleNice = 19;
@@ -238,8 +251,13 @@ Handle StartProcess(const std::string& applicationPath, const std::string& comma
                                     : applicationPath;
     if (program.empty()) return kInvalidHandle;
     if (arguments.empty()) arguments.push_back(program);
-    const std::string path = ResolveProgram(program);
+    return StartProgram(ResolveProgram(program), std::move(arguments), idlePriority, workingFolder);
+}
 
+Handle StartProgram(const std::string& path, std::vector<std::string> arguments, bool idlePriority,
+                    const std::string& workingFolder) {
+    if (path.empty()) return kInvalidHandle;
+    if (arguments.empty()) arguments.push_back(path);
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -254,6 +272,25 @@ Handle StartProcess(const std::string& applicationPath, const std::string& comma
         ::waitpid(pid, nullptr, 0);
     }
     return handle;
+}
+
+std::string FindProgramFile(const std::string& programName) {
+    const std::string name = WithoutExe(programName);
+    if (name.empty() || name.find_first_of("\\/") != std::string::npos) return {};
+    for (const std::string& folder : ModuleSearchFolders()) {
+        if (folder.empty()) continue;
+        const std::string path = FindEntryIgnoringCase(folder, name);
+        if (!path.empty() && IsProgramFile(path)) return path;
+    }
+    const char* searchPath = ::getenv("PATH");
+    std::string_view folders = searchPath ? searchPath : "";
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (!folder.empty() && IsProgramFile(folder + "/" + name)) return folder + "/" + name;
+    }
+    return {};
 }
 
 bool TerminateProcess(Handle process) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -51,6 +52,18 @@ ORVANE_PLATFORM_API cpu_set_t WithLowAffinityMask(const cpu_set_t& current, std:
 ORVANE_PLATFORM_API Handle StartProcess(const std::string& applicationPath,
                                         const std::string& commandLine, bool idlePriority,
                                         const std::string& workingFolder);
+
+// The file of a system program ("Ostrel.exe") by the modules' rule: ".exe"
+// dropped, looked for beside the executable, then beside the platform
+// library (names compared ignoring case), then in the PATH folders by the
+// exact name. Empty when none holds it.
+ORVANE_PLATFORM_API std::string FindProgramFile(const std::string& programName);
+
+// Starts a program file with these arguments exactly (the first is what the
+// program sees as its name), otherwise as StartProcess: no descriptor
+// inherited, idle priority on request, the folder kept when empty.
+ORVANE_PLATFORM_API Handle StartProgram(const std::string& path, std::vector<std::string> arguments,
+                                        bool idlePriority, const std::string& workingFolder);
 
 // Ends the process at once (SIGKILL) and reaps it; false for a handle that is
 // not a process or a process that has already ended.

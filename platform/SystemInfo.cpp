@@ -69,19 +69,29 @@ bool IsX86(const std::string& machine) {
            (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86");
 }
 
-// "0-3,5,7-8" as a bit mask of the numbers below 64.
-std::uint64_t CpuListMask(const std::string& list) {
+// A processor list such as "0-3,5,7-8": the bit mask of its numbers below
+// 64, and how many numbers it holds in all.
+struct CpuList {
     std::uint64_t mask = 0;
+    std::uint32_t count = 0;
+};
+
+CpuList ParseCpuList(const std::string& list) {
+    CpuList cpus;
     std::stringstream in(list);
     std::string range;
     while (std::getline(in, range, ',')) {
+        if (Trim(range).empty()) continue;
         const auto dash = range.find('-');
         const unsigned first = LeadingNumber<unsigned>(range.substr(0, dash));
         const unsigned last =
             dash == std::string::npos ? first : LeadingNumber<unsigned>(range.substr(dash + 1));
-        for (unsigned cpu = first; cpu <= last && cpu < 64; ++cpu) mask |= std::uint64_t{1} << cpu;
+        if (last < first) continue;
+        cpus.count += last - first + 1;
+        for (unsigned cpu = first; cpu <= last && cpu < 64; ++cpu)
+            cpus.mask |= std::uint64_t{1} << cpu;
     }
-    return mask;
+    return cpus;
 }
 
 std::string ReadLine(const std::filesystem::path& file) {
@@ -99,15 +109,28 @@ OsInfo ReadOsInfo() {
     return ReadOsInfo(std::filesystem::exists(etc, ec) ? etc : "/usr/lib/os-release");
 }
 
-OsInfo ReadOsInfo(const std::filesystem::path& osRelease) {
-    OsInfo info;
-    utsname names{};
-    if (uname(&names) == 0) {
-        info.kernelName = names.sysname;
-        info.kernelRelease = names.release;
-        info.kernelVersion = names.version;
-        info.machine = names.machine;
+KernelNames ReadKernelNames() {
+    KernelNames names;
+    utsname uts{};
+    if (uname(&uts) == 0) {
+        names.sysname = uts.sysname;
+        names.release = uts.release;
+        names.version = uts.version;
+        names.machine = uts.machine;
     }
+    return names;
+}
+
+OsInfo ReadOsInfo(const std::filesystem::path& osRelease) {
+    return ReadOsInfo(osRelease, ReadKernelNames());
+}
+
+OsInfo ReadOsInfo(const std::filesystem::path& osRelease, const KernelNames& names) {
+    OsInfo info;
+    info.kernelName = names.sysname;
+    info.kernelRelease = names.release;
+    info.kernelVersion = names.version;
+    info.machine = names.machine;
     std::uint32_t* parts[] = {&info.major, &info.minor, &info.patch};
     std::size_t at = 0;
     for (std::uint32_t* part : parts) {
@@ -154,12 +177,19 @@ MemoryInfo ReadMemoryInfo(const std::filesystem::path& meminfo,
     return info;
 }
 
-ProcessorInfo ReadProcessorInfo(const std::filesystem::path& cpuinfo, const std::string& machine) {
+namespace {
+
+// `onlineList` names the kernel's list of the processors online.
+ProcessorInfo ReadProcessorFiles(const std::filesystem::path& cpuinfo, const std::string& machine,
+                                 const std::filesystem::path& onlineList) {
     ProcessorInfo info;
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    info.count = online > 0 ? static_cast<std::uint32_t>(online) : 1;
-    info.activeMask = CpuListMask(ReadLine("/sys/devices/system/cpu/online"));
-    if (info.activeMask == 0) {
+    const CpuList online = ParseCpuList(ReadLine(onlineList));
+    if (online.count > 0) {
+        info.count = online.count;
+        info.activeMask = online.mask;
+    } else {
+        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+        info.count = processors > 0 ? static_cast<std::uint32_t>(processors) : 1;
         info.activeMask =
             info.count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << info.count) - 1;
     }
@@ -187,17 +217,25 @@ ProcessorInfo ReadProcessorInfo(const std::filesystem::path& cpuinfo, const std:
     return info;
 }
 
-ProcessorInfo ReadProcessorInfo() {
-    utsname names{};
-    ProcessorInfo info =
-        ReadProcessorInfo("/proc/cpuinfo", uname(&names) == 0 ? names.machine : "");
+}  // namespace
+
+ProcessorInfo ReadProcessorInfo(const std::filesystem::path& cpuinfo, const std::string& machine) {
+    return ReadProcessorFiles(cpuinfo, machine, "/sys/devices/system/cpu/online");
+}
+
+ProcessorInfo ReadProcessorInfoUnder(const std::filesystem::path& root,
+                                     const std::string& machine) {
+    const std::filesystem::path cpu = root / "sys/devices/system/cpu";
+    ProcessorInfo info = ReadProcessorFiles(root / "proc/cpuinfo", machine, cpu / "online");
     if (info.mhz == 0) {
-        const auto khz = LeadingNumber<std::uint64_t>(
-            ReadLine("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"));
+        const auto khz =
+            LeadingNumber<std::uint64_t>(ReadLine(cpu / "cpu0/cpufreq/cpuinfo_max_freq"));
         info.mhz = static_cast<std::uint32_t>((khz + 500) / 1000);
     }
     return info;
 }
+
+ProcessorInfo ReadProcessorInfo() { return ReadProcessorInfoUnder("/", ReadKernelNames().machine); }
 
 DiskSpace ReadDiskSpace(const std::filesystem::path& folder) {
     DiskSpace space;

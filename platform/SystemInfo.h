@@ -46,7 +46,7 @@ struct MemoryInfo {
 };
 
 struct ProcessorInfo {
-    std::uint32_t count = 0;       // processors online
+    std::uint32_t count = 0;       // processors online, all of them
     std::uint64_t activeMask = 0;  // the online processors, one bit each for numbers 0..63
     std::uint32_t pageSize = 0;    // bytes
     std::string machine;           // "x86_64"
@@ -71,9 +71,21 @@ struct DiskSpace {
     std::uint64_t availableBytes = 0;  // free to this (unprivileged) user
 };
 
+// What uname says of the running kernel.
+struct KernelNames {
+    std::string sysname;  // "Linux"
+    std::string release;
+    std::string version;
+    std::string machine;
+};
+ORVANE_PLATFORM_API KernelNames ReadKernelNames();
+
 // The files are parameters so a test can feed other machines' contents.
 ORVANE_PLATFORM_API OsInfo ReadOsInfo();  // /etc/os-release, else /usr/lib/os-release
 ORVANE_PLATFORM_API OsInfo ReadOsInfo(const std::filesystem::path& osRelease);
+// Another machine's os-release and uname.
+ORVANE_PLATFORM_API OsInfo ReadOsInfo(const std::filesystem::path& osRelease,
+                                      const KernelNames& names);
 ORVANE_PLATFORM_API MemoryInfo
 ReadMemoryInfo(const std::filesystem::path& meminfo = "/proc/meminfo",
                const std::filesystem::path& processStatus = "/proc/self/status");
@@ -81,6 +93,10 @@ ORVANE_PLATFORM_API ProcessorInfo ReadProcessorInfo();
 // From another machine's cpuinfo and uname machine, without the cpufreq fallback.
 ORVANE_PLATFORM_API ProcessorInfo ReadProcessorInfo(const std::filesystem::path& cpuinfo,
                                                     const std::string& machine);
+// From the files of a machine whose /proc and /sys lie under `root` ("/" for
+// this one): the processors online are counted from its list, however many.
+ORVANE_PLATFORM_API ProcessorInfo ReadProcessorInfoUnder(const std::filesystem::path& root,
+                                                         const std::string& machine);
 ORVANE_PLATFORM_API DiskSpace ReadDiskSpace(const std::filesystem::path& folder);
 
 }  // namespace platform

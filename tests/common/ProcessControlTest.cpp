@@ -85,6 +85,26 @@ TEST_F(ProcessControlTest, MissingProgramLeavesTheHandle) {
     EXPECT_EQ(process, 1234u);
 }
 
+TEST_F(ProcessControlTest, ProgramsOfTheSystemAreFoundAndGivenTheirArgumentsAsTheyAre) {
+    // Beside the program, ignoring case, ".exe" dropped; then on PATH.
+    EXPECT_EQ(platform::FindProgramFile("COMMON_TEST_CHILD.exe"), Child());
+    EXPECT_EQ(platform::FindProgramFile("common_test_child"), Child());
+    const std::string shell = platform::FindProgramFile("sh.exe");
+    EXPECT_TRUE(shell.ends_with("/sh")) << shell;
+    for (const char* missing : {"NoSuchProgram.exe", ".exe", "", "\\TOOLS\\common_test_child"})
+        EXPECT_EQ(platform::FindProgramFile(missing), "") << missing;
+
+    platform::Handle process = platform::StartProgram(
+        Child(), {"viewer", Path("report.txt"), "two  words", "a\"b \\c\\"}, false, root_);
+    ASSERT_NE(process, platform::kInvalidHandle);
+    ProcessGuard guard{process};
+    const auto report = WaitForReport("report.txt");
+    EXPECT_EQ(std::vector<std::string>(report.begin() + 4, report.end()),
+              (std::vector<std::string>{Path("report.txt"), "two  words", "a\"b \\c\\"}));
+    platform::Handle none = platform::StartProgram("", {}, false, "");
+    EXPECT_EQ(none, platform::kInvalidHandle);
+}
+
 TEST_F(ProcessControlTest, PriorityClassIsAppliedAndLogged) {
     OpenProgramLog(false, "1", 0, "Prio", "", "Prio");
     SetProcessPriority(true, true);  // high wins

@@ -163,5 +163,43 @@ TEST_F(MachineFiles, ProcessorAsWindowsDescribesIt) {
     EXPECT_EQ(ReadProcessorInfo(arm, "riscv64").architectureCode, 0xFFFF);
 }
 
+TEST_F(MachineFiles, ProcessorsOnlineAreCountedFromTheKernelsList) {
+    const struct {
+        const char* list;
+        std::uint32_t count;
+        std::uint64_t mask;
+    } cases[] = {
+        {"0\n", 1, 0x1},
+        {"0-3,5,7-8\n", 7, 0x1AF},
+        {"0-127\n", 128, ~std::uint64_t{0}},
+        {"64-99\n", 36, 0},  // beyond the mask, still counted
+    };
+    fs::create_directories(folder_ / "sys/devices/system/cpu");
+    fs::create_directories(folder_ / "proc");
+    Write("proc/cpuinfo", "vendor_id\t: GenuineIntel\n");
+    for (const auto& c : cases) {
+        Write("sys/devices/system/cpu/online", c.list);
+        const ProcessorInfo cpu = ReadProcessorInfoUnder(folder_, "x86_64");
+        EXPECT_EQ(cpu.count, c.count) << c.list;
+        EXPECT_EQ(cpu.activeMask, c.mask) << c.list;
+        EXPECT_EQ(cpu.vendor, "GenuineIntel");
+    }
+    fs::create_directories(folder_ / "sys/devices/system/cpu/cpu0/cpufreq");
+    Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "2400000\n");
+    EXPECT_EQ(ReadProcessorInfoUnder(folder_, "aarch64").mhz, 2400u) << "the cpufreq maximum";
+}
+
+TEST_F(MachineFiles, OsFromAnotherMachinesNames) {
+    const fs::path file = Write("os-release", "PRETTY_NAME=\"Other OS 1\"\n");
+    const OsInfo os = ReadOsInfo(file, {"Linux", "5.10.0-9-686", "#1 SMP", "i686"});
+    EXPECT_EQ(os.prettyName, "Other OS 1");
+    EXPECT_EQ(os.kernelRelease, "5.10.0-9-686");
+    EXPECT_EQ(os.major, 5u);
+    EXPECT_EQ(os.minor, 10u);
+    EXPECT_EQ(os.patch, 0u);
+    EXPECT_EQ(os.osBits, 32u);
+    EXPECT_EQ(ReadOsInfo(file, {"Linux", "6.1.0", "#1", "x86_64"}).osBits, 64u);
+}
+
 }  // namespace
 }  // namespace platform
