@@ -84,8 +84,9 @@ std::int32_t TarnGetPCM_OutClockPhase(std::int32_t channel, std::int32_t card) {
                       [](const TarnChannelCache& c) { return c.outClockPhase; });
 }
 
-std::int32_t TarnGetPCM_TapeOutClockPhase(std::int32_t channel, std::int32_t phase) {
-    return TarnSetTapeClockPhase(channel, phase, 0);
+// The tape clock phase has no getter or setter of its own: one stub answers 0.
+std::int32_t TarnGetPCM_TapeOutClockPhase(std::int32_t channel, std::int32_t card) {
+    return TarnSetTapeClockPhase(channel, 0, card);
 }
 
 std::int32_t TarnGetLoopBandWidth(std::int32_t channel, std::int32_t card) {

@@ -33,26 +33,19 @@ bool PcixCom::WriteByte(std::uint8_t byte) {
     return false;
 }
 
-bool PcixCom::WriteHeader(const std::uint8_t* header) { return WriteBuffer(header, 6); }
+bool PcixCom::WriteHeader(const std::uint8_t* header) { return WriteEachByte(header, 6); }
 
-// A frame with a byte missing is garbage to the Tarn: stop at the first byte
-// that does not go out and say so.
 bool PcixCom::WriteBuffer(const std::uint8_t* bytes, int count) {
-    written_ = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!WriteByte(bytes[i])) return false;
-        ++written_;
-    }
-    return true;
+    return WriteEachByte(bytes, count);
 }
 
 bool PcixCom::WriteWithRts(const std::uint8_t* bytes, int count) {
-    if (count > 0) WriteByte(bytes[0]);
+    WriteFirstByte(bytes, count);
     return true;
 }
 
 bool PcixCom::PulseRtsAndWrite(const std::uint8_t* bytes, int count) {
-    return count > 0 && WriteByte(bytes[0]);
+    return WriteFirstByte(bytes, count);
 }
 
 bool PcixCom::ReadByte(std::uint8_t& byte) {
@@ -65,12 +58,7 @@ bool PcixCom::ReadByte(std::uint8_t& byte) {
     return false;
 }
 
-bool PcixCom::ReadBytes(std::uint8_t* bytes, int count) {
-    for (int i = 0; i < count; ++i)
-        if (!ReadByte(bytes[i])) return false;
-    read_ = count;
-    return true;
-}
+bool PcixCom::ReadBytes(std::uint8_t* bytes, int count) { return ReadEachByte(bytes, count); }
 
 bool PcixCom::ByteWaiting(const DriverEntryPoints& driver) const {
     std::uint8_t status = 0;

@@ -80,17 +80,10 @@ bool CSerialCom::WriteByte(std::uint8_t byte) {
     return false;
 }
 
-bool CSerialCom::WriteOneByOne(const std::uint8_t* bytes, int count) {
-    int total = 0;
-    while (total < count && WriteByte(bytes[total])) ++total;
-    written_ = total;
-    return total == count;
-}
-
-bool CSerialCom::WriteHeader(const std::uint8_t* header) { return WriteOneByOne(header, 6); }
+bool CSerialCom::WriteHeader(const std::uint8_t* header) { return WriteEachByte(header, 6); }
 
 bool CSerialCom::WriteBuffer(const std::uint8_t* bytes, int count) {
-    return WriteOneByOne(bytes, count);
+    return WriteEachByte(bytes, count);
 }
 
 bool CSerialCom::WriteWithRts(const std::uint8_t* bytes, int count) {

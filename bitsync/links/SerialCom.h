@@ -53,7 +53,6 @@ class CSerialCom : public TTarnCom {
     enum class Flow { None, Handshake, Defaults };
     void SetControlBlock(platform::CommState& dcb, Flow flow) const;
     bool WriteState(const platform::CommState& dcb);
-    bool WriteOneByOne(const std::uint8_t* bytes, int count);
     void Trace(const char* call) const;
 
     SerialSettings* settings_;

@@ -106,32 +106,22 @@ bool ShMemCom::ReadByte(std::uint8_t& byte) {
     return true;
 }
 
-bool ShMemCom::WriteHeader(const std::uint8_t* header) { return WriteBuffer(header, 6); }
+bool ShMemCom::WriteHeader(const std::uint8_t* header) { return WriteEachByte(header, 6); }
 
 bool ShMemCom::WriteBuffer(const std::uint8_t* bytes, int count) {
-    written_ = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!WriteByte(bytes[i])) return false;
-        ++written_;
-    }
-    return true;
+    return WriteEachByte(bytes, count);
 }
 
 bool ShMemCom::WriteWithRts(const std::uint8_t* bytes, int count) {
-    if (count > 0) WriteByte(bytes[0]);
+    WriteFirstByte(bytes, count);
     return true;
 }
 
 bool ShMemCom::PulseRtsAndWrite(const std::uint8_t* bytes, int count) {
-    return count > 0 && WriteByte(bytes[0]);
+    return WriteFirstByte(bytes, count);
 }
 
-bool ShMemCom::ReadBytes(std::uint8_t* bytes, int count) {
-    for (int i = 0; i < count; ++i)
-        if (!ReadByte(bytes[i])) return false;
-    read_ = count;
-    return true;
-}
+bool ShMemCom::ReadBytes(std::uint8_t* bytes, int count) { return ReadEachByte(bytes, count); }
 
 std::uint32_t ShMemCom::Drain() {
     std::uint32_t drained = 0;
@@ -152,7 +142,7 @@ std::uint8_t ShMemCom::GetDecomFrameLockState(int, int link, std::int32_t& value
     flagB = record.flagB != 0;
     valueC = record.valueC;
     valueD = record.valueD;
-    return record.result;
+    return record.filled;
 }
 
 std::uint8_t ShMemCom::GetSysParams(int index, std::int32_t& p1, std::int32_t& p2,
@@ -160,7 +150,7 @@ std::uint8_t ShMemCom::GetSysParams(int index, std::int32_t& p1, std::int32_t& p
     if (!open_ || !ValidRecord(index)) return TTarnCom::GetSysParams(index, p1, p2, p3, p4, p5);
     const ShMemSysParams& record = View()->sysParams[index];
     p1 = record.p1;
-    p2 = record.p2;
+    p2 = record.index;
     p3 = record.p3;
     p4 = record.p4;
     p5 = record.p5;
@@ -169,7 +159,7 @@ std::uint8_t ShMemCom::GetSysParams(int index, std::int32_t& p1, std::int32_t& p
 
 bool ShMemCom::SetClientParams(int index, const std::uint8_t* record) {
     if (!open_ || !ValidRecord(index) || record == nullptr) return false;
-    std::memcpy(View()->clientParams[index].bytes, record, sizeof(ShMemClientParams));
+    std::memcpy(&View()->clientParams[index], record, sizeof(ShMemClientParams));
     return true;
 }
 

@@ -15,4 +15,18 @@ std::uint8_t TTarnCom::GetSysParams(int, std::int32_t& p1, std::int32_t& p2, std
     return 0;
 }
 
+bool TTarnCom::WriteEachByte(const std::uint8_t* bytes, int count) {
+    int total = 0;
+    while (total < count && WriteByte(bytes[total])) ++total;
+    written_ = total;
+    return total == count;
+}
+
+bool TTarnCom::ReadEachByte(std::uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!ReadByte(bytes[i])) return false;
+    read_ = count;
+    return true;
+}
+
 }  // namespace bitsync

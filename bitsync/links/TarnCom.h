@@ -77,6 +77,16 @@ class TTarnCom {
     int LastRead() const { return read_; }
 
   protected:
+    // For links that move one byte a call: writing stops at the first byte
+    // that does not go out (a frame with a byte missing is garbage to the
+    // Tarn); reading at the first that does not come.
+    bool WriteEachByte(const std::uint8_t* bytes, int count);
+    bool ReadEachByte(std::uint8_t* bytes, int count);
+    // The RTS calls of such links write the first byte only.
+    bool WriteFirstByte(const std::uint8_t* bytes, int count) {
+        return count > 0 && WriteByte(bytes[0]);
+    }
+
     bool ok_ = true;  // cleared by every failed transfer
     int written_ = 0;
     int read_ = 0;

@@ -16,8 +16,19 @@ namespace bitsync::test {
 
 inline constexpr double kPollStepSeconds = 0.010;
 
+// What the test links share: whole frames go to WriteBuffer.
+class InProcessLink : public TTarnCom {
+  public:
+    bool Open() override { return true; }
+    bool WriteHeader(const std::uint8_t* header) override { return WriteBuffer(header, 6); }
+    bool WriteWithRts(const std::uint8_t* b, int n) override { return WriteBuffer(b, n); }
+    bool PulseRtsAndWrite(const std::uint8_t* b, int n) override { return WriteBuffer(b, n); }
+    bool ReadBytes(std::uint8_t* bytes, int count) override { return ReadEachByte(bytes, count); }
+    void Close() override {}
+};
+
 // Bytes the test queues, each readable once the clock reaches its time.
-class ScriptedLink final : public TTarnCom {
+class ScriptedLink final : public InProcessLink {
   public:
     explicit ScriptedLink(::test::FakeClock& clock) : clock_(clock) {}
 
@@ -30,17 +41,13 @@ class ScriptedLink final : public TTarnCom {
     const std::vector<std::uint8_t>& Written() const { return written_; }
     int Drained() const { return drained_; }
 
-    bool Open() override { return true; }
     bool WriteByte(std::uint8_t byte) override { return WriteBuffer(&byte, 1); }
-    bool WriteHeader(const std::uint8_t* header) override { return WriteBuffer(header, 6); }
     bool WriteBuffer(const std::uint8_t* bytes, int count) override {
         if (failWrites_) return false;
         written_.assign(bytes, bytes + count);
         writtenAt_ = clock_.Counter();
         return true;
     }
-    bool WriteWithRts(const std::uint8_t* b, int n) override { return WriteBuffer(b, n); }
-    bool PulseRtsAndWrite(const std::uint8_t* b, int n) override { return WriteBuffer(b, n); }
     bool ReadByte(std::uint8_t& byte) override {
         const std::int64_t elapsedMs = (clock_.Counter() - writtenAt_) / 1000;
         if (!queue_.empty() && !queue_.front().stray && queue_.front().atMs <= elapsedMs) {
@@ -51,11 +58,6 @@ class ScriptedLink final : public TTarnCom {
         clock_.Advance(kPollStepSeconds);
         return false;
     }
-    bool ReadBytes(std::uint8_t* bytes, int count) override {
-        for (int i = 0; i < count; ++i)
-            if (!ReadByte(bytes[i])) return false;
-        return true;
-    }
     std::uint32_t Drain() override {
         while (!queue_.empty() && queue_.front().stray) {
             queue_.pop_front();
@@ -63,7 +65,6 @@ class ScriptedLink final : public TTarnCom {
         }
         return 0;
     }
-    void Close() override {}
 
     // Bytes waiting before the next request (left by an earlier exchange).
     void QueueStray(const std::vector<std::uint8_t>& bytes) {
@@ -85,25 +86,21 @@ class ScriptedLink final : public TTarnCom {
 };
 
 // The stand-in's Tarn answering in the test process.
-class ResponderLink final : public TTarnCom {
+class ResponderLink final : public InProcessLink {
   public:
     explicit ResponderLink(::test::FakeClock& clock) : clock_(clock) {}
     vcard::TarnResponder& Tarn() { return tarn_; }
     int Frames() const { return frames_; }
 
-    bool Open() override { return true; }
     bool WriteByte(std::uint8_t byte) override {
         tarn_.Take(byte);
         return true;
     }
-    bool WriteHeader(const std::uint8_t* header) override { return WriteBuffer(header, 6); }
     bool WriteBuffer(const std::uint8_t* bytes, int count) override {
         ++frames_;
         for (int i = 0; i < count; ++i) tarn_.Take(bytes[i]);
         return true;
     }
-    bool WriteWithRts(const std::uint8_t* b, int n) override { return WriteBuffer(b, n); }
-    bool PulseRtsAndWrite(const std::uint8_t* b, int n) override { return WriteBuffer(b, n); }
     bool ReadByte(std::uint8_t& byte) override {
         if (tarn_.ReplyWaiting()) {
             byte = tarn_.NextReplyByte();
@@ -111,11 +108,6 @@ class ResponderLink final : public TTarnCom {
         }
         clock_.Advance(kPollStepSeconds);
         return false;
-    }
-    bool ReadBytes(std::uint8_t* bytes, int count) override {
-        for (int i = 0; i < count; ++i)
-            if (!ReadByte(bytes[i])) return false;
-        return true;
     }
     std::uint32_t Drain() override {
         std::uint32_t n = 0;
@@ -125,7 +117,6 @@ class ResponderLink final : public TTarnCom {
         }
         return n;
     }
-    void Close() override {}
 
   private:
     ::test::FakeClock& clock_;

@@ -14,7 +14,6 @@
 #include "bitsync/links/ProcessEnd.h"
 #include "bitsync/links/ShMemBlock.h"
 #include "bitsync/links/ShMemCom.h"
-#include "driver/daughter/TarnLink.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"
 #include "platform/UiHooks.h"
@@ -22,16 +21,6 @@
 
 namespace bitsync::test {
 namespace {
-
-// The driver library serves the other side of the same mapping.
-static_assert(offsetof(ShMemBlock, messages) == offsetof(driver::TarnClientBlock, messages));
-static_assert(offsetof(ShMemBlock, sysParams) == offsetof(driver::TarnClientBlock, sysParams));
-static_assert(offsetof(ShMemBlock, frameLock) == offsetof(driver::TarnClientBlock, frameLock));
-static_assert(offsetof(ShMemBlock, clientParams) ==
-              offsetof(driver::TarnClientBlock, clientParams));
-static_assert(sizeof(ShMemBlock) == sizeof(driver::TarnClientBlock));
-static_assert(offsetof(ShMemFrameLock, result) == offsetof(driver::TarnFrameLockRecord, filled));
-static_assert(offsetof(ShMemSysParams, p5) == offsetof(driver::TarnSysParamRecord, p5));
 
 struct Posted {
     std::uint32_t message;

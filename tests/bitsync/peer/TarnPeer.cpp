@@ -104,13 +104,13 @@ class FakeServer {
             int result = 0;
             in >> link >> record.valueA >> record.flagA >> record.flagB >> record.valueC >>
                 record.valueD >> result;
-            record.result = static_cast<std::uint8_t>(result);
+            record.filled = static_cast<std::uint8_t>(result);
             view_->frameLock[link] = record;
         } else if (word == "sys-params") {
             ShMemSysParams record{};
             int p2 = 0, result = 0;
             in >> link >> record.p1 >> p2 >> record.p3 >> record.p4 >> record.p5 >> result;
-            record.p2 = static_cast<std::uint8_t>(p2);
+            record.index = static_cast<std::uint8_t>(p2);
             record.result = static_cast<std::uint8_t>(result);
             view_->sysParams[link] = record;
         } else if (word == "behaviour") {
