@@ -16,6 +16,7 @@
 #include "bitsync/links/ShMemCom.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"
+#include "platform/Mapping.h"
 #include "platform/UiHooks.h"
 #include "support/ChildProcess.h"
 
@@ -164,6 +165,42 @@ TEST_F(ShMemComTest, AnExchangeWaitsForAnotherClientsBusyByteAndThenGivesUp) {
     EXPECT_EQ(TarnReadPingStatus(0, 0), 1);
 }
 
+// The clock-counter and setup-copy requests went out whatever the busy byte said.
+TEST_F(ShMemComTest, EveryRequestRespectsTheBusyByte) {
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    std::atomic_ref<std::uint8_t> busy(ShMemLink()->View()->busy);
+    busy.store(1);
+    std::int32_t counter = 0, valid = 0;
+    EXPECT_EQ(TarnGetDecomGetClockCounter(0, 0, &counter, &valid), 0);
+    std::uint8_t setup[kSetupCopyBytes] = {1};
+    EXPECT_EQ(TarnDupSetup(0, setup), 0);
+    EXPECT_EQ(ShMemLink()->View()->setupCopy[0], 0);
+    busy.store(0);
+    EXPECT_EQ(TarnGetDecomGetClockCounter(0, 0, &counter, &valid), 1);
+}
+
+// The server's result (+16) says whether a byte was there; a read of an
+// empty link used to succeed with whatever the answer word held.
+TEST_F(ShMemComTest, AReadTheServerFoundNothingForFails) {
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    ShMemLink()->Drain();
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(ShMemLink()->ReadByte(byte));
+}
+
+// A late answer used to leave the acknowledge event set, and the next
+// request took it, with the old answer, for its own.
+TEST_F(ShMemComTest, ALateAnswerDoesNotAnswerTheNextRequest) {
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    Tell("delay 2300");
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(ShMemLink()->ReadByte(byte)) << "answered after the 2000 ms wait";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Tell("delay 300");  // long enough for a stale answer to be taken first
+    ASSERT_TRUE(ShMemLink()->ReadByte(byte));
+    EXPECT_EQ(byte, 0x0A) << "the second byte of the chatter, not the first again";
+}
+
 TEST_F(ShMemComTest, CloseEndsTheProcessOnlyWhenTheWindowStaysOpen) {
     ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
     closeOnRequest_ = true;
@@ -195,6 +232,15 @@ TEST_F(ShMemComTest, SetupCopyGoesToTheCallersEvent) {
     EXPECT_EQ(ShMemLink()->View()->request.type, kRequestSetupCopy);
     EXPECT_EQ(ShMemLink()->View()->busy, 0);
     platform::CloseHandle(event);
+}
+
+// Open reported success whatever it found.
+TEST(ShMemLoadTest, AMappingTooSmallForTheRecordsIsRefused) {
+    ResetLibraryState();
+    auto small = platform::Mapping::Create(kServerMemoryName, 1000).mapping;
+    ASSERT_TRUE(small);
+    EXPECT_EQ(TarnLoadShMem(0, 0), 0);
+    EXPECT_EQ(TarnReadPingStatus(0, 0), 0);
 }
 
 TEST(ShMemLoadTest, WithoutALinkSetupCopyAndBadLinksFail) {

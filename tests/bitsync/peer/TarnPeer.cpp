@@ -10,8 +10,10 @@
 //                       sys-params LINK P1 P2 P3 P4 P5 RESULT
 //                       behaviour N PARAMETER   (vcard::TarnBehaviour)
 //                       silent | answer         (stop / resume answering)
+//                       delay MS                (answer that much later)
 //                     It ends when its standard input does.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -63,6 +65,7 @@ class FakeServer {
             if (silent_ || (type != kRequestWriteByte && type != kRequestReadByte &&
                             type != kRequestClockCounter))
                 continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
             std::uint32_t answer = 0;
             std::uint32_t flag = 1;
             {
@@ -119,6 +122,10 @@ class FakeServer {
             in >> behaviour >> parameter;
             std::lock_guard lock(tarnLock_);
             tarn_.SetBehaviour(static_cast<vcard::TarnBehaviour>(behaviour), parameter);
+        } else if (word == "delay") {
+            int ms = 0;
+            in >> ms;
+            delayMs_ = ms;
         } else if (word == "silent") {
             silent_ = true;
         } else if (word == "answer") {
@@ -138,6 +145,7 @@ class FakeServer {
     vcard::TarnResponder tarn_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> silent_{false};
+    std::atomic<int> delayMs_{0};
 };
 
 int RunServer() {
