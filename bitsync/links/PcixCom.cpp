@@ -12,7 +12,10 @@ constexpr int kMostDrainedBytes = 4096;
 bool PcixCom::Bind(platform::Handle module, bool needCards) {
     module_ = module;
     DriverEntryPoints points;
-    if (!BindDriverEntryPoints(module, points)) return false;
+    return BindDriverEntryPoints(module, points) && Start(points, needCards);
+}
+
+bool PcixCom::Start(const DriverEntryPoints& points, bool needCards) {
     SetBoundDriver(points);
     if (needCards) {
         std::int32_t count = 0;

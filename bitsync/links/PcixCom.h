@@ -25,6 +25,8 @@ class PcixCom final : public TTarnCom {
     // no register written). Then drains the link and sets it up (registers 35
     // and 45). False when an entry point is missing.
     bool Bind(platform::Handle module, bool needCards);
+    // The same over entry points already looked up.
+    bool Start(const DriverEntryPoints& points, bool needCards);
 
     platform::Handle Module() const { return module_; }
     int Card() const { return card_; }

@@ -74,6 +74,13 @@ TEST_F(ReadersTest, DefaultsOfANeverSetChannel) {
     EXPECT_EQ(TarnMaxBitRate(5), 10'000'000u) << "no link: the read fails, the default stays";
 }
 
+// It bound its driver into card 0's PCI link whether or not there was one.
+TEST(LoadersTest, TheOwnDriverNeedsCardZerosPciLinkFirst) {
+    ResetLibraryState();
+    EXPECT_EQ(TarnLoadOrvaneDLL(), 0);
+    EXPECT_EQ(CardAt(0)->Link, nullptr);
+}
+
 TEST(NameTablesTest, CountsAndNames) {
     EXPECT_EQ(TarnNumInputSources(), 4);
     EXPECT_EQ(TarnNumClockPhase(), 4);

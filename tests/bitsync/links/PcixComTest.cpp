@@ -57,6 +57,20 @@ class PcixComTest : public ::testing::Test {
     PcixCom link_{3};
 };
 
+TEST_F(PcixComTest, StartingDrainsAndSetsUpTheLink) {
+    driver_.waiting = {0x0D, 0x0A, 0x3E};
+    ASSERT_TRUE(link_.Start(BoundDriver(), true));
+    EXPECT_TRUE(driver_.waiting.empty());
+    EXPECT_EQ(driver_.registers, (std::vector<std::pair<int, int>>{{35, 254}, {45, 2}}));
+}
+
+TEST_F(PcixComTest, ADriverWithoutCardsIsRefusedBeforeAnyRegisterWrite) {
+    driver_.cards = 0;
+    EXPECT_FALSE(link_.Start(BoundDriver(), true));
+    EXPECT_TRUE(driver_.registers.empty());
+    EXPECT_TRUE(link_.Start(BoundDriver(), false)) << "the loaders that load the driver themselves";
+}
+
 // It reported success after any number of bytes had been lost.
 TEST_F(PcixComTest, AWriteStopsAndFailsAtTheFirstLostByte) {
     driver_.writesBeforeFailure = 3;
