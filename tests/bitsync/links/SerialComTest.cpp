@@ -21,7 +21,7 @@ class SerialComTest : public ::testing::Test {
         ASSERT_FALSE(pty_.Path().empty());
         // Port names lead to devices through ORVANE_COMn (docs/bitsync-library.md).
         ::setenv("ORVANE_COM7", pty_.Path().c_str(), 1);
-        std::memset(&settings_, 0, sizeof settings_);
+        settings_ = SerialSettings{};
         std::strcpy(settings_.portName, "COM7");
         settings_.baudRate = 115200;
         settings_.byteSize = 8;
