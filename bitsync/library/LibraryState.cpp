@@ -21,9 +21,10 @@ struct LibraryState {
     std::unique_ptr<ShMemCom> shMem;
 };
 
+// Lives as long as the library is loaded: the unload frees it.
 LibraryState& State() {
-    static auto* state = new LibraryState;
-    return *state;
+    static LibraryState state;
+    return state;
 }
 
 bool ValidCard(int card) { return card >= 0 && card < kTarnCards; }
