@@ -4,6 +4,7 @@
 // so that no test waits a real second: every read attempt moves the clock
 // by one poll step.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -15,6 +16,20 @@
 namespace bitsync::test {
 
 inline constexpr double kPollStepSeconds = 0.010;
+
+// A reply frame as the Tarn sends it: 'E', 0, the command, the payload length, the payload.
+inline std::vector<std::uint8_t> TarnReply(std::uint16_t command,
+                                           const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> reply(6 + payload.size());
+    const auto length = static_cast<std::uint16_t>(payload.size());
+    reply[0] = 'E';
+    reply[2] = static_cast<std::uint8_t>(command);
+    reply[3] = static_cast<std::uint8_t>(command >> 8);
+    reply[4] = static_cast<std::uint8_t>(length);
+    reply[5] = static_cast<std::uint8_t>(length >> 8);
+    std::copy(payload.begin(), payload.end(), reply.begin() + 6);
+    return reply;
+}
 
 // What the test links share: whole frames go to WriteBuffer.
 class InProcessLink : public TTarnCom {

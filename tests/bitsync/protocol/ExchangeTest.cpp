@@ -12,11 +12,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A parameter-access reply: header echoing 0x1001, then p0-p3.
-Bytes ParameterReply(Bytes p = {0x00, 0x00, 0x34, 0x12}) {
-    Bytes reply{'E', 0, 0x01, 0x10, 4, 0};
-    reply.insert(reply.end(), p.begin(), p.end());
-    return reply;
-}
+Bytes ParameterReply(const Bytes& p = {0x00, 0x00, 0x34, 0x12}) { return TarnReply(0x1001, p); }
 
 class ExchangeTest : public ::testing::Test {
   protected:

@@ -11,13 +11,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Reply(std::uint16_t command, Bytes payload) {
-    Bytes reply{'E', 0, static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(command >> 8),
-                0, 0};
-    reply.insert(reply.end(), payload.begin(), payload.end());
-    return reply;
-}
-
 class StatusTest : public ::testing::Test {
   protected:
     void SetUp() override { comm_.Link = &link_; }
@@ -30,7 +23,7 @@ class StatusTest : public ::testing::Test {
 TEST_F(StatusTest, GeneralStatusFillsBothChannelsAndTheThirdSlot) {
     // ch 0: threshold, PLL, LA enabled; Es/N0 -2.50. ch 1: quality, FSP, LA
     // locked; 12.34. slot 2: voltage bad.
-    link_.Queue(Reply(0x2000, {0x43, 0xFF, 0x06, 0x94, 0x04, 0xD2, 0x08, 0x00, 0x64}));
+    link_.Queue(TarnReply(0x2000, {0x43, 0xFF, 0x06, 0x94, 0x04, 0xD2, 0x08, 0x00, 0x64}));
     ASSERT_TRUE(comm_.ReadGeneralStatus());
     const TarnChannelCache& c0 = comm_.Channels[0];
     const TarnChannelCache& c1 = comm_.Channels[1];
@@ -61,7 +54,7 @@ TEST_F(StatusTest, AFailedGeneralStatusClearsTheFlags) {
 }
 
 TEST_F(StatusTest, ExtendedStatusOfOneChannel) {
-    link_.Queue(Reply(0x2005, {0x8A, 0x03, 0xE8, 1, 2, 3, 4, 5, 6, 7, 8, 47, 33}));
+    link_.Queue(TarnReply(0x2005, {0x8A, 0x03, 0xE8, 1, 2, 3, 4, 5, 6, 7, 8, 47, 33}));
     ASSERT_TRUE(comm_.ReadExtendedStatus(1));
     EXPECT_EQ(link_.Written().back(), 1) << "the channel code is the payload";
     const TarnChannelCache& c = comm_.Channels[1];
@@ -82,7 +75,7 @@ TEST_F(StatusTest, ReceiveBertCountersAreBigEndian64) {
     payload[9] = 0x07;                       // 7 errors
     payload[12] = 0x01;                      // 2^40 bits
     payload[18] = 0xAA, payload[29] = 0xCC;  // words A and C
-    link_.Queue(Reply(0x2003, payload));
+    link_.Queue(TarnReply(0x2003, payload));
     ASSERT_TRUE(comm_.ReadRxBertStatus(0));
     const TarnChannelCache& c = comm_.Channels[0];
     EXPECT_EQ(c.rxBertErrorCount, 7u);
@@ -106,7 +99,7 @@ TEST_F(StatusTest, AFailedBertOrSetupReadKeepsTheCache) {
 
 TEST_F(StatusTest, ASetupReadWithTheWrongEchoIsNotDecoded) {
     Bytes payload(36, 0);
-    link_.Queue(Reply(0x2003, payload));
+    link_.Queue(TarnReply(0x2003, payload));
     comm_.Channels[0].bitRate = 5'000'000;
     EXPECT_FALSE(comm_.ReadCurrentSetup(0));
     EXPECT_EQ(comm_.Channels[0].bitRate, 5'000'000u);
