@@ -10,6 +10,7 @@
 #include "bitsync/exports/TarnixExports.h"
 #include "bitsync/library/LibraryState.h"
 #include "bitsync/links/SerialSettings.h"
+#include "bitsync/links/TarnCom.h"
 
 namespace bitsync::test {
 namespace {
@@ -66,6 +67,29 @@ TEST_F(SerialComTest, ASilentTarnFailsTheCallInsteadOfHoldingIt) {
         tarn.SetBehaviour(vcard::TarnBehaviour::Answering, 0);
     });
     EXPECT_EQ(TarnReadGeneralStatus(0, 0), 1);
+}
+
+TEST_F(SerialComTest, TimeOutsWithoutAReadLimitAreCutToTheExchangeLimit) {
+    TTarnCom* link = CardAt(0)->Link;
+    ASSERT_TRUE(link->SetTimeouts(0, 0, 0, 0, 0));
+    link->Drain();
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(link->ReadByte(byte)) << "a silent line ends the read";
+}
+
+TEST_F(SerialComTest, TheControlBlockTakesTheRecordsLineFormat) {
+    TTarnCom* link = CardAt(0)->Link;
+    ASSERT_TRUE(link->ApplyDcb());
+    EXPECT_EQ(settings_.dcb.baudRate, 115200u);
+    EXPECT_EQ(settings_.dcb.byteSize, 8);
+    EXPECT_EQ(settings_.dcb.flags & platform::kCommBinary, platform::kCommBinary);
+    EXPECT_EQ(platform::RtsControl(settings_.dcb), platform::kLineControlDisable);
+    ASSERT_TRUE(link->SetLineFormat(9600, 7, platform::kParityEven, platform::kStopBitsOne));
+    EXPECT_EQ(settings_.baudRate, 9600u);
+    EXPECT_EQ(settings_.dcb.flags & platform::kCommParityCheck, platform::kCommParityCheck);
+    ASSERT_TRUE(link->ApplyDcbFlow());
+    EXPECT_EQ(platform::RtsControl(settings_.dcb), platform::kLineControlHandshake);
+    EXPECT_EQ(TarnReadPingStatus(0, 0), 1) << "both ends keep talking";
 }
 
 TEST_F(SerialComTest, StrayBytesOnTheLineAreDrainedBeforeACommand) {
