@@ -14,6 +14,7 @@
 
 #include "driver/bridge/P9080Bridge.h"
 #include "platform/Handles.h"
+#include "setup/TarnClientBlock.h"
 
 namespace platform {
 class Mutex;
@@ -85,82 +86,18 @@ class TarnIoLock {
 
 // ---- The client block ---------------------------------------------------------------
 // The shared mapping through which a controlling server reaches the Tarn of
-// its client process ("ORVANEServerMemory", 64,000 bytes). The driver side
-// writes the message slots, the system-parameter and frame-lock records and
-// reads the client-parameter records; the bit-sync library's shared-memory
-// link reads and writes the other side. Little-endian, fixed offsets.
-inline constexpr int kTarnClientLinks = 2;
-
-struct TarnClientMessage {  // a server-to-client message slot
-    std::uint32_t type;     // 1 close, 5 load the bit synchronizer, 6 idle
-    std::uint32_t wParam;
-    std::uint32_t lParam;
-    std::uint32_t option;
-};
+// its client process (setup/TarnClientBlock.h). The driver side writes the
+// message slots, the system-parameter and frame-lock records and reads the
+// client-parameter records; the bit-sync library's shared-memory link reads
+// and writes the other side.
+using setup::kTarnClientLinks;
+using setup::TarnClientBlock;
+using setup::TarnClientMessage;
+using setup::TarnClientParamRecord;
+using setup::TarnFrameLockRecord;
+using setup::TarnSysParamRecord;
 inline constexpr std::uint32_t kTarnClientClose = 1;
 inline constexpr std::uint32_t kTarnClientLoadBitsync = 5;
-
-struct TarnSysParamRecord {
-    std::int32_t p1;
-    std::uint8_t index;
-    std::uint8_t reserved0[3];
-    std::int32_t p3;
-    std::int32_t p4;
-    std::uint8_t result;
-    std::uint8_t reserved1[3];
-    std::int32_t p5;
-};
-
-struct TarnFrameLockRecord {
-    std::int32_t valueA;
-    std::int32_t reserved0;
-    std::int32_t flagA;
-    std::int32_t flagB;
-    std::int32_t valueC;
-    std::int32_t reserved1;
-    std::uint64_t valueD;
-    std::uint8_t filled;
-    std::uint8_t reserved2[7];
-};
-
-// 12 bytes a record, packed: a 64-bit value, then a 32-bit word.
-struct TarnClientParamRecord {
-    std::uint8_t value[8];
-    std::uint8_t word[4];
-};
-
-struct TarnClientBlock {
-    std::uint8_t exchange[0x1000];  // the client's byte requests and their answers
-    // Slot 256 + link index: the message to that link's client.
-    TarnClientMessage messages[kTarnClientLinks];
-    std::uint8_t reserved0[5376 - 0x1000 - kTarnClientLinks * sizeof(TarnClientMessage)];
-    TarnSysParamRecord sysParams[kTarnClientLinks];
-    std::uint8_t reserved1[9472 - 5376 - kTarnClientLinks * sizeof(TarnSysParamRecord)];
-    TarnFrameLockRecord frameLock[kTarnClientLinks];
-    std::uint8_t reserved2[17664 - 9472 - kTarnClientLinks * sizeof(TarnFrameLockRecord)];
-    TarnClientParamRecord clientParams[kTarnClientLinks];
-    std::uint8_t reserved3[64000 - 17664 - kTarnClientLinks * sizeof(TarnClientParamRecord)];
-};
-
-static_assert(sizeof(TarnClientMessage) == 16);
-static_assert(sizeof(TarnSysParamRecord) == 24);
-static_assert(offsetof(TarnSysParamRecord, index) == 4);
-static_assert(offsetof(TarnSysParamRecord, p3) == 8);
-static_assert(offsetof(TarnSysParamRecord, p4) == 12);
-static_assert(offsetof(TarnSysParamRecord, result) == 16);
-static_assert(offsetof(TarnSysParamRecord, p5) == 20);
-static_assert(sizeof(TarnFrameLockRecord) == 40);
-static_assert(offsetof(TarnFrameLockRecord, flagA) == 8);
-static_assert(offsetof(TarnFrameLockRecord, flagB) == 12);
-static_assert(offsetof(TarnFrameLockRecord, valueC) == 16);
-static_assert(offsetof(TarnFrameLockRecord, valueD) == 24);
-static_assert(offsetof(TarnFrameLockRecord, filled) == 32);
-static_assert(sizeof(TarnClientParamRecord) == 12);
-static_assert(offsetof(TarnClientBlock, messages) == 0x1000);
-static_assert(offsetof(TarnClientBlock, sysParams) == 5376);
-static_assert(offsetof(TarnClientBlock, frameLock) == 9472);
-static_assert(offsetof(TarnClientBlock, clientParams) == 17664);
-static_assert(sizeof(TarnClientBlock) == 64000);
 
 // What the client-block operations read back.
 struct TarnClientParams {

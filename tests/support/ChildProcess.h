@@ -91,6 +91,13 @@ public:
     // Ends the child's standard input (a pipe asked for at start).
     void CloseInput() { CloseDescriptor(input_); }
 
+    // Writes the text and a line end to the child's piped standard input.
+    bool WriteLine(const std::string& text) {
+        const std::string line = text + "\n";
+        return input_ >= 0 && write(input_, line.data(), line.size()) ==
+                                  static_cast<ssize_t>(line.size());
+    }
+
     // The next line the child writes to its piped standard output, without
     // its line end; empty when none comes within timeoutMs or the output ends.
     std::string ReadLine(int timeoutMs = 10000) {

@@ -1,6 +1,0 @@
-#include "platform/Module.h"
-
-extern "C" ORVANE_MODULE_EXPORT int ModuleEntry(int reason) {
-    (void)reason;
-    return 1;
-}

@@ -1,0 +1,66 @@
+#include "bitsync/library/LibraryState.h"
+
+#include <array>
+#include <vector>
+
+#include "bitsync/links/PcixCom.h"
+#include "bitsync/links/SerialCom.h"
+#include "bitsync/links/ShMemCom.h"
+
+namespace bitsync {
+
+namespace {
+
+struct LibraryState {
+    std::array<CTarnix_Comm, kTarnCards> cards;
+    std::array<std::unique_ptr<PcixCom>, kTarnCards> pciLinks;
+    // A link replaced by a later loader may still be some card's Link until
+    // that card is loaded again; links live until the unload.
+    std::vector<std::unique_ptr<TTarnCom>> retired;
+    std::unique_ptr<CSerialCom> serial;
+    std::unique_ptr<ShMemCom> shMem;
+};
+
+// Lives as long as the library is loaded: the unload frees it.
+LibraryState& State() {
+    static LibraryState state;
+    return state;
+}
+
+bool ValidCard(int card) { return card >= 0 && card < kTarnCards; }
+
+template <class Link>
+void Keep(std::unique_ptr<Link>& slot, std::unique_ptr<Link> link) {
+    if (slot) State().retired.push_back(std::move(slot));
+    slot = std::move(link);
+}
+
+}  // namespace
+
+CTarnix_Comm* CardAt(int card) { return ValidCard(card) ? &State().cards[card] : nullptr; }
+
+PcixCom* PciLinkAt(int card) {
+    return ValidCard(card) ? State().pciLinks[card].get() : nullptr;
+}
+
+PcixCom& MakePciLink(int card) {
+    Keep(State().pciLinks[card], std::make_unique<PcixCom>(card));
+    return *State().pciLinks[card];
+}
+
+void KeepSerialLink(std::unique_ptr<CSerialCom> link) { Keep(State().serial, std::move(link)); }
+
+void KeepShMemLink(std::unique_ptr<ShMemCom> link) { Keep(State().shMem, std::move(link)); }
+
+ShMemCom* ShMemLink() { return State().shMem.get(); }
+
+void ResetLibraryState() {
+    LibraryState& state = State();
+    state.cards = {};
+    state.pciLinks = {};
+    state.retired.clear();
+    state.serial.reset();
+    state.shMem.reset();
+}
+
+}  // namespace bitsync
