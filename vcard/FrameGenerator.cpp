@@ -155,6 +155,16 @@ void FrameGenerator::Reschedule(Lock& lock) {
     EndThread(lock);
 }
 
+bool FrameGenerator::NeedsReschedule(int card) const {
+    if (stopped_ || card < 0 || card >= static_cast<int>(cards_.size())) return false;
+    for (int channel = 0; channel < kMaxChannels; ++channel) {
+        const bool started = card < host_.CardTotal() && host_.ChannelStarted(card, channel);
+        if (started != cards_[static_cast<std::size_t>(card)][static_cast<std::size_t>(channel)].started)
+            return true;
+    }
+    return false;
+}
+
 void FrameGenerator::ConsumerWaits(int card, bool idle) {
     if (card < 0 || card >= static_cast<int>(cards_.size())) return;
     unsigned made = 0;
@@ -216,11 +226,12 @@ void FrameGenerator::EndThread(Lock& lock) {
 }
 
 void FrameGenerator::Run(std::uint64_t generation) {
-    Lock lock(mutex_);
+    std::shared_lock lock(mutex_);
     while (generation_ == generation) {
         const Clock::time_point now = Now();
         Clock::time_point next = Clock::time_point::max();
         for (int card = 0; card < static_cast<int>(cards_.size()); ++card) {
+            const std::lock_guard cardLock(host_.CardMutex(card));
             unsigned made = 0;
             std::uint64_t lost = 0;
             for (int channel = 0; channel < kMaxChannels; ++channel) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -14,11 +15,12 @@
 namespace vcard {
 
 // What the frame generator needs of the stand-in. Every call comes under the
-// stand-in's lock.
+// stand-in's lock, held alone or shared together with the card's lock.
 class FrameHost {
   public:
     virtual int CardTotal() const = 0;
     virtual VirtualCard& CardNumbered(int card) = 0;
+    virtual std::mutex& CardMutex(int card) = 0;
     // Registered, decommutator running (register 8 bit 7) and the channel's interrupt enabled.
     virtual bool ChannelStarted(int card, int channel) const = 0;
     // New blocks lie in these channels' windows (bit c for channel c): one
@@ -45,11 +47,16 @@ class FrameHost {
 // it and the consumer came back to wait. Until then blocks that fall due are
 // held, in order, and go out one a wait; beyond kMostHeldBlocks the oldest
 // is lost and counted as a lost interrupt, so the stream shows a gap the
-// lost count accounts for, never a block twice. Guarded by the stand-in's
-// lock, which the caller holds for every call.
+// lost count accounts for, never a block twice.
+//
+// Locking: the caller holds the stand-in's lock alone for every call but
+// ConsumerWaits and ConsumerTook, which come with it shared and the card's
+// lock held, from the card's interrupt wait; the thread holds it shared and
+// takes each card's lock in turn. So a card's channels change under its own
+// lock (or the stand-in's held alone), and cards run side by side.
 class FrameGenerator {
   public:
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = std::unique_lock<std::shared_mutex>;
     using Clock = std::chrono::steady_clock;
 
     // Blocks of one paced channel come at most this often.
@@ -57,7 +64,7 @@ class FrameGenerator {
     // Blocks a channel holds for a consumer that has not come back yet.
     static constexpr std::uint64_t kMostHeldBlocks = 64;
 
-    FrameGenerator(std::mutex& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
+    FrameGenerator(std::shared_mutex& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
     ~FrameGenerator();  // after Stop
     FrameGenerator(const FrameGenerator&) = delete;
     FrameGenerator& operator=(const FrameGenerator&) = delete;
@@ -76,6 +83,9 @@ class FrameGenerator {
     // thread when a paced channel runs; ends it when none does (the lock is
     // released while the thread is joined).
     void Reschedule(Lock& lock);
+    // Whether a channel of the card started or stopped since the last
+    // reschedule (the card's lock held).
+    bool NeedsReschedule(int card) const;
     // The consumer of the card's interrupt is back to wait: it has done with
     // the blocks its last wait returned, and held blocks go out. `idle`: the
     // wait would block, so free-running channels make their next block.
@@ -131,10 +141,10 @@ class FrameGenerator {
     void EndThread(Lock& lock);
     void Run(std::uint64_t generation);
 
-    std::mutex& mutex_;
+    std::shared_mutex& mutex_;
     FrameHost& host_;
     std::vector<CardChannels> cards_;
-    std::condition_variable wakeUp_;
+    std::condition_variable_any wakeUp_;
     std::thread thread_;
     std::uint64_t generation_ = 0;  // bumped to end the running thread
     bool stopped_ = false;
