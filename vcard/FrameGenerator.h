@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "vcard/DriverLock.h"
 #include "vcard/FramePlan.h"
 #include "vcard/VirtualCard.h"
 
@@ -56,7 +57,7 @@ class FrameHost {
 // lock (or the stand-in's held alone), and cards run side by side.
 class FrameGenerator {
   public:
-    using Lock = std::unique_lock<std::shared_mutex>;
+    using Lock = std::unique_lock<DriverLock>;
     using Clock = std::chrono::steady_clock;
 
     // Blocks of one paced channel come at most this often.
@@ -64,7 +65,7 @@ class FrameGenerator {
     // Blocks a channel holds for a consumer that has not come back yet.
     static constexpr std::uint64_t kMostHeldBlocks = 64;
 
-    FrameGenerator(std::shared_mutex& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
+    FrameGenerator(DriverLock& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
     ~FrameGenerator();  // after Stop
     FrameGenerator(const FrameGenerator&) = delete;
     FrameGenerator& operator=(const FrameGenerator&) = delete;
@@ -141,7 +142,7 @@ class FrameGenerator {
     void EndThread(Lock& lock);
     void Run(std::uint64_t generation);
 
-    std::shared_mutex& mutex_;
+    DriverLock& mutex_;
     FrameHost& host_;
     std::vector<CardChannels> cards_;
     std::condition_variable_any wakeUp_;

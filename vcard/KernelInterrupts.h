@@ -9,6 +9,7 @@
 #include <shared_mutex>
 
 #include "driver/kernel/KernelDriverInterface.h"
+#include "vcard/DriverLock.h"
 
 namespace vcard {
 
@@ -16,7 +17,7 @@ namespace vcard {
 // lock (held shared) and its card's lock, taken in that order.
 class WaitLocks {
   public:
-    WaitLocks(std::shared_lock<std::shared_mutex>& driver, std::unique_lock<std::mutex>& card)
+    WaitLocks(std::shared_lock<DriverLock>& driver, std::unique_lock<std::mutex>& card)
         : driver_(driver), card_(card) {}
     void lock() {
         driver_.lock();
@@ -28,7 +29,7 @@ class WaitLocks {
     }
 
   private:
-    std::shared_lock<std::shared_mutex>& driver_;
+    std::shared_lock<DriverLock>& driver_;
     std::unique_lock<std::mutex>& card_;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/Handles.h"
 #include "vcard/CardDescription.h"
 #include "vcard/DmaLocks.h"
+#include "vcard/DriverLock.h"
 #include "vcard/FrameGenerator.h"
 #include "vcard/KernelInterrupts.h"
 #include "vcard/KernelPlugIn.h"
@@ -92,8 +93,8 @@ class StandInDriver final : private FrameHost {
     std::uint64_t VirtualMicroseconds() const { return virtualMicroseconds_; }
 
   private:
-    using Lock = std::unique_lock<std::shared_mutex>;
-    using SharedLock = std::shared_lock<std::shared_mutex>;
+    using Lock = std::unique_lock<DriverLock>;
+    using SharedLock = std::shared_lock<DriverLock>;
     using Handler = std::uint32_t (StandInDriver::*)(void* record, std::uint32_t size, Lock& lock);
     // A data-path request: the driver's lock shared. `reschedule`: a
     // channel may have started or stopped.
@@ -163,7 +164,7 @@ class StandInDriver final : private FrameHost {
     bool AnnounceBlocks(int card, unsigned channels) override;
     void LoseInterrupts(int card, std::uint64_t count) override { interrupts_.Raise(card, count); }
 
-    std::shared_mutex mutex_;
+    DriverLock mutex_;
     std::vector<std::unique_ptr<VirtualCard>> cards_;
     DmaLocks dmaLocks_;
     KernelInterrupts interrupts_;
