@@ -228,8 +228,10 @@ std::uint32_t StandInDriver::Transfer(void* record, std::uint32_t, SharedLock&, 
             place.card->WriteIo(place.space, offset, command.unit, word);
         }
     }
-    // A register write may start or stop a channel (a bridge reset clears the card's registers).
-    reschedule = !command.read && generator_.NeedsReschedule(place.card->Number());
+    // A register write may start or stop a channel (a bridge reset clears
+    // the card's registers): taken up before the card's lock goes, so no
+    // wait makes a block for a channel that has stopped.
+    reschedule = !command.read && generator_.UpdateCard(place.card->Number());
     return kStatusSuccess;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -64,6 +65,8 @@ class FrameGenerator {
     static constexpr Clock::duration kShortestPeriod = std::chrono::microseconds(10);
     // Blocks a channel holds for a consumer that has not come back yet.
     static constexpr std::uint64_t kMostHeldBlocks = 64;
+    // The thread's real-time priority where permitted.
+    static constexpr int kClockPriority = 20;
 
     FrameGenerator(DriverLock& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
     ~FrameGenerator();  // after Stop
@@ -83,10 +86,14 @@ class FrameGenerator {
     // started takes up its format, bit rate and frames per block. Starts the
     // thread when a paced channel runs; ends it when none does (the lock is
     // released while the thread is joined).
-    void Reschedule(Lock& lock);
-    // Whether a channel of the card started or stopped since the last
-    // reschedule (the card's lock held).
-    bool NeedsReschedule(int card) const;
+    // `changed`: a card's channels were taken up by UpdateCard since.
+    void Reschedule(Lock& lock, bool changed = false);
+    // The part of a reschedule that is the card's alone, so a register
+    // write and its effect are one step (the card's lock held): a channel
+    // that started takes up its format, bit rate and frames per block, one
+    // that stopped holds nothing. True when one did; the thread then needs
+    // a Reschedule.
+    bool UpdateCard(int card);
     // The consumer of the card's interrupt is back to wait: it has done with
     // the blocks its last wait returned, and held blocks go out. `idle`: the
     // wait would block, so free-running channels make their next block.
@@ -151,7 +158,7 @@ class FrameGenerator {
     bool stopped_ = false;
     Clock::duration skew_{};  // added to the steady clock (AdvanceClock)
     // Seconds of the year at the steady clock's zero, taken when a channel starts.
-    double yearOffset_ = 0;
+    std::atomic<double> yearOffset_{0};
 };
 
 }  // namespace vcard

@@ -105,7 +105,7 @@ bool StandInDriver::Request(std::uint32_t code, void* record, std::uint32_t reco
         }
         if (!reschedule) return true;
         Lock lock(mutex_);
-        generator_.Reschedule(lock);
+        generator_.Reschedule(lock, true);
         return true;
     }
     Lock lock(mutex_);

@@ -192,17 +192,24 @@ class Consumer {
     std::thread thread_;
 };
 
-// Nanoseconds one memcpy of `bytes` takes, cache-warm: the anchor of a block.
+// Nanoseconds one memcpy of `bytes` takes, cache-warm: the anchor of a
+// block. The fastest of several batches, so a preemption does not count.
 double MemcpyNs(std::size_t bytes) {
     std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
-    constexpr int kCopies = 2000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCopies; ++i) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
+    constexpr int kBatches = 20;
+    constexpr int kCopies = 100;
+    double fastest = 0;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopies; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
+        if (batch == 0 || took.count() < fastest) fastest = took.count();
     }
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    return took.count() / kCopies;
+    return fastest / kCopies;
 }
 
 // A busy thread on every processor while it lives: the loaded host.
@@ -349,7 +356,7 @@ BENCHMARK(BM_DataPathCards)
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1}, {0, 1}})
     ->ArgNames({"cards", "large", "dma_off"})
     ->UseRealTime()
-    ->MinTime(1.0);
+    ->Iterations(150);  // 1.5 s; a fixed count spares the cards' set-up a ramp of runs
 
 // Blocks a second on each channel, with consumers; "loaded": a busy thread
 // on every processor meanwhile. The stand-in's paced generator itself tops
@@ -362,7 +369,7 @@ BENCHMARK(BM_DataPathPacedSmallBlocks)
     ->ArgsProduct({{5000, 10000}, {0, 1}})
     ->ArgNames({"rate", "loaded"})
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->Iterations(300);  // 3 s
 
 void BM_DataPathInjectedSmallBlocks(benchmark::State& state) {
     RunInjected(state, kSmallBlock, state.range(0) != 0);
