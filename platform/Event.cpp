@@ -313,7 +313,8 @@ WaitResult Event::Wait(std::uint32_t timeoutMs) {
     RobustGuard guard(s.guard);
     EventWaiter* const waiter = EnterWaiter(s);
     if (waiter == nullptr) return TakeSet(s) ? WaitResult::Signalled : WaitResult::Failed;
-    if (TakeSet(s)) {
+    // Sequentially consistent after counting ourselves in (EnterWaiter).
+    if (s.signalled.exchange(0) != 0) {
         LeaveWaiter(s, *waiter);
         return WaitResult::Signalled;
     }
