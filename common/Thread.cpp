@@ -35,7 +35,11 @@ void Thread::Start() {
     if (!thread) return;
     thread_ = thread;
     // A refused priority (raising needs privilege) leaves the thread at normal.
-    thread->SetPriority(PlatformThreadPriority(priority_));
+    if (dataPath_) {
+        thread->RaiseToHighestAllowed();
+    } else {
+        thread->SetPriority(PlatformThreadPriority(priority_));
+    }
     handle_ = platform::AddHandle(thread);
     if (handle_ == platform::kInvalidHandle) handle_ = 0;
     resumed_ = true;

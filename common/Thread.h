@@ -59,6 +59,10 @@ class Thread {
 
     // Taken at creation; set it before Start.
     void SetPriority(std::int32_t windowsPriority) { priority_ = windowsPriority; }
+    // A thread of the frame data path: at creation it takes the highest
+    // priority the process may (platform::Thread::RaiseToHighestAllowed)
+    // instead of its Windows priority.
+    void SetDataPathPriority() { dataPath_ = true; }
 
     // Sets the stop flag, closes the handle and waits until Run has returned.
     // Called from Run itself (the body destroying its own object) it does not
@@ -70,6 +74,7 @@ class Thread {
     bool resumed_ = false;
     bool created_ = false;
     std::int32_t priority_ = kThreadPriorityNormal;
+    bool dataPath_ = false;
     platform::Handle handle_ = 0;
     std::shared_ptr<platform::Thread> thread_;
 };

@@ -1,8 +1,11 @@
 #include "platform/Event.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <new>
@@ -23,12 +26,15 @@ struct EventWaiter {
     std::uint32_t reserved;
 };
 
-// The state of one event, in a shared segment or in private memory. Every
-// field but `sequence` changes under `guard`; waiters sleep on `sequence`, so
-// a process that dies while waiting leaves nothing that blocks a setter.
+// The state of one event, in a shared segment or in private memory.
+// `signalled`, `waiting`, `sequence` and `sleepers` are read without `guard`
+// so that a set with nobody blocked and a wait that finds the event set take
+// no lock and make no system call; the waiter table and `granted` change
+// under `guard`. Waiters sleep on `sequence`, so a process that dies while
+// waiting leaves nothing that blocks a setter.
 struct EventState {
     static constexpr std::uint32_t kMagic = segment::kEventMagic;
-    static constexpr std::uint32_t kVersion = 2;
+    static constexpr std::uint32_t kVersion = 3;
     // Threads of every process that may block in one auto-reset wait at once.
     static constexpr std::size_t kMaxWaiters = 64;
 
@@ -36,11 +42,11 @@ struct EventState {
     std::uint32_t version;
     pthread_mutex_t guard;
     std::uint32_t manualReset;
-    std::uint32_t signalled;
-    std::uint32_t waiting;  // auto-reset: entries of `waiters` in use
-    std::uint32_t granted;  // auto-reset: sets handed to blocked threads, not yet taken
+    std::atomic<std::uint32_t> signalled;
+    std::atomic<std::uint32_t> waiting;   // auto-reset: entries of `waiters` in use
+    std::uint32_t granted;                // auto-reset: sets handed to blocked threads, not yet taken
     std::atomic<std::uint32_t> sequence;  // moves on every set that wakes someone
-    std::uint32_t reserved;
+    std::atomic<std::uint32_t> sleepers;  // manual-reset: threads asleep (or about to be) on `sequence`
     EventWaiter waiters[kMaxWaiters];
 };
 
@@ -52,19 +58,45 @@ static_assert(offsetof(EventState, magic) == 0 && offsetof(EventState, version) 
 static_assert(offsetof(EventState, guard) == 8 && offsetof(EventState, manualReset) == 48);
 static_assert(offsetof(EventState, signalled) == 52 && offsetof(EventState, waiting) == 56);
 static_assert(offsetof(EventState, granted) == 60 && offsetof(EventState, sequence) == 64);
-static_assert(offsetof(EventState, waiters) == 72);
+static_assert(offsetof(EventState, sleepers) == 68 && offsetof(EventState, waiters) == 72);
 static_assert(sizeof(EventState) == 72 + EventState::kMaxWaiters * sizeof(EventWaiter));
 
 namespace {
+
+// How long a wait may spin before it sleeps: a set that comes this soon
+// costs neither side a system call. About one sleep-and-wake on this kind of
+// host; none with a single processor, where the setter cannot run while we
+// spin.
+std::atomic<std::uint32_t> gSpinNanoseconds{sysconf(_SC_NPROCESSORS_ONLN) > 1 ? 10'000u : 0u};
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins up to `nanoseconds` until `done` holds.
+template <class Done>
+bool SpinUntil(std::uint32_t nanoseconds, Done&& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanoseconds);
+    for (unsigned round = 1;; ++round) {
+        if (done()) return true;
+        CpuRelax();
+        if (round % 64 == 0 && std::chrono::steady_clock::now() >= end) return done();
+    }
+}
 
 bool InitState(EventState& state, bool manualReset, bool initiallySet, bool processShared) {
     state.magic = EventState::kMagic;
     state.version = EventState::kVersion;
     state.manualReset = manualReset;
-    state.signalled = initiallySet;
-    state.waiting = 0;
+    state.signalled.store(initiallySet, std::memory_order_relaxed);
+    state.waiting.store(0, std::memory_order_relaxed);
     state.granted = 0;
     state.sequence.store(0, std::memory_order_relaxed);
+    state.sleepers.store(0, std::memory_order_relaxed);
     const RobustMutexOptions options{.processShared = processShared, .recursive = false};
     bool ok = InitRobustMutex(state.guard, options);
     for (EventWaiter& waiter : state.waiters) {
@@ -80,6 +112,13 @@ bool IsEventState(const std::shared_ptr<SharedSegment>& segment) {
            static_cast<const EventState*>(segment->Data())->version == EventState::kVersion;
 }
 
+// An auto-reset event's set, taken by exactly one waiter.
+bool TakeSet(EventState& s) {
+    std::uint32_t set = 1;
+    return s.signalled.load(std::memory_order_relaxed) != 0 &&
+           s.signalled.compare_exchange_strong(set, 0, std::memory_order_acquire);
+}
+
 // Frees the entries of waiters whose process died while they waited; a set
 // already handed to one of them is used up, as it would be on Windows.
 void ForgetDeadWaiters(EventState& s) {
@@ -90,16 +129,16 @@ void ForgetDeadWaiters(EventState& s) {
         if (tried == EOWNERDEAD) pthread_mutex_consistent(&waiter.alive);
         if (tried == 0 || tried == EOWNERDEAD) pthread_mutex_unlock(&waiter.alive);
         waiter.inUse = 0;
-        --s.waiting;
+        s.waiting.fetch_sub(1);
     }
-    if (s.granted > s.waiting) s.granted = s.waiting;
+    s.granted = std::min(s.granted, s.waiting.load(std::memory_order_relaxed));
 }
 
 // Whether a live thread waits that no set has been handed to yet.
 bool BlockedWaiterWithoutASet(EventState& s) {
-    if (s.waiting <= s.granted) return false;
+    if (s.waiting.load(std::memory_order_relaxed) <= s.granted) return false;
     ForgetDeadWaiters(s);
-    return s.waiting > s.granted;
+    return s.waiting.load(std::memory_order_relaxed) > s.granted;
 }
 
 EventWaiter* FreeEntry(EventState& s) {
@@ -122,13 +161,15 @@ EventWaiter* EnterWaiter(EventState& s) {
     if (locked == EOWNERDEAD) locked = pthread_mutex_consistent(&waiter->alive);
     if (locked != 0) return nullptr;
     waiter->inUse = 1;
-    ++s.waiting;
+    // Before the waiter looks at `signalled` again: a setter that then finds
+    // no waiter has stored its set where this waiter looks (Set).
+    s.waiting.fetch_add(1);
     return waiter;
 }
 
 void LeaveWaiter(EventState& s, EventWaiter& waiter) {
     waiter.inUse = 0;
-    --s.waiting;
+    s.waiting.fetch_sub(1);
     pthread_mutex_unlock(&waiter.alive);
 }
 
@@ -137,13 +178,65 @@ void DestroyState(EventState& state) {
     for (EventWaiter& waiter : state.waiters) pthread_mutex_destroy(&waiter.alive);
 }
 
+// Hands a set to one blocked waiter, or leaves the event set when none
+// without a set is left. `stored`: this set already stands in `signalled`,
+// where a waiter that entered meanwhile may have taken it.
+void SetWithWaiters(EventState& s, bool stored, bool processShared) {
+    {
+        RobustGuard guard(s.guard);
+        if (!BlockedWaiterWithoutASet(s)) {
+            if (!stored) s.signalled.store(1);
+            return;
+        }
+        // Taken by a waiter or a spinner already: it was used up there.
+        if (stored && s.signalled.exchange(0) == 0) return;
+        ++s.granted;
+        s.sequence.fetch_add(1, std::memory_order_release);
+    }
+    futex::Wake(s.sequence, 1, processShared);
+}
+
 }  // namespace
+
+// The spin adapts per event: it doubles (up to the limit) while sets come
+// within it and halves while they do not. A setter that shares our
+// processor cannot run while we spin, so there every spin fails: once the
+// spin is down to nothing, only every kProbeEvery-th wait tries a short one
+// (a sixteenth of the limit) to find out whether spinning pays again.
+template <class Done>
+bool Event::Spin(const Deadline& deadline, Done&& done) {
+    constexpr std::uint32_t kProbeEvery = 16;
+    const std::uint32_t limit = gSpinNanoseconds.load(std::memory_order_relaxed);
+    const std::uint32_t probe = limit / 16;
+    std::uint32_t budget = std::min(spinNanoseconds_.load(std::memory_order_relaxed), limit);
+    if (budget < probe) {
+        if (waitsSinceProbe_.fetch_add(1, std::memory_order_relaxed) % kProbeEvery != 0)
+            return false;
+        budget = probe;
+    }
+    if (!deadline.Infinite()) {
+        const timespec left = deadline.Remaining();
+        if (left.tv_sec == 0) budget = std::min(budget, static_cast<std::uint32_t>(left.tv_nsec));
+    }
+    if (budget == 0) return false;
+    const bool got = SpinUntil(budget, done);
+    spinNanoseconds_.store(got ? std::min(limit, budget * 2) : budget / 2,
+                           std::memory_order_relaxed);
+    return got;
+}
+
+void SetEventSpinNanoseconds(std::uint32_t nanoseconds) {
+    gSpinNanoseconds.store(nanoseconds, std::memory_order_relaxed);
+}
+
+std::uint32_t EventSpinNanoseconds() { return gSpinNanoseconds.load(std::memory_order_relaxed); }
 
 Event::Event(std::shared_ptr<SharedSegment> segment, std::unique_ptr<EventState> local)
     : segment_(std::move(segment)),
       local_(std::move(local)),
       state_(segment_ ? static_cast<EventState*>(segment_->Data()) : local_.get()),
-      processShared_(segment_ != nullptr) {}
+      processShared_(segment_ != nullptr),
+      spinNanoseconds_(gSpinNanoseconds.load(std::memory_order_relaxed)) {}
 
 Event::~Event() {
     if (local_) DestroyState(*local_);
@@ -175,50 +268,56 @@ std::shared_ptr<Event> Event::OpenNamed(const std::string& name) {
 
 void Event::Set() {
     EventState& s = *state_;
-    int wake = 0;
-    {
-        RobustGuard guard(s.guard);
-        if (s.manualReset) {
-            s.signalled = 1;
-            wake = futex::kWakeAll;
-        } else if (BlockedWaiterWithoutASet(s)) {
-            ++s.granted;  // hand this set to one blocked waiter
-            wake = 1;
-        } else {
-            s.signalled = 1;
-        }
-        if (wake) s.sequence.fetch_add(1, std::memory_order_release);
+    if (s.manualReset) {
+        s.signalled.store(1);
+        s.sequence.fetch_add(1);
+        // A sleeper counts itself before it sleeps on `sequence`: none counted, none to wake.
+        if (s.sleepers.load() != 0) futex::Wake(s.sequence, futex::kWakeAll, processShared_);
+        return;
     }
-    if (wake) futex::Wake(s.sequence, wake, processShared_);
+    if (s.waiting.load() != 0) return SetWithWaiters(s, false, processShared_);
+    // Nobody blocked: the set stands for the next wait. A waiter that entered
+    // the table before this store was seen looks again after entering, so one
+    // of the two sees the other (both orders sequentially consistent).
+    s.signalled.store(1);
+    if (s.waiting.load() != 0) SetWithWaiters(s, true, processShared_);
 }
 
-void Event::Reset() {
-    RobustGuard guard(state_->guard);
-    state_->signalled = 0;
-}
+void Event::Reset() { state_->signalled.store(0); }
 
 WaitResult Event::Wait(std::uint32_t timeoutMs) {
     EventState& s = *state_;
-    const Deadline deadline(timeoutMs);
-    RobustGuard guard(s.guard);
     if (s.manualReset) {
-        // A set while we sleep counts even if a reset follows before we look.
+        // A set while we wait counts even if a reset follows before we look.
         const std::uint32_t seen = s.sequence.load(std::memory_order_acquire);
-        while (!s.signalled && s.sequence.load(std::memory_order_acquire) == seen) {
+        auto released = [&] {
+            return s.signalled.load(std::memory_order_acquire) != 0 ||
+                   s.sequence.load(std::memory_order_acquire) != seen;
+        };
+        if (released()) return WaitResult::Signalled;
+        if (timeoutMs == 0) return WaitResult::Timeout;
+        const Deadline deadline(timeoutMs);
+        if (Spin(deadline, released)) return WaitResult::Signalled;
+        while (!released()) {
             if (deadline.Passed()) return WaitResult::Timeout;
-            guard.Unlock();
+            s.sleepers.fetch_add(1);
             futex::WaitWhileEqual(s.sequence, seen, deadline, processShared_);
-            guard.Lock();
+            s.sleepers.fetch_sub(1);
         }
         return WaitResult::Signalled;
     }
-    if (s.signalled) {
-        s.signalled = 0;
+    if (TakeSet(s)) return WaitResult::Signalled;
+    if (timeoutMs == 0) return WaitResult::Timeout;  // a poll never blocks
+    const Deadline deadline(timeoutMs);
+    if (Spin(deadline, [&] { return TakeSet(s); })) return WaitResult::Signalled;
+    RobustGuard guard(s.guard);
+    EventWaiter* const waiter = EnterWaiter(s);
+    if (waiter == nullptr) return TakeSet(s) ? WaitResult::Signalled : WaitResult::Failed;
+    // Sequentially consistent after counting ourselves in (EnterWaiter).
+    if (s.signalled.exchange(0) != 0) {
+        LeaveWaiter(s, *waiter);
         return WaitResult::Signalled;
     }
-    if (deadline.Passed()) return WaitResult::Timeout;  // a poll never blocks
-    EventWaiter* const waiter = EnterWaiter(s);
-    if (waiter == nullptr) return WaitResult::Failed;
     for (;;) {
         if (s.granted > 0) {
             --s.granted;

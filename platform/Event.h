@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/Deadline.h"
 #include "platform/Handles.h"
 
 namespace platform {
@@ -35,12 +37,24 @@ public:
 
 private:
     Event(std::shared_ptr<SharedSegment> segment, std::unique_ptr<EventState> local);
+    template <class Done>
+    bool Spin(const Deadline& deadline, Done&& done);
 
     std::shared_ptr<SharedSegment> segment_;  // named: the state lives here
     std::unique_ptr<EventState> local_;       // unnamed: the state lives here
     EventState* state_;
     bool processShared_;
+    std::atomic<std::uint32_t> spinNanoseconds_;  // this process's spin on this event, adapting
+    std::atomic<std::uint32_t> waitsSinceProbe_{0};
 };
+
+// How long a wait that finds its event not set spins before it sleeps
+// (process-wide; 0: sleep at once). A set that comes within it wakes the
+// waiter without a system call on either side. Default 10 us, 0 with one
+// processor. Each event adapts its spin within it: it shrinks to nothing
+// while sets do not come within it (then a rare short spin probes).
+ORVANE_PLATFORM_API void SetEventSpinNanoseconds(std::uint32_t nanoseconds);
+ORVANE_PLATFORM_API std::uint32_t EventSpinNanoseconds();
 
 // The Windows-style calls on handles. Name empty: an unnamed event.
 ORVANE_PLATFORM_API Handle CreateEventHandle(bool manualReset, bool initiallySet,

@@ -1,13 +1,17 @@
 #include "platform/Thread.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/Event.h"
+#include "platform/UiHooks.h"
 
 namespace platform {
 
@@ -89,6 +93,26 @@ bool Thread::SetPriority(ThreadPriority priority) {
     if (!ApplyPriority(priority)) return false;
     priority_.store(priority);
     return true;
+}
+
+bool Thread::RaiseToHighestAllowed() {
+    static std::atomic<bool> refusalLogged{false};
+    std::lock_guard lock(priorityLock_);
+    const sched_param realTime{.sched_priority = kRealTimePriority};
+    if (sched_setscheduler(threadId_, SCHED_FIFO, &realTime) == 0) {
+        priorityError_.clear();
+        priority_.store(ThreadPriority::TimeCritical);
+        return true;
+    }
+    const std::string refusal = std::string("real-time priority refused: ") + std::strerror(errno);
+    // The strongest nice value allowed: the process's limit decides, so try from the top.
+    int nice = NiceValueFor(ThreadPriority::TimeCritical);
+    while (nice < 0 && setpriority(PRIO_PROCESS, static_cast<id_t>(threadId_), nice) != 0) ++nice;
+    if (nice == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(threadId_), 0);
+    priorityError_ = refusal;
+    if (!refusalLogged.exchange(true))
+        WritePlatformLog(refusal + "; data path threads run at nice " + std::to_string(nice));
+    return false;
 }
 
 std::string Thread::PriorityErrorText() const {

@@ -42,6 +42,14 @@ public:
     ThreadPriority Priority() const { return priority_.load(); }
     std::string PriorityErrorText() const;
 
+    // For the threads of the frame data path (interrupt wait, data ready):
+    // the highest priority the process may take. Real-time (first-in
+    // first-out, kRealTimePriority) where permitted; else the strongest nice
+    // value it may take, and the first such refusal in the process is
+    // written to the platform log. True when real-time.
+    bool RaiseToHighestAllowed();
+    static constexpr int kRealTimePriority = 10;
+
     // Waits until the body has returned; a suspended thread times out.
     WaitResult Wait(std::uint32_t timeoutMs) override;
     void Join();  // a thread never let run is cancelled, not run

@@ -191,7 +191,7 @@ std::uint32_t StandInDriver::PciConfig(void* record, std::uint32_t, Lock&) {
     return kStatusSuccess;
 }
 
-std::uint32_t StandInDriver::Transfer(void* record, std::uint32_t, Lock&) {
+std::uint32_t StandInDriver::Transfer(void* record, std::uint32_t, SharedLock&, bool& reschedule) {
     auto& transfer = As<TransferRecord>(record);
     const Command command = Decode(transfer.command);
     if (!command.valid) return kStatusInvalidParameter;
@@ -209,6 +209,7 @@ std::uint32_t StandInDriver::Transfer(void* record, std::uint32_t, Lock&) {
     if (buffer == nullptr) return kStatusInvalidParameter;
     if (!command.string && command.read) transfer.data = 0;
 
+    const std::lock_guard cardLock(place.card->Mutex());
     std::uint8_t* memory = place.card->MemorySpaceBytes(place.space);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t offset = place.offset + (transfer.autoIncrement != 0 ? i * unit : 0);
@@ -227,6 +228,10 @@ std::uint32_t StandInDriver::Transfer(void* record, std::uint32_t, Lock&) {
             place.card->WriteIo(place.space, offset, command.unit, word);
         }
     }
+    // A register write may start or stop a channel (a bridge reset clears
+    // the card's registers): taken up before the card's lock goes, so no
+    // wait makes a block for a channel that has stopped.
+    reschedule = !command.read && generator_.UpdateCard(place.card->Number());
     return kStatusSuccess;
 }
 
@@ -265,7 +270,7 @@ std::uint32_t StandInDriver::DmaUnlock(void* record, std::uint32_t, Lock&) {
                                                              : kStatusInvalidHandle;
 }
 
-std::uint32_t StandInDriver::DmaSync(void* record, std::uint32_t, Lock&) {
+std::uint32_t StandInDriver::DmaSync(void* record, std::uint32_t, SharedLock&, bool&) {
     return dmaLocks_.Has(As<DmaRecord>(record).dmaHandle) ? kStatusSuccess : kStatusInvalidHandle;
 }
 

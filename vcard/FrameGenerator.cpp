@@ -1,5 +1,7 @@
 #include "vcard/FrameGenerator.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "vcard/IrigReader.h"
@@ -51,7 +53,8 @@ std::int64_t FrameGenerator::BlockCount(int card, int channel) const {
 }
 
 double FrameGenerator::SecondsOfYear(Clock::time_point at) const {
-    return yearOffset_ + std::chrono::duration<double>(at.time_since_epoch()).count();
+    return yearOffset_.load(std::memory_order_relaxed) +
+           std::chrono::duration<double>(at.time_since_epoch()).count();
 }
 
 void FrameGenerator::Start(int card, int channel, Channel& state, Clock::time_point now) {
@@ -71,8 +74,9 @@ void FrameGenerator::Start(int card, int channel, Channel& state, Clock::time_po
     }
 
     // Time tags follow the generator's clock from the wall clock's reading now.
-    yearOffset_ =
-        HostSecondsOfYear() - std::chrono::duration<double>(now.time_since_epoch()).count();
+    yearOffset_.store(
+        HostSecondsOfYear() - std::chrono::duration<double>(now.time_since_epoch()).count(),
+        std::memory_order_relaxed);
 }
 
 void FrameGenerator::WriteBlock(int card, int channel, Channel& state, Clock::time_point end) {
@@ -126,23 +130,29 @@ void FrameGenerator::Deliver(int card, unsigned made, std::uint64_t lost) {
     }
 }
 
-void FrameGenerator::Reschedule(Lock& lock) {
-    if (stopped_) return;
+bool FrameGenerator::UpdateCard(int card) {
+    if (stopped_ || card < 0 || card >= static_cast<int>(cards_.size())) return false;
     bool changed = false;
+    for (int channel = 0; channel < kMaxChannels; ++channel) {
+        Channel& state = *Find(card, channel);
+        const bool started = card < host_.CardTotal() && host_.ChannelStarted(card, channel);
+        if (started == state.started) continue;
+        if (started) Start(card, channel, state, Now());
+        state.started = started;
+        state.announced = state.taken = false;
+        state.held = 0;
+        changed = true;
+    }
+    return changed;
+}
+
+void FrameGenerator::Reschedule(Lock& lock, bool changed) {
+    if (stopped_) return;
     bool paced = false;
     for (int card = 0; card < static_cast<int>(cards_.size()); ++card) {
-        for (int channel = 0; channel < kMaxChannels; ++channel) {
-            Channel& state = *Find(card, channel);
-            const bool started = card < host_.CardTotal() && host_.ChannelStarted(card, channel);
-            if (started != state.started) {
-                if (started) Start(card, channel, state, Now());
-                state.started = started;
-                state.announced = state.taken = false;
-                state.held = 0;
-                changed = true;
-            }
+        changed = UpdateCard(card) || changed;
+        for (const Channel& state : cards_[static_cast<std::size_t>(card)])
             paced = paced || Paced(state);
-        }
     }
     if (paced) {
         if (!thread_.joinable()) {
@@ -216,11 +226,17 @@ void FrameGenerator::EndThread(Lock& lock) {
 }
 
 void FrameGenerator::Run(std::uint64_t generation) {
-    Lock lock(mutex_);
+    // The thread stands in for the cards' own clocks, which a busy host does
+    // not hold up: real-time where permitted, above the library's data path
+    // threads; where refused it runs on as it is.
+    const sched_param clock{.sched_priority = kClockPriority};
+    sched_setscheduler(0, SCHED_FIFO, &clock);
+    std::shared_lock lock(mutex_);
     while (generation_ == generation) {
         const Clock::time_point now = Now();
         Clock::time_point next = Clock::time_point::max();
         for (int card = 0; card < static_cast<int>(cards_.size()); ++card) {
+            const std::lock_guard cardLock(host_.CardMutex(card));
             unsigned made = 0;
             std::uint64_t lost = 0;
             for (int channel = 0; channel < kMaxChannels; ++channel) {

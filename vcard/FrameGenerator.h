@@ -1,24 +1,28 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
+#include "vcard/DriverLock.h"
 #include "vcard/FramePlan.h"
 #include "vcard/VirtualCard.h"
 
 namespace vcard {
 
 // What the frame generator needs of the stand-in. Every call comes under the
-// stand-in's lock.
+// stand-in's lock, held alone or shared together with the card's lock.
 class FrameHost {
   public:
     virtual int CardTotal() const = 0;
     virtual VirtualCard& CardNumbered(int card) = 0;
+    virtual std::mutex& CardMutex(int card) = 0;
     // Registered, decommutator running (register 8 bit 7) and the channel's interrupt enabled.
     virtual bool ChannelStarted(int card, int channel) const = 0;
     // New blocks lie in these channels' windows (bit c for channel c): one
@@ -45,19 +49,26 @@ class FrameHost {
 // it and the consumer came back to wait. Until then blocks that fall due are
 // held, in order, and go out one a wait; beyond kMostHeldBlocks the oldest
 // is lost and counted as a lost interrupt, so the stream shows a gap the
-// lost count accounts for, never a block twice. Guarded by the stand-in's
-// lock, which the caller holds for every call.
+// lost count accounts for, never a block twice.
+//
+// Locking: the caller holds the stand-in's lock alone for every call but
+// ConsumerWaits and ConsumerTook, which come with it shared and the card's
+// lock held, from the card's interrupt wait; the thread holds it shared and
+// takes each card's lock in turn. So a card's channels change under its own
+// lock (or the stand-in's held alone), and cards run side by side.
 class FrameGenerator {
   public:
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = std::unique_lock<DriverLock>;
     using Clock = std::chrono::steady_clock;
 
     // Blocks of one paced channel come at most this often.
     static constexpr Clock::duration kShortestPeriod = std::chrono::microseconds(10);
     // Blocks a channel holds for a consumer that has not come back yet.
     static constexpr std::uint64_t kMostHeldBlocks = 64;
+    // The thread's real-time priority where permitted.
+    static constexpr int kClockPriority = 20;
 
-    FrameGenerator(std::mutex& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
+    FrameGenerator(DriverLock& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
     ~FrameGenerator();  // after Stop
     FrameGenerator(const FrameGenerator&) = delete;
     FrameGenerator& operator=(const FrameGenerator&) = delete;
@@ -75,7 +86,14 @@ class FrameGenerator {
     // started takes up its format, bit rate and frames per block. Starts the
     // thread when a paced channel runs; ends it when none does (the lock is
     // released while the thread is joined).
-    void Reschedule(Lock& lock);
+    // `changed`: a card's channels were taken up by UpdateCard since.
+    void Reschedule(Lock& lock, bool changed = false);
+    // The part of a reschedule that is the card's alone, so a register
+    // write and its effect are one step (the card's lock held): a channel
+    // that started takes up its format, bit rate and frames per block, one
+    // that stopped holds nothing. True when one did; the thread then needs
+    // a Reschedule.
+    bool UpdateCard(int card);
     // The consumer of the card's interrupt is back to wait: it has done with
     // the blocks its last wait returned, and held blocks go out. `idle`: the
     // wait would block, so free-running channels make their next block.
@@ -131,16 +149,16 @@ class FrameGenerator {
     void EndThread(Lock& lock);
     void Run(std::uint64_t generation);
 
-    std::mutex& mutex_;
+    DriverLock& mutex_;
     FrameHost& host_;
     std::vector<CardChannels> cards_;
-    std::condition_variable wakeUp_;
+    std::condition_variable_any wakeUp_;
     std::thread thread_;
     std::uint64_t generation_ = 0;  // bumped to end the running thread
     bool stopped_ = false;
     Clock::duration skew_{};  // added to the steady clock (AdvanceClock)
     // Seconds of the year at the steady clock's zero, taken when a channel starts.
-    double yearOffset_ = 0;
+    std::atomic<double> yearOffset_{0};
 };
 
 }  // namespace vcard

@@ -38,11 +38,11 @@ std::uint32_t KernelInterrupts::Disable(std::uint32_t handle) {
     if (!interrupt.enabled) return kStatusInterruptNotEnabled;
     interrupt.enabled = false;
     ++interrupt.generation;
-    changed_.notify_all();
+    interrupt.changed.notify_all();
     return kStatusSuccess;
 }
 
-std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, std::unique_lock<std::mutex>& lock,
+std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, WaitLocks& locks,
                                      InterruptRecord& record) {
     record.stopState = kStopStateDisabled;
     record.lostCount = 0;
@@ -54,7 +54,7 @@ std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, std::unique_lock<std:
 
     const std::uint32_t generation = interrupt->generation;
     ++pendingWaits_;
-    changed_.wait(lock, [&] {
+    interrupt->changed.wait(locks, [&] {
         return interrupt->generation != generation || interrupt->cutShort ||
                interrupt->count != interrupt->consumed;
     });
@@ -78,9 +78,9 @@ int KernelInterrupts::Raise(int card, std::uint64_t times) {
     for (auto& [handle, interrupt] : interrupts_) {
         if (interrupt->card != card || !interrupt->enabled) continue;
         interrupt->count += static_cast<std::uint32_t>(times);
+        interrupt->changed.notify_all();
         ++delivered;
     }
-    if (delivered > 0) changed_.notify_all();
     return delivered;
 }
 
@@ -89,9 +89,9 @@ int KernelInterrupts::CutShort(int card) {
     for (auto& [handle, interrupt] : interrupts_) {
         if (interrupt->card != card || !interrupt->enabled) continue;
         interrupt->cutShort = true;
+        interrupt->changed.notify_all();
         ++marked;
     }
-    if (marked > 0) changed_.notify_all();
     return marked;
 }
 
@@ -108,6 +108,11 @@ int KernelInterrupts::EnabledCard(std::uint32_t handle) const {
     const auto found = interrupts_.find(handle);
     if (found == interrupts_.end() || !found->second->enabled) return -1;
     return found->second->card;
+}
+
+int KernelInterrupts::CardOf(std::uint32_t handle) const {
+    const auto found = interrupts_.find(handle);
+    return found == interrupts_.end() ? -1 : found->second->card;
 }
 
 bool KernelInterrupts::HandledByPlugIn(int card) const {

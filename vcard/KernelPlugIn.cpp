@@ -15,6 +15,7 @@ std::uint32_t KernelPlugIn::Open() {
 std::uint32_t KernelPlugIn::Call(std::uint32_t message, void* data, std::uint32_t& result) {
     result = 0;
     if (data == nullptr) return kStatusInvalidParameter;
+    std::lock_guard lock(mutex_);
     switch (message) {
         case kPlugInReadInterruptRecords:
             records_[0].version = version_;
@@ -73,6 +74,7 @@ int KernelPlugIn::DriverIndexOf(int cardNumber) const {
 }
 
 void KernelPlugIn::CardInterrupt(int cardNumber, int channel, CardRegisters& registers) {
+    std::lock_guard lock(mutex_);
     const int index = DriverIndexOf(cardNumber);
     if (index < 0) return;
     PlugInInterruptRecord& record = records_[static_cast<std::size_t>(index * 2 + channel)];

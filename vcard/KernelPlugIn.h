@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include "driver/kernel/KernelDriverInterface.h"
@@ -17,6 +18,10 @@ namespace vcard {
 // ready in the 16 interrupt records (pending, ready, value = the channel's
 // count of blocks) and clears the channel's interrupt on the card; message
 // 20 reads the records, message 60 acknowledges one channel.
+//
+// Opening and closing come under the stand-in's lock held alone; messages
+// and card interrupts of several cards come at once, so the records and
+// entries have a lock of their own, taken after the card's.
 class KernelPlugIn {
   public:
     static constexpr char kName[] = "ORVANE";
@@ -52,6 +57,7 @@ class KernelPlugIn {
     int DriverIndexOf(int cardNumber) const;
 
     CardFinder findCard_;
+    std::mutex mutex_;  // guards the arrays below
     std::set<std::uint32_t> open_;
     std::uint32_t nextHandle_ = 0x2000;
     std::uint16_t version_ = kVersion;

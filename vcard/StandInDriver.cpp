@@ -40,43 +40,76 @@ StandInDriver::~StandInDriver() {
 }
 
 const std::map<std::uint32_t, StandInDriver::HandlerEntry>& StandInDriver::Handlers() {
-    static const std::map<std::uint32_t, HandlerEntry> handlers = {
-        {kIoctlVersion, {&StandInDriver::Version, sizeof(DriverVersionRecord)}},
-        {kIoctlInterruptEnable, {&StandInDriver::InterruptEnable, sizeof(InterruptRecord)}},
-        {kIoctlInterruptDisable, {&StandInDriver::InterruptDisable, sizeof(InterruptRecord)}},
-        {kIoctlInterruptWait, {&StandInDriver::InterruptWait, sizeof(InterruptRecord)}},
-        {kIoctlPciScan, {&StandInDriver::PciScan, sizeof(PciScanRecord)}},
-        {kIoctlCardInfo, {&StandInDriver::CardInfo, sizeof(CardInfoRequestRecord)}},
-        {kIoctlCardRegister, {&StandInDriver::CardRegister, sizeof(CardRegistrationRecord)}},
-        {kIoctlCardUnregister, {&StandInDriver::CardUnregister, sizeof(CardRegistrationRecord)}},
-        {kIoctlPciConfig, {&StandInDriver::PciConfig, sizeof(PciConfigRecord)}},
-        {kIoctlTransfer, {&StandInDriver::Transfer, sizeof(TransferRecord)}},
-        {kIoctlDmaLock, {&StandInDriver::DmaLock, DmaRecordBytes(1)}},
-        {kIoctlDmaUnlock, {&StandInDriver::DmaUnlock, DmaRecordBytes(0)}},
-        {kIoctlDmaSyncCpu, {&StandInDriver::DmaSync, DmaRecordBytes(0)}},
-        {kIoctlDmaSyncIo, {&StandInDriver::DmaSync, DmaRecordBytes(0)}},
-        {kIoctlPlugInOpen, {&StandInDriver::PlugInOpen, sizeof(PlugInRecord)}},
-        {kIoctlPlugInClose, {&StandInDriver::PlugInClose, sizeof(PlugInRecord)}},
-        {kIoctlPlugInCall, {&StandInDriver::PlugInCall, sizeof(PlugInCallRecord)}},
-        {kIoctlSleep, {&StandInDriver::KernelSleep, sizeof(SleepRecord)}},
+    struct Row {
+        std::uint32_t code;
+        Handler handler;
+        CardHandler cardHandler;
+        std::uint32_t minimumSize;
     };
+    static const Row rows[] = {
+        {kIoctlVersion, &StandInDriver::Version, nullptr, sizeof(DriverVersionRecord)},
+        {kIoctlInterruptEnable, &StandInDriver::InterruptEnable, nullptr, sizeof(InterruptRecord)},
+        {kIoctlInterruptDisable, &StandInDriver::InterruptDisable, nullptr, sizeof(InterruptRecord)},
+        {kIoctlInterruptWait, nullptr, &StandInDriver::InterruptWait, sizeof(InterruptRecord)},
+        {kIoctlPciScan, &StandInDriver::PciScan, nullptr, sizeof(PciScanRecord)},
+        {kIoctlCardInfo, &StandInDriver::CardInfo, nullptr, sizeof(CardInfoRequestRecord)},
+        {kIoctlCardRegister, &StandInDriver::CardRegister, nullptr, sizeof(CardRegistrationRecord)},
+        {kIoctlCardUnregister, &StandInDriver::CardUnregister, nullptr,
+         sizeof(CardRegistrationRecord)},
+        {kIoctlPciConfig, &StandInDriver::PciConfig, nullptr, sizeof(PciConfigRecord)},
+        {kIoctlTransfer, nullptr, &StandInDriver::Transfer, sizeof(TransferRecord)},
+        {kIoctlDmaLock, &StandInDriver::DmaLock, nullptr, DmaRecordBytes(1)},
+        {kIoctlDmaUnlock, &StandInDriver::DmaUnlock, nullptr, DmaRecordBytes(0)},
+        {kIoctlDmaSyncCpu, nullptr, &StandInDriver::DmaSync, DmaRecordBytes(0)},
+        {kIoctlDmaSyncIo, nullptr, &StandInDriver::DmaSync, DmaRecordBytes(0)},
+        {kIoctlPlugInOpen, &StandInDriver::PlugInOpen, nullptr, sizeof(PlugInRecord)},
+        {kIoctlPlugInClose, &StandInDriver::PlugInClose, nullptr, sizeof(PlugInRecord)},
+        {kIoctlPlugInCall, nullptr, &StandInDriver::PlugInCall, sizeof(PlugInCallRecord)},
+        {kIoctlSleep, &StandInDriver::KernelSleep, nullptr, sizeof(SleepRecord)},
+    };
+    static_assert(std::size(rows) == kHandlerCount);
+    static const std::map<std::uint32_t, HandlerEntry> handlers = [] {
+        std::map<std::uint32_t, HandlerEntry> made;
+        for (std::size_t index = 0; index < kHandlerCount; ++index) {
+            const Row& row = rows[index];
+            made[row.code] = {row.handler, row.cardHandler, row.minimumSize, index};
+        }
+        return made;
+    }();
     return handlers;
 }
 
 bool StandInDriver::Request(std::uint32_t code, void* record, std::uint32_t recordSize,
                             std::uint32_t& status) {
-    Lock lock(mutex_);
-    ++requestCounts_[code];
-    const auto handler = Handlers().find(code);
-    if (handler == Handlers().end() || record == nullptr ||
-        recordSize < handler->second.minimumSize)
+    const auto found = Handlers().find(code);
+    if (found == Handlers().end()) {
+        Lock lock(mutex_);
+        ++unknownRequestCounts_[code];
         return false;
-    if (Fault& fault = faults_[code]; fault.remaining > 0) {
-        --fault.remaining;
-        status = fault.status;
+    }
+    const HandlerEntry& entry = found->second;
+    requestCounts_[entry.index].fetch_add(1, std::memory_order_relaxed);
+    if (record == nullptr || recordSize < entry.minimumSize) return false;
+    Fault& fault = faults_[entry.index];
+    for (int left = fault.remaining.load(); left > 0;) {
+        if (fault.remaining.compare_exchange_weak(left, left - 1)) {
+            status = fault.status.load();
+            return true;
+        }
+    }
+    if (entry.cardHandler != nullptr) {
+        bool reschedule = false;
+        {
+            SharedLock lock(mutex_);
+            status = (this->*entry.cardHandler)(record, recordSize, lock, reschedule);
+        }
+        if (!reschedule) return true;
+        Lock lock(mutex_);
+        generator_.Reschedule(lock, true);
         return true;
     }
-    status = (this->*handler->second.handler)(record, recordSize, lock);
+    Lock lock(mutex_);
+    status = (this->*entry.handler)(record, recordSize, lock);
     // A register write or an unregistration may have started or stopped a channel.
     generator_.Reschedule(lock);
     return true;
@@ -125,13 +158,21 @@ std::uint32_t StandInDriver::InterruptDisable(void* record, std::uint32_t, Lock&
     return status;
 }
 
-std::uint32_t StandInDriver::InterruptWait(void* record, std::uint32_t, Lock& lock) {
+std::uint32_t StandInDriver::InterruptWait(void* record, std::uint32_t, SharedLock& lock, bool&) {
     auto& interrupt = As<InterruptRecord>(record);
+    const int owner = interrupts_.CardOf(interrupt.interruptHandle);
+    if (owner < 0) {
+        interrupt.stopState = kStopStateDisabled;
+        interrupt.lostCount = 0;
+        return kStatusInvalidHandle;
+    }
+    std::unique_lock cardLock(CardMutex(owner));
     // The caller is back: done with the blocks its last wait returned.
     const int card = interrupts_.EnabledCard(interrupt.interruptHandle);
     if (card >= 0)
         generator_.ConsumerWaits(card, interrupts_.IdleCard(interrupt.interruptHandle) >= 0);
-    const std::uint32_t status = interrupts_.Wait(interrupt.interruptHandle, lock, interrupt);
+    WaitLocks locks(lock, cardLock);
+    const std::uint32_t status = interrupts_.Wait(interrupt.interruptHandle, locks, interrupt);
     if (card >= 0 && interrupt.stopState == kStopStateInterrupt) generator_.ConsumerTook(card);
     return status;
 }
@@ -164,7 +205,7 @@ std::uint32_t StandInDriver::PlugInClose(void* record, std::uint32_t, Lock&) {
                                                                 : kStatusInvalidHandle;
 }
 
-std::uint32_t StandInDriver::PlugInCall(void* record, std::uint32_t, Lock&) {
+std::uint32_t StandInDriver::PlugInCall(void* record, std::uint32_t, SharedLock&, bool&) {
     auto& call = As<PlugInCallRecord>(record);
     if (!plugIn_.IsOpen(call.plugInHandle)) return kStatusInvalidHandle;
     return plugIn_.Call(call.message, platform::ResolveAddress(call.data), call.result);
@@ -251,8 +292,12 @@ int StandInDriver::Writes(int card, int space, std::uint32_t* entries, int maxEn
 }
 
 void StandInDriver::FailRequests(std::uint32_t code, std::uint32_t status, int count) {
-    Lock lock(mutex_);
-    faults_[code] = {status, count};
+    const auto found = Handlers().find(code);
+    if (found == Handlers().end()) return;  // an unknown request is refused anyway
+    Fault& fault = faults_[found->second.index];
+    fault.remaining.store(0);
+    fault.status.store(status);
+    fault.remaining.store(count);
 }
 
 void StandInDriver::SetPlugInInstalled(bool installed) {
@@ -313,14 +358,17 @@ bool StandInDriver::AccessArea(int card, int area, std::uint32_t offset, int byt
 }
 
 std::uint32_t StandInDriver::RequestCount(std::uint32_t code) {
+    const auto handler = Handlers().find(code);
+    if (handler != Handlers().end()) return requestCounts_[handler->second.index].load();
     Lock lock(mutex_);
-    const auto found = requestCounts_.find(code);
-    return found == requestCounts_.end() ? 0 : found->second;
+    const auto found = unknownRequestCounts_.find(code);
+    return found == unknownRequestCounts_.end() ? 0 : found->second;
 }
 
 void StandInDriver::ResetRequestCounts() {
     Lock lock(mutex_);
-    requestCounts_.clear();
+    for (auto& count : requestCounts_) count.store(0);
+    unknownRequestCounts_.clear();
 }
 
 std::size_t StandInDriver::LiveCount(int kind) {

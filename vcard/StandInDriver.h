@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/Handles.h"
 #include "vcard/CardDescription.h"
 #include "vcard/DmaLocks.h"
+#include "vcard/DriverLock.h"
 #include "vcard/FrameGenerator.h"
 #include "vcard/KernelInterrupts.h"
 #include "vcard/KernelPlugIn.h"
@@ -20,8 +23,16 @@
 namespace vcard {
 
 // The stand-in kernel driver: answers the device's requests over the
-// virtual cards. One instance lives from the module's attach to its detach;
-// one lock guards all of it (an interrupt wait releases it while blocked).
+// virtual cards. One instance lives from the module's attach to its detach.
+//
+// Locking, as a kernel driver's cards run side by side: the requests of the
+// data path (interrupt wait, kernel plug-in call, transfer, DMA sync) hold
+// the driver's lock shared and take only their card's lock (a plug-in call
+// the plug-in's), so cards do not wait for each other. Everything that
+// changes what the cards share (registrations, interrupts, DMA locks, the
+// plug-in's opening, the test interface) holds the driver's lock alone,
+// which excludes every card. An interrupt wait lets go of both while it
+// blocks.
 class StandInDriver final : private FrameHost {
   public:
     static constexpr std::uint32_t kDefaultVersion = 1190;
@@ -82,12 +93,20 @@ class StandInDriver final : private FrameHost {
     std::uint64_t VirtualMicroseconds() const { return virtualMicroseconds_; }
 
   private:
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = std::unique_lock<DriverLock>;
+    using SharedLock = std::shared_lock<DriverLock>;
     using Handler = std::uint32_t (StandInDriver::*)(void* record, std::uint32_t size, Lock& lock);
+    // A data-path request: the driver's lock shared. `reschedule`: a
+    // channel may have started or stopped.
+    using CardHandler = std::uint32_t (StandInDriver::*)(void* record, std::uint32_t size,
+                                                         SharedLock& lock, bool& reschedule);
     struct HandlerEntry {
-        Handler handler;
+        Handler handler;  // null for a data-path request
+        CardHandler cardHandler;
         std::uint32_t minimumSize;
+        std::size_t index;  // of its count and fault
     };
+    static constexpr std::size_t kHandlerCount = 18;
     struct Registration {
         int card = -1;
         std::vector<platform::Handle> userAddresses;
@@ -98,9 +117,11 @@ class StandInDriver final : private FrameHost {
         int space = -1;
         std::uint32_t offset = 0;
     };
+    // Failures to give instead of carrying requests out; taken by requests
+    // that may run at once.
     struct Fault {
-        std::uint32_t status = 0;
-        int remaining = 0;
+        std::atomic<std::uint32_t> status{0};
+        std::atomic<int> remaining{0};
     };
 
     static const std::map<std::uint32_t, HandlerEntry>& Handlers();
@@ -109,19 +130,19 @@ class StandInDriver final : private FrameHost {
     std::uint32_t Version(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t InterruptEnable(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t InterruptDisable(void* record, std::uint32_t size, Lock& lock);
-    std::uint32_t InterruptWait(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t InterruptWait(void* record, std::uint32_t size, SharedLock& lock, bool&);
     std::uint32_t PciScan(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t CardInfo(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t CardRegister(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t CardUnregister(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t PciConfig(void* record, std::uint32_t size, Lock& lock);
-    std::uint32_t Transfer(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t Transfer(void* record, std::uint32_t size, SharedLock& lock, bool& reschedule);
     std::uint32_t DmaLock(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t DmaUnlock(void* record, std::uint32_t size, Lock& lock);
-    std::uint32_t DmaSync(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t DmaSync(void* record, std::uint32_t size, SharedLock& lock, bool&);
     std::uint32_t PlugInOpen(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t PlugInClose(void* record, std::uint32_t size, Lock& lock);
-    std::uint32_t PlugInCall(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t PlugInCall(void* record, std::uint32_t size, SharedLock& lock, bool&);
     std::uint32_t KernelSleep(void* record, std::uint32_t size, Lock& lock);
 
     VirtualCard* CardAt(const driver::PciLocation& location);
@@ -138,19 +159,21 @@ class StandInDriver final : private FrameHost {
     // What the frame generator reaches (StandInFrames.cpp).
     int CardTotal() const override { return static_cast<int>(cards_.size()); }
     VirtualCard& CardNumbered(int card) override { return *cards_[static_cast<std::size_t>(card)]; }
+    std::mutex& CardMutex(int card) override { return CardNumbered(card).Mutex(); }
     bool ChannelStarted(int card, int channel) const override;
     bool AnnounceBlocks(int card, unsigned channels) override;
     void LoseInterrupts(int card, std::uint64_t count) override { interrupts_.Raise(card, count); }
 
-    std::mutex mutex_;
+    DriverLock mutex_;
     std::vector<std::unique_ptr<VirtualCard>> cards_;
     DmaLocks dmaLocks_;
     KernelInterrupts interrupts_;
     KernelPlugIn plugIn_;
     std::map<std::uint32_t, Registration> registrations_;  // by card handle
     std::uint32_t nextCardHandle_ = 0x3000;
-    std::map<std::uint32_t, std::uint32_t> requestCounts_;
-    std::map<std::uint32_t, Fault> faults_;
+    std::array<std::atomic<std::uint32_t>, kHandlerCount> requestCounts_{};
+    std::map<std::uint32_t, std::uint32_t> unknownRequestCounts_;
+    std::array<Fault, kHandlerCount> faults_;
     std::uint32_t driverVersion_ = kDefaultVersion;
     bool plugInInstalled_ = true;
     std::atomic<bool> virtualTime_{false};

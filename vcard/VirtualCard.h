@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "driver/kernel/KernelDriverInterface.h"
@@ -17,7 +18,7 @@ namespace vcard {
 
 // One virtual PCI card: its configuration space, its four address spaces
 // (BusLayout.h) and what accesses to them set in motion. Not thread-safe:
-// the stand-in's lock guards it.
+// its own lock (Mutex) guards it, or the stand-in's lock held alone.
 class VirtualCard {
   public:
     struct Space {
@@ -30,6 +31,7 @@ class VirtualCard {
     VirtualCard(int number, const CardDescription& description, const DmaLocks& dmaLocks);
 
     int Number() const { return number_; }
+    std::mutex& Mutex() { return mutex_; }
     const CardDescription& Description() const { return description_; }
     driver::PciLocation Location() const;
     driver::PciIdentity Identity() const { return {description_.vendor, description_.device}; }
@@ -76,6 +78,7 @@ class VirtualCard {
     void StartDma(int channel);
     void ResetBridge();
 
+    std::mutex mutex_;
     int number_;
     CardDescription description_;
     CardBusAddresses bus_;

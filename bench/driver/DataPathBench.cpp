@@ -1,10 +1,14 @@
-// The frame data path on one virtual card with two channels: the card makes
-// a block in each channel's frame window, interrupts, the dispatch reads the
-// kernel plug-in's records, the transfer moves each block into its channel's
-// buffer and sets the frame event, and one consumer thread per channel
-// copies each announced block out, as a data-ready thread does. No block is
-// lost: the card makes (or is given) the next block only once the interrupt
-// thread has taken the last.
+// The frame data path on virtual cards with two channels each: the card
+// makes a block in each channel's frame window, interrupts, the dispatch
+// reads the kernel plug-in's records, the transfer moves each block into its
+// channel's buffer and sets the frame event, and one consumer thread per
+// channel copies each announced block out, as a data-ready thread does. No
+// block is lost: the card makes (or is given) the next block only once the
+// interrupt thread has taken the last.
+//
+// Every figure comes with its anchor, timed in the same run: `memcpy_ns`, a
+// bare copy of the same block (cache-warm), and `x_memcpy`, the wall time
+// per block of all cards together over it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -52,7 +56,8 @@ class CardBench {
   public:
     // blocksPerSecond: 0 injected blocks only; kFreeRunning as fast as the
     // interrupt thread takes them; otherwise each channel's rate.
-    CardBench(const BlockShape& shape, bool dmaOff, std::uint32_t blocksPerSecond) {
+    CardBench(const BlockShape& shape, bool dmaOff, std::uint32_t blocksPerSecond, int cards = 1)
+        : cardCount_(cards) {
         const bool freeRunning = blocksPerSecond == kFreeRunning;
         char pattern[] = "/tmp/orvane-bench-XXXXXX";
         root_ = ::mkdtemp(pattern);
@@ -66,49 +71,57 @@ class CardBench {
         blockCount_ = Hook<VcardBlockCountFunction>("VcardBlockCount");
         auto freeRun = Hook<VcardSetFreeRunningFunction>("VcardSetFreeRunning");
         auto bitRate = Hook<VcardSetBitRateFunction>("VcardSetBitRate");
+        std::string cardText;
+        for (int card = 0; card < cards; ++card) cardText += "[card]\nchannels = 2\n";
         if (load == nullptr || inject_ == nullptr || live_ == nullptr || freeRun == nullptr ||
-            bitRate == nullptr || blockCount_ == nullptr || load("[card]\nchannels = 2\n") != 0)
+            bitRate == nullptr || blockCount_ == nullptr || load(cardText.c_str()) != 0)
             return;
         P9080_CountCards(0x10B5, 0x9056, 0x0500B00B, kMaxCards, Library().cardInfo.data());
         bool registered = false;
         OpenPlxLayerAndCheckDriver(Library().plugInBridge, "ORVANE", "ORVANU", Library().plugIn,
                                    registered, 9);
         if (!registered) return;
-        card_ = std::make_unique<decomcardclass>(0, true);
-        card_->CreateDecomChannels();
-        Library().cards[0] = card_.get();
-        for (int c = 0; c < 2; ++c) {
-            decomchannelclass& channel = *card_->Channel(c);
-            channel.Setup().WordsPerFrame = static_cast<std::int16_t>(shape.words);
-            channel.Setup().WdArrayLength = static_cast<std::int16_t>(shape.words);
-            channel.Setup().FramesPerInterrupt = static_cast<std::int16_t>(shape.frames);
-            if (blocksPerSecond != 0) {
-                if (freeRunning)
-                    freeRun(0, c, 1);
-                else
-                    bitRate(0, c,
-                            blocksPerSecond * 16u *
-                                static_cast<std::uint32_t>(shape.words * shape.frames));
-            }
-        }
-        // Both channels start together, so the card makes their blocks at the same moments.
-        for (int c = 0; c < 2; ++c) card_->LoadSetupAndStart(c);
-        // A free-running card makes its next block when a wait begins: end the
-        // wait that began before the channels started.
         auto cutShort = Hook<VcardCutShortWaitsFunction>("VcardCutShortWaits");
-        if (freeRunning && cutShort != nullptr) cutShort(0);
+        for (int card = 0; card < cards; ++card) {
+            cards_.push_back(std::make_unique<decomcardclass>(card, true));
+            decomcardclass& made = *cards_.back();
+            made.CreateDecomChannels();
+            Library().cards[card] = &made;
+            for (int c = 0; c < 2; ++c) {
+                decomchannelclass& channel = *made.Channel(c);
+                channel.Setup().WordsPerFrame = static_cast<std::int16_t>(shape.words);
+                channel.Setup().WdArrayLength = static_cast<std::int16_t>(shape.words);
+                channel.Setup().FramesPerInterrupt = static_cast<std::int16_t>(shape.frames);
+                if (blocksPerSecond != 0) {
+                    if (freeRunning)
+                        freeRun(card, c, 1);
+                    else
+                        bitRate(card, c,
+                                blocksPerSecond * 16u *
+                                    static_cast<std::uint32_t>(shape.words * shape.frames));
+                }
+            }
+            // Both channels start together, so the card makes their blocks at the same moments.
+            for (int c = 0; c < 2; ++c) made.LoadSetupAndStart(c);
+            // A free-running card makes its next block when a wait begins: end the
+            // wait that began before the channels started.
+            if (freeRunning && cutShort != nullptr) cutShort(card);
+            if (made.Channel(0)->TransferSize().bytes !=
+                static_cast<std::uint32_t>((shape.words + 5) * 2 * shape.frames))
+                return;
+        }
         if (blocksPerSecond == 0)
-            while (live_(kVcardLivePendingWaits) != 1) std::this_thread::yield();
-        ready_ = card_->Channel(0)->TransferSize().bytes ==
-                 static_cast<std::uint32_t>((shape.words + 5) * 2 * shape.frames);
+            while (live_(kVcardLivePendingWaits) != static_cast<std::uint32_t>(cards))
+                std::this_thread::yield();
+        ready_ = true;
     }
 
     ~CardBench() {
-        if (card_ != nullptr) {
-            card_->Shutdown();
-            Library().cards[0] = nullptr;
+        for (std::size_t card = 0; card < cards_.size(); ++card) {
+            cards_[card]->Shutdown();
+            Library().cards[card] = nullptr;
         }
-        card_.reset();
+        cards_.clear();
         CloseKernelPlugIn(Library().plugInBridge, Library().plugIn);
         CloseDriverHandle();
         if (module_ != platform::kInvalidHandle) platform::FreeModule(module_);
@@ -118,8 +131,14 @@ class CardBench {
     }
 
     bool Ready() const { return ready_; }
-    decomcardclass& Card() { return *card_; }
-    std::int64_t BlocksMade() const { return blockCount_(0, 0) + blockCount_(0, 1); }
+    int Cards() const { return cardCount_; }
+    decomcardclass& Card(int card = 0) { return *cards_[static_cast<std::size_t>(card)]; }
+    std::int64_t BlocksMade() const {
+        std::int64_t made = 0;
+        for (int card = 0; card < cardCount_; ++card)
+            made += blockCount_(card, 0) + blockCount_(card, 1);
+        return made;
+    }
     bool Inject(int channel, const std::vector<std::uint8_t>& block) {
         return inject_(0, channel, block.data(), static_cast<std::uint32_t>(block.size())) == 1;
     }
@@ -136,7 +155,8 @@ class CardBench {
     VcardInjectBlockFunction inject_ = nullptr;
     VcardLiveCountFunction live_ = nullptr;
     VcardBlockCountFunction blockCount_ = nullptr;
-    std::unique_ptr<decomcardclass> card_;
+    int cardCount_;
+    std::vector<std::unique_ptr<decomcardclass>> cards_;
     bool ready_ = false;
 };
 
@@ -172,6 +192,47 @@ class Consumer {
     std::thread thread_;
 };
 
+// Nanoseconds one memcpy of `bytes` takes, cache-warm: the anchor of a
+// block. The fastest of several batches, so a preemption does not count.
+double MemcpyNs(std::size_t bytes) {
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    constexpr int kBatches = 20;
+    constexpr int kCopies = 100;
+    double fastest = 0;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopies; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
+        if (batch == 0 || took.count() < fastest) fastest = took.count();
+    }
+    return fastest / kCopies;
+}
+
+// A busy thread on every processor while it lives: the loaded host.
+class BackgroundLoad {
+  public:
+    explicit BackgroundLoad(bool on) {
+        if (!on) return;
+        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+            threads_.emplace_back([this] {
+                std::uint64_t spins = 0;
+                while (!stop_.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(++spins);
+            });
+    }
+    ~BackgroundLoad() {
+        stop_ = true;
+        for (auto& thread : threads_) thread.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 // Closed loop: the next pair of blocks is injected once the last pair was
 // moved, so each block also pays the injecting thread's wake-up.
 void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) {
@@ -184,10 +245,12 @@ void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) 
     decomchannelclass& channelB = *bench.Card().Channel(1);
     const std::uint32_t bytes = channelA.TransferSize().bytes;
     const std::vector<std::uint8_t> block(bytes, 0x5A);
+    const double memcpyNs = MemcpyNs(bytes);
     Consumer consumerA(channelA);
     Consumer consumerB(channelB);
 
     std::uint64_t sent = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const std::uint32_t movedA = Moved(channelA);
         const std::uint32_t movedB = Moved(channelB);
@@ -198,6 +261,9 @@ void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) 
         while (Moved(channelA) == movedA || Moved(channelB) == movedB) std::this_thread::yield();
         sent += 2;
     }
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["memcpy_ns"] = memcpyNs;
+    state.counters["x_memcpy"] = sent > 0 ? elapsed.count() / static_cast<double>(sent) / memcpyNs : 0;
     const double lost = static_cast<double>(channelA.Counted(TransferCount::kBlocksAnnounced) +
                                             channelB.Counted(TransferCount::kBlocksAnnounced)) -
                         static_cast<double>(consumerA.Blocks() + consumerB.Blocks());
@@ -212,67 +278,98 @@ void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) 
     state.SetLabel(dmaOff ? "copy path" : "DMA path");
 }
 
-// Free-running, the card makes the next blocks of both channels as soon as
-// the interrupt thread comes back to wait: the rate is the dispatch's and
+// Free-running, each card makes the next blocks of both channels as soon as
+// its interrupt thread comes back to wait: the rate is the dispatch's and
 // the transfer's. Paced, each channel makes its blocks at a fixed rate, and
 // what the card made but the channel did not move is lost. Each iteration is
-// a 10 ms stretch of the stream.
+// a 10 ms stretch of the stream of all cards.
 void RunStream(benchmark::State& state, const BlockShape& shape, bool dmaOff,
-               std::uint32_t blocksPerSecond) {
-    CardBench bench(shape, dmaOff, blocksPerSecond);
+               std::uint32_t blocksPerSecond, int cards = 1, bool loaded = false) {
+    CardBench bench(shape, dmaOff, blocksPerSecond, cards);
     if (!bench.Ready()) {
         state.SkipWithError("the virtual card did not start");
         return;
     }
-    decomchannelclass& channelA = *bench.Card().Channel(0);
-    decomchannelclass& channelB = *bench.Card().Channel(1);
-    const std::uint32_t bytes = channelA.TransferSize().bytes;
-    Consumer consumerA(channelA);
-    Consumer consumerB(channelB);
-    auto moved = [&] { return Moved(channelA) + Moved(channelB); };
-    auto announced = [&] {
-        return channelA.Counted(TransferCount::kBlocksAnnounced) +
-               channelB.Counted(TransferCount::kBlocksAnnounced);
+    std::vector<decomchannelclass*> channels;
+    for (int card = 0; card < cards; ++card)
+        for (int c = 0; c < 2; ++c) channels.push_back(bench.Card(card).Channel(c));
+    const std::uint32_t bytes = channels[0]->TransferSize().bytes;
+    const double memcpyNs = MemcpyNs(bytes);
+    std::vector<std::unique_ptr<Consumer>> consumers;
+    for (decomchannelclass* channel : channels)
+        consumers.push_back(std::make_unique<Consumer>(*channel));
+    auto moved = [&] {
+        std::uint32_t total = 0;
+        for (decomchannelclass* channel : channels) total += Moved(*channel);
+        return total;
     };
-    ThreadStatsRecord before{};
-    bench.Card().GetThreadStats(0, before);
+    auto announced = [&] {
+        std::uint32_t total = 0;
+        for (decomchannelclass* channel : channels)
+            total += channel->Counted(TransferCount::kBlocksAnnounced);
+        return total;
+    };
+    auto consumed = [&] {
+        std::uint64_t total = 0;
+        for (const auto& consumer : consumers) total += consumer->Blocks();
+        return total;
+    };
+    auto lostInterrupts = [&] {
+        double total = 0;
+        for (int card = 0; card < cards; ++card) {
+            ThreadStatsRecord stats{};
+            bench.Card(card).GetThreadStats(0, stats);
+            total += stats.LostInterrupts;
+        }
+        return total;
+    };
+    const BackgroundLoad load(loaded);
+    const double lostBefore = lostInterrupts();
     const std::uint32_t movedBefore = moved();
     const std::uint32_t announcedBefore = announced();
-    const std::uint64_t consumedBefore = consumerA.Blocks() + consumerB.Blocks();
+    const std::uint64_t consumedBefore = consumed();
     const std::int64_t madeBefore = bench.BlocksMade();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     const std::uint32_t blocks = moved() - movedBefore;
     const std::int64_t made = bench.BlocksMade() - madeBefore;
-    const std::uint32_t announcedBlocks = announced() - announcedBefore;
-    const std::uint64_t consumed = consumerA.Blocks() + consumerB.Blocks() - consumedBefore;
-    ThreadStatsRecord after{};
-    bench.Card().GetThreadStats(0, after);
     state.SetItemsProcessed(blocks);
     state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * bytes);
-    state.counters["lost_interrupts"] = after.LostInterrupts - before.LostInterrupts;
-    // Blocks in flight at either end of the stretch make this +-2.
+    state.counters["lost_interrupts"] = lostInterrupts() - lostBefore;
+    // Blocks in flight at either end of the stretch make this +-2 a card.
     state.counters["lost_blocks"] = static_cast<double>(made) - static_cast<double>(blocks);
-    state.counters["missed_by_consumers"] =
-        static_cast<double>(announcedBlocks) - static_cast<double>(consumed);
-    state.SetLabel(dmaOff ? "copy path" : "DMA path");
+    state.counters["missed_by_consumers"] = static_cast<double>(announced() - announcedBefore) -
+                                            static_cast<double>(consumed() - consumedBefore);
+    state.counters["memcpy_ns"] = memcpyNs;
+    state.counters["x_memcpy"] = blocks > 0 ? elapsed.count() / blocks / memcpyNs : 0;
+    state.SetLabel(std::string(dmaOff ? "copy path" : "DMA path") + (loaded ? ", loaded host" : ""));
 }
 
-void BM_DataPathSmallBlocks(benchmark::State& state) {
-    RunStream(state, kSmallBlock, state.range(0) != 0, kFreeRunning);
+// 1, 2, 4 and 8 cards free-running side by side, a consumer on every
+// channel: aggregate blocks a second of all cards.
+void BM_DataPathCards(benchmark::State& state) {
+    RunStream(state, state.range(1) != 0 ? kLargeBlock : kSmallBlock, state.range(2) != 0,
+              kFreeRunning, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_DataPathSmallBlocks)->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DataPathCards)
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}, {0, 1}})
+    ->ArgNames({"cards", "large", "dma_off"})
+    ->UseRealTime()
+    ->Iterations(150);  // 1.5 s; a fixed count spares the cards' set-up a ramp of runs
 
-void BM_DataPathLargeBlocks(benchmark::State& state) {
-    RunStream(state, kLargeBlock, state.range(0) != 0, kFreeRunning);
-}
-BENCHMARK(BM_DataPathLargeBlocks)->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
-
-// Blocks a second on each channel, with consumers. The stand-in's paced
-// generator itself tops out near 20,000 blocks a second for the card.
+// Blocks a second on each channel, with consumers; "loaded": a busy thread
+// on every processor meanwhile. The stand-in's paced generator itself tops
+// out near 20,000 blocks a second for the card.
 void BM_DataPathPacedSmallBlocks(benchmark::State& state) {
-    RunStream(state, kSmallBlock, false, static_cast<std::uint32_t>(state.range(0)));
+    RunStream(state, kSmallBlock, false, static_cast<std::uint32_t>(state.range(0)), 1,
+              state.range(1) != 0);
 }
-BENCHMARK(BM_DataPathPacedSmallBlocks)->Arg(5000)->Arg(10000)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DataPathPacedSmallBlocks)
+    ->ArgsProduct({{5000, 10000}, {0, 1}})
+    ->ArgNames({"rate", "loaded"})
+    ->UseRealTime()
+    ->Iterations(300);  // 3 s
 
 void BM_DataPathInjectedSmallBlocks(benchmark::State& state) {
     RunInjected(state, kSmallBlock, state.range(0) != 0);
@@ -293,7 +390,13 @@ void BM_FrameTransfer(benchmark::State& state) {
     }
     decomchannelclass& channel = *bench.Card().Channel(0);
     const std::uint32_t bytes = channel.TransferSize().bytes;
+    const double memcpyNs = MemcpyNs(bytes);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) FrameTransfer(bench.Card(), 0);
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["memcpy_ns"] = memcpyNs;
+    state.counters["x_memcpy"] =
+        elapsed.count() / static_cast<double>(state.iterations()) / memcpyNs;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
     state.SetLabel(dmaOff ? "copy path" : "DMA path");

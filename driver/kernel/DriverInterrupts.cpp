@@ -32,8 +32,12 @@ constexpr std::uint32_t kEndPollMs = 10;
 // they start and stop these threads.
 class InterruptWaitThread final : public common::Thread {
   public:
+    // Every block of every channel of the card passes this thread: it runs
+    // at the highest priority the process may take, as the system asks of it.
     explicit InterruptWaitThread(InterruptThreadObject& object)
-        : object_(object), wake_(platform::Event::Create(true, false)) {}
+        : object_(object), wake_(platform::Event::Create(true, false)) {
+        SetDataPathPriority();
+    }
     ~InterruptWaitThread() override {
         Stop();
         StopAndJoin();

@@ -1,6 +1,7 @@
 #include "platform/Thread.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,6 +88,30 @@ TEST(Thread, PriorityIsAppliedOrItsRefusalReported) {
 TEST(Thread, RaisingPriorityWithoutPrivilegeIsRefusedNotFatal) {
     if (geteuid() != 0) GTEST_SKIP() << "covered in-process when not privileged";
     test::PeerProcess peer({"priority-unprivileged"});
+    EXPECT_EQ(peer.Wait(), 0);
+}
+
+// Real-time where the process may (this test process is privileged when
+// run as root); the refusal and its fallback are the peer's case.
+TEST(Thread, DataPathThreadRunsRealTimeWherePermitted) {
+    auto gate = Event::Create(true, false);
+    int policy = -1;
+    auto thread = Thread::Create([&](Thread&) {
+        gate->Wait(5000);
+        policy = sched_getscheduler(0);
+    });
+    const bool realTime = thread->RaiseToHighestAllowed();
+    gate->Set();
+    ASSERT_EQ(thread->Wait(5000), WaitResult::Signalled);
+    EXPECT_EQ(policy, realTime ? SCHED_FIFO : SCHED_OTHER);
+    if (geteuid() == 0) {
+        EXPECT_TRUE(realTime) << thread->PriorityErrorText();
+    }
+}
+
+TEST(Thread, DataPathPriorityRefusedFallsBackAndLogsOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to drop privilege in a peer";
+    test::PeerProcess peer({"priority-fallback"});
     EXPECT_EQ(peer.Wait(), 0);
 }
 

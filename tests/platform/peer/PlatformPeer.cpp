@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
+#include "platform/UiHooks.h"
 
 using namespace platform;
 
@@ -110,6 +112,30 @@ int PriorityUnprivileged() {
     return !raised && reported && thread->Wait(5000) == WaitResult::Signalled ? 0 : 3;
 }
 
+// priority-fallback: as an ordinary user, a data path thread's real-time
+// priority is refused; the refusal is logged once however many threads ask,
+// each thread runs on at normal scheduling, and the result says so.
+int PriorityFallback() {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+    int refusals = 0;
+    SetPlatformLogSink([&](const std::string& line) {
+        if (line.find("real-time priority refused") != std::string::npos) ++refusals;
+    });
+    for (int i = 0; i < 2; ++i) {
+        auto gate = Event::Create(true, false);
+        int policy = -1;
+        auto thread = Thread::Create([&](Thread&) {
+            gate->Wait(5000);
+            policy = sched_getscheduler(0);
+        });
+        if (thread->RaiseToHighestAllowed() || thread->PriorityErrorText().empty()) return 3;
+        gate->Set();
+        if (thread->Wait(5000) != WaitResult::Signalled || policy != SCHED_OTHER) return 4;
+    }
+    SetPlatformLogSink(nullptr);
+    return refusals == 1 ? 0 : 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +147,7 @@ int main(int argc, char** argv) {
     if (command == "contend" && argc == 5) return Contend(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "hold-mutex" && argc == 4) return HoldMutex(argv[2], argv[3]);
     if (command == "priority-unprivileged") return PriorityUnprivileged();
+    if (command == "priority-fallback") return PriorityFallback();
     if (command == "leave-objects" && argc == 3) return LeaveObjects(argv[2]);
     std::fprintf(stderr, "platform_peer: unknown command\n");
     return 64;
