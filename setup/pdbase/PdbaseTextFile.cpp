@@ -1,0 +1,99 @@
+#include "setup/pdbase/PdbaseTextFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "common/ProgramLog.h"
+#include "platform/Paths.h"
+#include "setup/pdbase/ParamLine.h"
+#include "setup/pdbase/ParamTexts.h"
+#include "setup/pdbase/PdbaseUpgrades.h"
+
+namespace setup {
+
+namespace {
+
+constexpr std::int32_t kLogCode = 1;
+constexpr char kLoader[] = "  loadfromasciifilepdbase";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+bool SkipComment(TextLineSource& in) {
+    std::string line;
+    while (in.Next(line)) {
+        if (WithoutSpaces(TrimmedRight(line)) == "***") return true;
+    }
+    return false;
+}
+
+// The header's version as the parameter lines use it: whole, and below 5 for
+// anything that is not a number from 5 on.
+int LineVersion(double version) {
+    if (!(version >= 5.0)) return 0;
+    return static_cast<int>(std::min(version, 1e6));
+}
+
+void ReadParamLines(TextLineSource& in, std::uint32_t stream, int version, ParamTable& table) {
+    std::string line;
+    while (in.Next(line)) {
+        if (TrimmedRight(line).empty()) continue;
+        if (table.Full()) {
+            common::LogInfo("EXCEEDED PARAMETERS ALLOWED", kLogCode, false);
+            return;
+        }
+        auto record = std::make_unique<ParamRecord>();
+        if (!ParseParamLine(line, version, *record)) {
+            const auto lineNumber = static_cast<std::int32_t>(in.LineNumber());
+            common::LogInfo("INVALID PARAMETER DATABASE LINE on parameter number " +
+                                std::to_string(table.Count()),
+                            lineNumber, false);
+            common::LogInfo("   " + line, lineNumber, false);
+            continue;
+        }
+        FinishLoadedRecord(*record, stream);
+        table.Add(std::move(record));
+        if (ReportLoadProgress(stream, table.Count())) std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
+void loadfromasciifilepdbase(std::uint32_t stream, const std::string& name,
+                             PdbaseHeader& header, ParamTable& table) {
+    const std::string fileName = name.find('.') == std::string::npos ? name + ".PDB" : name;
+    std::unique_ptr<std::FILE, FileCloser> file(
+        std::fopen(platform::ResolveExistingPath(fileName).c_str(), "r"));
+    if (!file) {
+        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName, kLogCode,
+                         true);
+        return;
+    }
+    TextLineSource in(file.get());
+    if (!SkipComment(in)) {
+        common::LogError(std::string(kLoader) + " FAILED..CANT GET TO START OF FILE " + fileName,
+                         kLogCode, true);
+        return;
+    }
+    ReadPdbaseTextHeader(in, header);
+
+    std::string marker;
+    if (!in.Next(marker) || marker.compare(0, 3, "*.*") != 0) {
+        common::LogInfo(std::string(kLoader) + " NO *.* LINE AFTER THE HEADER IN " + fileName +
+                            ", NO PARAMETERS READ",
+                        kLogCode, false);
+    } else if (header.FileVersion < 5.0 || !std::isfinite(header.FileVersion)) {
+        common::LogInfo("FILE VERSION < 5.0 NO LONGER SUPPORTED", kLogCode, false);
+    } else {
+        ReadParamLines(in, stream, LineVersion(header.FileVersion), table);
+    }
+    common::LogInfo("  loadfromfilepdbaseascii ok. Loaded " + std::to_string(table.Count()) +
+                        " parameters.  " + std::to_string(table.WordCount()) + " words.",
+                    kLogCode, false);
+}
+
+}  // namespace setup

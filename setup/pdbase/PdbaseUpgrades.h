@@ -1,0 +1,37 @@
+#pragma once
+
+// What both loaders do to bring an older database up to the current layout,
+// and the fix-ups every loaded record gets.
+
+#include <cstdint>
+
+#include "setup/pdbase/ParamRecord.h"
+#include "setup/pdbase/PdbaseHeader.h"
+
+namespace setup {
+
+inline constexpr double kCurrentPdbaseVersion = 26.0;
+
+// Older files kept a code in place of the audio sample rate.
+std::int32_t EmbAudioRateForCode(std::int32_t code);
+
+// Brings a record file's header of a version below 26 to the current layout.
+void UpgradePdbaseHeader(PdbaseHeader& header);
+
+// Below version 16 the card's frame for an embedded-only setup was not kept:
+// it is the main frame less the embedded streams' subframes. A header that
+// named a client soft-decom library warns the operator to fill it again.
+void DeriveEmbDecomSetup(PdbaseHeader& header);
+
+// Versions 9 to 14 kept the tag type in "Special Process" and "Second Tag Name".
+void ApplyOldTagTypeRule(ParamRecord& record);
+
+// Set on every loaded record: access flag, stream, cleared run-time values and
+// the update period.
+void FinishLoadedRecord(ParamRecord& record, std::uint32_t stream);
+
+// After either loader: frames per interrupt at least 1, and no embedded time
+// in files of version 11 and below.
+void FinishLoadedHeader(PdbaseHeader& header);
+
+}  // namespace setup
