@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "common/ProgramLog.h"
 #include "platform/Paths.h"
@@ -57,7 +56,10 @@ void ReadParamLines(TextLineSource& in, std::uint32_t stream, int version, Param
         }
         FinishLoadedRecord(*record, stream);
         table.Add(std::move(record));
-        if (ReportLoadProgress(stream, table.Count())) std::this_thread::yield();
+        // No yield after the message: the GUI thread has just run its handler
+        // while this one waited, and on a busy machine a yield gives the CPU
+        // away for a whole time slice (seconds over a large file).
+        ReportLoadProgress(stream, table.Count());
     }
 }
 
