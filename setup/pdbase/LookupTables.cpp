@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/ProgramLog.h"
+#include "setup/pdbase/PdbaseFiles.h"
 #include "platform/Paths.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/TextLineSource.h"
@@ -13,15 +14,11 @@ namespace setup {
 
 namespace {
 
-constexpr std::int32_t kLogCode = 1;
 constexpr int kNameLineSize = 19;  // 18 characters
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void LogLimit(const std::string& fileName, const std::string& what) {
-    common::LogInfo("  LoadLutFile " + what + " IN " + fileName, kLogCode, false);
+    common::LogInfo("  LoadLutFile " + what + " IN " + fileName, kPdbaseLogCode, false);
 }
 
 }  // namespace
@@ -45,10 +42,9 @@ void LoadLutFile(const std::string& fileName, LutTables& luts) {
         luts.count = 0;
         return;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(
-        std::fopen(platform::ResolveExistingPath(fileName).c_str(), "r"));
+    PdbaseFile file = OpenPdbaseFile(fileName, "r");
     if (!file) {
-        common::LogError("  LoadLutFile FAILED..CANT OPEN FILE " + fileName, kLogCode, true);
+        common::LogError("  LoadLutFile FAILED..CANT OPEN FILE " + fileName, kPdbaseLogCode, true);
         return;
     }
     TextLineSource in(file.get());

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/ParamTexts.h"
+#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/pdbase/PdbaseRecordFile.h"
 #include "setup/pdbase/PdbaseTextFile.h"
 #include "setup/pdbase/PdbaseUpgrades.h"
@@ -52,7 +53,7 @@ void pdbaseclass::Load(std::uint32_t stream) {
             fromRecords = IsRecordFileVersion(twinHeader.FileVersion);
         } else {
             common::LogInfo("  loadfromfilepdbasebinary SKIPPED..NO WHOLE HEADER IN " + twin,
-                            1, false);
+                            kPdbaseLogCode, false);
         }
     }
     if (fromRecords) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/ProgramLog.h"
-#include "platform/Paths.h"
+#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/FormulaOps.h"
 #include "setup/pdbase/ParamTexts.h"
@@ -15,17 +15,8 @@ namespace setup {
 
 namespace {
 
-constexpr std::int32_t kLogCode = 1;
 constexpr char kLoader[] = "  loadfromfilepdbasebinary";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File OpenBinary(const std::string& fileName) {
-    return File(std::fopen(platform::ResolveExistingPath(fileName).c_str(), "rb"));
-}
 
 void FixRecord(ParamRecord& record, const PdbaseHeader& header, std::uint32_t stream) {
     const double version = header.FileVersion;
@@ -48,7 +39,7 @@ bool IsRecordFileVersion(double version) {
 }
 
 bool ReadPdbaseHeaderBytes(const std::string& fileName, PdbaseHeader& header) {
-    File file = OpenBinary(fileName);
+    PdbaseFile file = OpenPdbaseFile(fileName, "rb");
     return file && std::fread(&header, 1, sizeof header, file.get()) == sizeof header;
 }
 
@@ -56,16 +47,16 @@ void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name,
                               PdbaseHeader& header, ParamTable& table) {
     std::string fileName = ResolvePdbaseFileName(name);
     if (fileName.empty()) fileName = name;
-    File file = OpenBinary(fileName);
+    PdbaseFile file = OpenPdbaseFile(fileName, "rb");
     if (!file) {
-        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName, kLogCode,
+        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName, kPdbaseLogCode,
                          true);
         return;
     }
     if (std::fread(&header, 1, sizeof header, file.get()) != sizeof header) {
         header = PdbaseHeader{};
         common::LogError(std::string(kLoader) + " FAILED..FILE SHORTER THAN ITS HEADER " + fileName,
-                         kLogCode, true);
+                         kPdbaseLogCode, true);
         return;
     }
     TerminateTexts(header);
@@ -78,12 +69,12 @@ void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name,
             if (got > 0) {
                 common::LogInfo(std::string(kLoader) + " PARTIAL RECORD OF " +
                                     std::to_string(got) + " BYTES IGNORED AT END OF " + fileName,
-                                kLogCode, false);
+                                kPdbaseLogCode, false);
             }
             break;
         }
         if (table.Full()) {
-            common::LogInfo("EXCEEDED PARAMETERS ALLOWED", kLogCode, false);
+            common::LogInfo("EXCEEDED PARAMETERS ALLOWED", kPdbaseLogCode, false);
             break;
         }
         FixRecord(*record, header, stream);
@@ -92,7 +83,7 @@ void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name,
     }
     common::LogInfo(std::string(kLoader) + " ok. Loaded " + std::to_string(table.Count()) +
                         " parameters.  " + std::to_string(table.WordCount()) + " words.",
-                    kLogCode, false);
+                    kPdbaseLogCode, false);
 }
 
 }  // namespace setup

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/ProgramLog.h"
-#include "platform/Paths.h"
+#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/pdbase/ParamLine.h"
 #include "setup/pdbase/ParamTexts.h"
 #include "setup/pdbase/PdbaseUpgrades.h"
@@ -15,12 +15,8 @@ namespace setup {
 
 namespace {
 
-constexpr std::int32_t kLogCode = 1;
 constexpr char kLoader[] = "  loadfromasciifilepdbase";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 bool SkipComment(TextLineSource& in) {
     std::string line;
@@ -42,7 +38,7 @@ void ReadParamLines(TextLineSource& in, std::uint32_t stream, int version, Param
     while (in.Next(line)) {
         if (TrimmedRight(line).empty()) continue;
         if (table.Full()) {
-            common::LogInfo("EXCEEDED PARAMETERS ALLOWED", kLogCode, false);
+            common::LogInfo("EXCEEDED PARAMETERS ALLOWED", kPdbaseLogCode, false);
             return;
         }
         auto record = std::make_unique<ParamRecord>();
@@ -68,17 +64,16 @@ void ReadParamLines(TextLineSource& in, std::uint32_t stream, int version, Param
 void loadfromasciifilepdbase(std::uint32_t stream, const std::string& name,
                              PdbaseHeader& header, ParamTable& table) {
     const std::string fileName = name.find('.') == std::string::npos ? name + ".PDB" : name;
-    std::unique_ptr<std::FILE, FileCloser> file(
-        std::fopen(platform::ResolveExistingPath(fileName).c_str(), "r"));
+    PdbaseFile file = OpenPdbaseFile(fileName, "r");
     if (!file) {
-        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName, kLogCode,
+        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName, kPdbaseLogCode,
                          true);
         return;
     }
     TextLineSource in(file.get());
     if (!SkipComment(in)) {
         common::LogError(std::string(kLoader) + " FAILED..CANT GET TO START OF FILE " + fileName,
-                         kLogCode, true);
+                         kPdbaseLogCode, true);
         return;
     }
     ReadPdbaseTextHeader(in, header);
@@ -87,15 +82,15 @@ void loadfromasciifilepdbase(std::uint32_t stream, const std::string& name,
     if (!in.Next(marker) || marker.compare(0, 3, "*.*") != 0) {
         common::LogInfo(std::string(kLoader) + " NO *.* LINE AFTER THE HEADER IN " + fileName +
                             ", NO PARAMETERS READ",
-                        kLogCode, false);
+                        kPdbaseLogCode, false);
     } else if (header.FileVersion < 5.0 || !std::isfinite(header.FileVersion)) {
-        common::LogInfo("FILE VERSION < 5.0 NO LONGER SUPPORTED", kLogCode, false);
+        common::LogInfo("FILE VERSION < 5.0 NO LONGER SUPPORTED", kPdbaseLogCode, false);
     } else {
         ReadParamLines(in, stream, LineVersion(header.FileVersion), table);
     }
     common::LogInfo("  loadfromfilepdbaseascii ok. Loaded " + std::to_string(table.Count()) +
                         " parameters.  " + std::to_string(table.WordCount()) + " words.",
-                    kLogCode, false);
+                    kPdbaseLogCode, false);
 }
 
 }  // namespace setup

@@ -63,8 +63,7 @@ void ReadEmbAudio(TextLineSource& in, PdbaseHeader& h, double version) {
     if (version >= 26) {
         h.EmbAudioWordStop = in.UInt16();
     } else {
-        h.EmbAudioWordStop =
-            static_cast<std::uint16_t>(h.HasEmbAudio ? h.NumPcmWordsPerSf : h.EmbAudioStartWord);
+        h.EmbAudioWordStop = DerivedStopWord(h, h.HasEmbAudio, h.EmbAudioStartWord);
     }
     h.EmbAudioFormat = in.Int32();
     h.EmbAudioSampleRate = in.Int32();
@@ -89,18 +88,14 @@ void ReadEmbVideo(TextLineSource& in, PdbaseHeader& h, double version) {
     if (version >= 26) {
         h.EmbVideoWordStop = in.UInt16();
     } else {
-        h.EmbVideoWordStop =
-            static_cast<std::uint16_t>(h.HasEmbVideo ? h.NumPcmWordsPerSf : h.EmbVideoStartWord);
+        h.EmbVideoWordStop = DerivedStopWord(h, h.HasEmbVideo, h.EmbVideoStartWord);
     }
     h.EmbVideoFormat = in.UInt8();
     if (version <= 18) {
         h.EmbVideoFrameRate = in.UInt8();
         if (version < 17) {
             for (auto i = 0; i < 3; ++i) in.Skip();
-            h.EmbVideoAudioType = 0;
-            h.EmbVideoVidPid = 1000;
-            h.EmbVideoAudioPid = 1001;
-            h.EmbVideoAudioSampleRate = 16000;
+            SetEmbVideoSoundDefaults(h);
         } else {
             ReadEmbVideoSound(in, h);
         }

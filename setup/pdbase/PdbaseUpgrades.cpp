@@ -7,12 +7,12 @@
 #include "common/ProgramLog.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/ParamTexts.h"
+#include "setup/pdbase/PdbaseFiles.h"
 
 namespace setup {
 
 namespace {
 
-constexpr std::int32_t kLogCode = 1;
 
 constexpr std::array<std::int32_t, 8> kFirstAudioRates = {8000,  11025, 12000, 13000,
                                                           14000, 14400, 15000, 16000};
@@ -48,19 +48,26 @@ void DeriveEmbDecomSetup(PdbaseHeader& header) {
     header.IrigEmbDecomSetupNumSf = static_cast<std::uint16_t>(subframes);
     if (!RecordText(header.cClientSoftDecomName).empty()) {
         common::LogWarning("File Version Changed.. YOU MUST FILL OUT THE PCM INFORMATION AGAIN!!",
-                           kLogCode, true);
+                           kPdbaseLogCode, true);
     }
+}
+
+std::uint16_t DerivedStopWord(const PdbaseHeader& header, std::uint8_t present,
+                              std::int32_t startWord) {
+    return static_cast<std::uint16_t>(present ? header.NumPcmWordsPerSf : startWord);
+}
+
+void SetEmbVideoSoundDefaults(PdbaseHeader& header) {
+    header.EmbVideoAudioType = 0;
+    header.EmbVideoVidPid = 1000;
+    header.EmbVideoAudioPid = 1001;
+    header.EmbVideoAudioSampleRate = 16000;
 }
 
 void UpgradePdbaseHeader(PdbaseHeader& header) {
     const double version = header.FileVersion;
     if (version < 16) DeriveEmbDecomSetup(header);
-    if (version < 18) {
-        header.EmbVideoAudioType = 0;
-        header.EmbVideoVidPid = 1000;
-        header.EmbVideoAudioPid = 1001;
-        header.EmbVideoAudioSampleRate = 16000;
-    }
+    if (version < 18) SetEmbVideoSoundDefaults(header);
     if (version < 19) {
         header.EmbAudioIs16BitsPerSample = 0;
         header.EmbAudioSampleRate = EmbAudioRateForCode(header.EmbAudioSampleRate);
@@ -91,10 +98,10 @@ void UpgradePdbaseHeader(PdbaseHeader& header) {
         header.FspTrails = 0;
     }
     if (version < 26) {
-        header.EmbAudioWordStop = static_cast<std::uint16_t>(
-            header.HasEmbAudio ? header.NumPcmWordsPerSf : header.EmbAudioStartWord);
-        header.EmbVideoWordStop = static_cast<std::uint16_t>(
-            header.HasEmbVideo ? header.NumPcmWordsPerSf : header.EmbVideoStartWord);
+        header.EmbAudioWordStop =
+            DerivedStopWord(header, header.HasEmbAudio, header.EmbAudioStartWord);
+        header.EmbVideoWordStop =
+            DerivedStopWord(header, header.HasEmbVideo, header.EmbVideoStartWord);
     }
 }
 

@@ -15,6 +15,15 @@ inline constexpr double kCurrentPdbaseVersion = 26.0;
 // Older files kept a code in place of the audio sample rate.
 std::int32_t EmbAudioRateForCode(std::int32_t code);
 
+// Files before version 26 had no audio and video stop words: the frame's last
+// word when the stream carries it, else its start word.
+std::uint16_t DerivedStopWord(const PdbaseHeader& header, std::uint8_t present,
+                              std::int32_t startWord);
+
+// The sound of embedded video before version 18 kept it: none, PIDs 1000 and
+// 1001, 16,000 samples a second.
+void SetEmbVideoSoundDefaults(PdbaseHeader& header);
+
 // Brings a record file's header of a version below 26 to the current layout.
 void UpgradePdbaseHeader(PdbaseHeader& header);
 

@@ -5,7 +5,7 @@
 #include "PdbaseFixture.h"
 #include "setup/pdbase/LookupTables.h"
 
-namespace setup::test {
+namespace setup::pdb {
 namespace {
 
 TEST(LutRecordTest, InterpolatesBetweenPointsAndHoldsTheEnds) {
@@ -106,4 +106,4 @@ TEST_F(LookupTablesTest, MissingFileEmptiesTheCountOnly) {
 }
 
 }  // namespace
-}  // namespace setup::test
+}  // namespace setup::pdb

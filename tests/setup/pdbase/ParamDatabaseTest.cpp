@@ -4,7 +4,7 @@
 #include "common/LibGlobals.h"
 #include "setup/pdbase/ParamDatabase.h"
 
-namespace setup::test {
+namespace setup::pdb {
 namespace {
 
 class ParamDatabaseTest : public PdbaseTest {
@@ -129,4 +129,4 @@ TEST(PDbaseAryTest, OneDatabaseForEachStream) {
 }
 
 }  // namespace
-}  // namespace setup::test
+}  // namespace setup::pdb

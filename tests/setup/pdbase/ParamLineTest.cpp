@@ -4,7 +4,7 @@
 #include "setup/pdbase/FormulaOps.h"
 #include "setup/pdbase/ParamLine.h"
 
-namespace setup::test {
+namespace setup::pdb {
 namespace {
 
 bool Parse(const Lines& columns, int version, ParamRecord& record) {
@@ -185,4 +185,4 @@ TEST(ParamLineTest, VersionsNineToFourteenKeepTheTagTypeElsewhere) {
 }
 
 }  // namespace
-}  // namespace setup::test
+}  // namespace setup::pdb

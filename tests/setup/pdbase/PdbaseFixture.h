@@ -6,22 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "common/ScratchRoot.h"
+#include "setup/LoggedLines.h"
 #include "platform/Speaker.h"
 #include "platform/UiHooks.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/ParamRecord.h"
 #include "setup/pdbase/PdbaseHeader.h"
 
-namespace setup::test {
+namespace setup::pdb {
 
 using Lines = std::vector<std::string>;
+using ::test::LogLine;
+using ::test::SplitLogLines;
 
 inline std::string JoinLines(const Lines& lines) {
     std::string text;
@@ -101,15 +103,6 @@ inline std::string RecordFile(const PdbaseHeader& header, const std::vector<Para
     return bytes;
 }
 
-struct LogLine {
-    std::string number;
-    std::string text;
-    friend bool operator==(const LogLine&, const LogLine&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const LogLine& line) {
-        return out << line.number << " " << line.text;
-    }
-};
-
 class PdbaseTest : public ::test::ScratchRoot {
   protected:
     void SetUp() override {
@@ -138,13 +131,7 @@ class PdbaseTest : public ::test::ScratchRoot {
     // The log's lines after the start banners, as number and text.
     std::vector<LogLine> LoggedLines() {
         common::CloseProgramLog(false);
-        std::istringstream log(ReadFile("SYSTEM/ERLOGS/Orvane.Log"));
-        std::vector<LogLine> lines;
-        for (std::string line; std::getline(log, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const std::size_t text = line.find("  ", 8);
-            lines.push_back(LogLine{line.substr(0, 6), line.substr(text + 2)});
-        }
+        std::vector<LogLine> lines = SplitLogLines(ReadFile("SYSTEM/ERLOGS/Orvane.Log"));
         lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(2, lines.size()));
         if (!lines.empty()) lines.pop_back();  // the end banner
         return lines;
@@ -163,4 +150,4 @@ class PdbaseTest : public ::test::ScratchRoot {
     }
 };
 
-}  // namespace setup::test
+}  // namespace setup::pdb

@@ -10,7 +10,7 @@
 #include "setup/pdbase/ParamDatabase.h"
 #include "setup/pdbase/PdbaseRecordFile.h"
 
-namespace setup::test {
+namespace setup::pdb {
 namespace {
 
 // A header whose version-dependent fields all hold values an upgrade changes.
@@ -223,4 +223,4 @@ TEST_F(RecordFileTest, StopsAtTheTablesRoom) {
 }
 
 }  // namespace
-}  // namespace setup::test
+}  // namespace setup::pdb

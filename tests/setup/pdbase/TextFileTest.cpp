@@ -5,7 +5,7 @@
 #include "PdbaseFixture.h"
 #include "setup/pdbase/ParamDatabase.h"
 
-namespace setup::test {
+namespace setup::pdb {
 namespace {
 
 Lines Numbers(int first, int count) {
@@ -228,4 +228,4 @@ TEST_F(TextFileTest, StopsAtTheTablesRoom) {
 }
 
 }  // namespace
-}  // namespace setup::test
+}  // namespace setup::pdb
