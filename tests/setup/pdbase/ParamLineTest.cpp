@@ -17,40 +17,40 @@ TEST(ParamLineTest, CurrentLineFillsEveryColumn) {
     ASSERT_TRUE(Parse(Columns26("1st stage-temp"), 26, r));
     EXPECT_EQ(RecordText(r.WordName), "WORDA             ");
     EXPECT_EQ(RecordText(r.ParamName), "_STSTAGETEMP      ");
-    EXPECT_EQ(r.CvtLocation, 10u);
-    EXPECT_EQ(r.PttLocation, 11u);
+    EXPECT_EQ(Val(r.CvtLocation), 10u);
+    EXPECT_EQ(Val(r.PttLocation), 11u);
     EXPECT_EQ(RecordText(r.UnitOfMeasure), "VOLTS  ");
     EXPECT_EQ(std::string(r.Description, 32), "Bus voltage                     ");
-    EXPECT_EQ(r.Classification, 1);
-    EXPECT_EQ(r.UpdateRateHz, 50);
-    EXPECT_EQ(r.Msb, 15);
-    EXPECT_EQ(r.ParamNumBits, 16);
-    EXPECT_EQ(r.ZozivazaProcessMode, 2u);
-    EXPECT_EQ(r.DataFormat, 1);
-    EXPECT_EQ(r.SpecialProcess, 2);
+    EXPECT_EQ(Val(r.Classification), 1);
+    EXPECT_EQ(Val(r.UpdateRateHz), 50);
+    EXPECT_EQ(Val(r.Msb), 15);
+    EXPECT_EQ(Val(r.ParamNumBits), 16);
+    EXPECT_EQ(Val(r.ZozivazaProcessMode), 2u);
+    EXPECT_EQ(Val(r.DataFormat), 1);
+    EXPECT_EQ(Val(r.SpecialProcess), 2);
     EXPECT_EQ(RecordText(r.ModeParamName), "                  ");
-    EXPECT_EQ(r.ModeTag, kTagNotUsed);    // -1
-    EXPECT_EQ(r.TimeTag, kTagNotUsed);    // 1048575
-    EXPECT_EQ(r.SecondTag, 65535u);       // 70000
-    EXPECT_EQ(r.ModeMask, 255);
-    EXPECT_EQ(r.ModeFunction, 3);
-    EXPECT_EQ(r.Euc, 0.5);
-    EXPECT_EQ(r.PlusB, -3.25);
-    EXPECT_EQ(r.HardwareField[0], 1u);
-    EXPECT_EQ(r.HardwareField[7], 8u);
+    EXPECT_EQ(Val(r.ModeTag), kTagNotUsed);    // -1
+    EXPECT_EQ(Val(r.TimeTag), kTagNotUsed);    // 1048575
+    EXPECT_EQ(Val(r.SecondTag), 65535u);       // 70000
+    EXPECT_EQ(Val(r.ModeMask), 255);
+    EXPECT_EQ(Val(r.ModeFunction), 3);
+    EXPECT_EQ(Val(r.Euc), 0.5);
+    EXPECT_EQ(Val(r.PlusB), -3.25);
+    EXPECT_EQ(Val(r.HardwareField[0]), 1u);
+    EXPECT_EQ(Val(r.HardwareField[7]), 8u);
     EXPECT_EQ(RecordText(r.PreprocessedFormula), "XOR 0xFF;SHL 20;BYTESWAP");
-    EXPECT_EQ(r.Formula.Count, 3u);
-    EXPECT_EQ(r.Formula.Value[1], 16);
-    EXPECT_EQ(r.AccessCode, 0xFu);  // 31
-    EXPECT_EQ(r.DefaultMaxDisplay, 100.5);
-    EXPECT_EQ(r.DefaultMinDisplay, -100.5);
+    EXPECT_EQ(Val(r.Formula.Count), 3u);
+    EXPECT_EQ(Val(r.Formula.Value[1]), 16);
+    EXPECT_EQ(Val(r.AccessCode), 0xFu);  // 31
+    EXPECT_EQ(Val(r.DefaultMaxDisplay), 100.5);
+    EXPECT_EQ(Val(r.DefaultMinDisplay), -100.5);
     EXPECT_EQ(RecordText(r.DisplayLabel), "Bus V             ");
-    EXPECT_EQ(r.StreamPart, 1);
-    EXPECT_EQ(r.UserDefI[3], 4);
-    EXPECT_EQ(r.UserDefD[3], 4.5);
-    EXPECT_EQ(r.Future[0], 1.0);
-    EXPECT_EQ(r.Future[7], 8.0);
-    EXPECT_EQ(r.Spare760[0], 0x5A);  // columns only
+    EXPECT_EQ(Val(r.StreamPart), 1);
+    EXPECT_EQ(Val(r.UserDefI[3]), 4);
+    EXPECT_EQ(Val(r.UserDefD[3]), 4.5);
+    EXPECT_EQ(Val(r.Future[0]), 1.0);
+    EXPECT_EQ(Val(r.Future[7]), 8.0);
+    EXPECT_EQ(Val(r.Spare760[0]), 0x5A);  // columns only
 }
 
 TEST(ParamLineTest, ClampsAndTagRulesOfDecimalColumns) {
@@ -65,16 +65,16 @@ TEST(ParamLineTest, ClampsAndTagRulesOfDecimalColumns) {
     c[37] = "999";     // access code
     ParamRecord r;
     ASSERT_TRUE(Parse(c, 26, r));
-    EXPECT_EQ(r.CvtLocation, 65535u);
-    EXPECT_EQ(r.PttLocation, 0u);
-    EXPECT_EQ(r.ZozivazaProcessMode, 0u);
-    EXPECT_EQ(r.ModeTag, 65535u);
-    EXPECT_EQ(r.TimeTag, kTagNotUsed);
-    EXPECT_EQ(r.SecondTag, 0u);
-    EXPECT_EQ(r.HardwareField[0], 1048575u);
+    EXPECT_EQ(Val(r.CvtLocation), 65535u);
+    EXPECT_EQ(Val(r.PttLocation), 0u);
+    EXPECT_EQ(Val(r.ZozivazaProcessMode), 0u);
+    EXPECT_EQ(Val(r.ModeTag), 65535u);
+    EXPECT_EQ(Val(r.TimeTag), kTagNotUsed);
+    EXPECT_EQ(Val(r.SecondTag), 0u);
+    EXPECT_EQ(Val(r.HardwareField[0]), 1048575u);
     EXPECT_EQ(RecordText(r.PreprocessedFormula), "");
-    EXPECT_EQ(r.Formula.Count, 0u);
-    EXPECT_EQ(r.AccessCode, 0xFu);  // 255
+    EXPECT_EQ(Val(r.Formula.Count), 0u);
+    EXPECT_EQ(Val(r.AccessCode), 0xFu);  // 255
 }
 
 TEST(ParamLineTest, FormulaWithoutOperationsIsNotKept) {
@@ -83,7 +83,7 @@ TEST(ParamLineTest, FormulaWithoutOperationsIsNotKept) {
     ParamRecord r;
     ASSERT_TRUE(Parse(c, 26, r));
     EXPECT_EQ(RecordText(r.PreprocessedFormula), "");
-    EXPECT_EQ(r.Formula.Count, 0u);
+    EXPECT_EQ(Val(r.Formula.Count), 0u);
 }
 
 TEST(ParamLineTest, SeparatorsAndTheLastColumn) {
@@ -106,7 +106,7 @@ TEST(ParamLineTest, SeparatorsAndTheLastColumn) {
         ParamRecord r{};
         EXPECT_EQ(ParseParamLine(k.line, 26, r), k.accepted) << k.line;
         if (k.accepted) {
-            EXPECT_EQ(r.Future[7], k.future8) << k.line;
+            EXPECT_EQ(Val(r.Future[7]), k.future8) << k.line;
         }
     }
 
@@ -130,15 +130,15 @@ TEST(ParamLineTest, OlderVersionsWriteHexadecimalColumns) {
     c[42] = "A";       // UserDefI1
     ParamRecord r;
     ASSERT_TRUE(Parse(c, 24, r));
-    EXPECT_EQ(r.CvtLocation, 31u);
-    EXPECT_EQ(r.PttLocation, 0xFFFFFu);
-    EXPECT_EQ(r.ModeTag, 0xFFFFFFFFu);
-    EXPECT_EQ(r.ModeMask, 255);
-    EXPECT_EQ(r.HardwareField[0], 0x200000u);
-    EXPECT_EQ(r.AccessCode, 0xFu);
-    EXPECT_EQ(r.StreamPart, 16);
-    EXPECT_EQ(r.UserDefI[0], 10);
-    EXPECT_EQ(r.UpdateRateHz, 50);  // decimal still
+    EXPECT_EQ(Val(r.CvtLocation), 31u);
+    EXPECT_EQ(Val(r.PttLocation), 0xFFFFFu);
+    EXPECT_EQ(Val(r.ModeTag), 0xFFFFFFFFu);
+    EXPECT_EQ(Val(r.ModeMask), 255);
+    EXPECT_EQ(Val(r.HardwareField[0]), 0x200000u);
+    EXPECT_EQ(Val(r.AccessCode), 0xFu);
+    EXPECT_EQ(Val(r.StreamPart), 16);
+    EXPECT_EQ(Val(r.UserDefI[0]), 10);
+    EXPECT_EQ(Val(r.UpdateRateHz), 50);  // decimal still
 }
 
 TEST(ParamLineTest, VersionFiveAndSixLinesHaveNoModeFunction) {
@@ -148,17 +148,17 @@ TEST(ParamLineTest, VersionFiveAndSixLinesHaveNoModeFunction) {
     five.back() = "-2.5 label of old";  // the last column: minimum and display label
     ParamRecord r;
     ASSERT_TRUE(Parse(five, 5, r));
-    EXPECT_EQ(r.CvtLocation, 31u);
-    EXPECT_EQ(r.ModeFunction, 0);
-    EXPECT_EQ(r.SpecialProcess, 0);  // below version 9
-    EXPECT_EQ(r.DefaultMaxDisplay, 100.5);
-    EXPECT_EQ(r.DefaultMinDisplay, -2.5);
+    EXPECT_EQ(Val(r.CvtLocation), 31u);
+    EXPECT_EQ(Val(r.ModeFunction), 0);
+    EXPECT_EQ(Val(r.SpecialProcess), 0);  // below version 9
+    EXPECT_EQ(Val(r.DefaultMaxDisplay), 100.5);
+    EXPECT_EQ(Val(r.DefaultMinDisplay), -2.5);
     EXPECT_EQ(RecordText(r.DisplayLabel), "-2.5 label of old ");
-    EXPECT_EQ(r.Future[0], 0.0);
+    EXPECT_EQ(Val(r.Future[0]), 0.0);
 
     ASSERT_TRUE(Parse(c, 6, r));
-    EXPECT_EQ(r.TimeTag, 0x1048575u);  // hexadecimal, unclamped
-    EXPECT_EQ(r.Future[7], 8.0);
+    EXPECT_EQ(Val(r.TimeTag), 0x1048575u);  // hexadecimal, unclamped
+    EXPECT_EQ(Val(r.Future[7]), 8.0);
     EXPECT_FALSE(Parse(c, 7, r));  // one column short once Mode Function exists
 }
 
@@ -179,8 +179,8 @@ TEST(ParamLineTest, VersionsNineToFourteenKeepTheTagTypeElsewhere) {
         c[23] = k.secondName;
         ParamRecord r;
         ASSERT_TRUE(Parse(c, k.version, r));
-        EXPECT_EQ(r.TagType, k.tagType) << k.version << " " << k.special << " " << k.secondName;
-        EXPECT_EQ(r.SpecialProcess, k.special_) << k.version;
+        EXPECT_EQ(Val(r.TagType), k.tagType) << k.version << " " << k.special << " " << k.secondName;
+        EXPECT_EQ(Val(r.SpecialProcess), k.special_) << k.version;
     }
 }
 

@@ -22,6 +22,13 @@
 namespace setup::pdb {
 
 using Lines = std::vector<std::string>;
+
+// An element of an array inside a packed record, read into a value: the
+// test macros take references, and the element may be misaligned.
+template <class T>
+T Val(T value) {
+    return value;
+}
 using ::test::LogLine;
 using ::test::SplitLogLines;
 

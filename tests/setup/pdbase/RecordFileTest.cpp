@@ -83,18 +83,18 @@ TEST_F(RecordFileTest, HeadersOfOldMiddleAndNewestVersionsAreUpgraded) {
         PdbaseHeader header = OldStyleHeader(c.version);
         SetRecordText(header.cClientSoftDecomName, "CLIENT");
         const PdbaseHeader& h = LoadTwin(header, {MakeRecord("A", 1)}).Header();
-        EXPECT_EQ(h.IrigEmbDecomSetupWpf, c.wpf) << c.version;
-        EXPECT_EQ(h.IrigEmbDecomSetupNumSf, c.numSf) << c.version;
-        EXPECT_EQ(h.EmbVideoVidPid, c.vidPid) << c.version;
-        EXPECT_EQ(h.EmbAudioSampleRate, c.audioRate) << c.version;
-        EXPECT_EQ(h.EmbAudioIs16BitsPerSample, c.version < 19 ? 0 : 1) << c.version;
-        EXPECT_EQ(h.EmbPcm1.SfIdStartCount, c.sfIdStart) << c.version;
+        EXPECT_EQ(Val(h.IrigEmbDecomSetupWpf), c.wpf) << c.version;
+        EXPECT_EQ(Val(h.IrigEmbDecomSetupNumSf), c.numSf) << c.version;
+        EXPECT_EQ(Val(h.EmbVideoVidPid), c.vidPid) << c.version;
+        EXPECT_EQ(Val(h.EmbAudioSampleRate), c.audioRate) << c.version;
+        EXPECT_EQ(Val(h.EmbAudioIs16BitsPerSample), c.version < 19 ? 0 : 1) << c.version;
+        EXPECT_EQ(Val(h.EmbPcm1.SfIdStartCount), c.sfIdStart) << c.version;
         EXPECT_EQ(RecordText(h.cServerSoftDecomName), c.serverName) << c.version;
-        EXPECT_EQ(h.FspLen, c.fspLen) << c.version;
-        EXPECT_EQ(h.EmbAudioWordStop, c.audioStop) << c.version;
-        EXPECT_EQ(h.EmbVideoWordStop, c.version < 26 ? 6 : 0) << c.version;
-        EXPECT_EQ(h.HasEmbTime, c.hasEmbTime) << c.version;
-        EXPECT_EQ(h.FramesPerInterrupt, 1) << c.version;
+        EXPECT_EQ(Val(h.FspLen), c.fspLen) << c.version;
+        EXPECT_EQ(Val(h.EmbAudioWordStop), c.audioStop) << c.version;
+        EXPECT_EQ(Val(h.EmbVideoWordStop), c.version < 26 ? 6 : 0) << c.version;
+        EXPECT_EQ(Val(h.HasEmbTime), c.hasEmbTime) << c.version;
+        EXPECT_EQ(Val(h.FramesPerInterrupt), 1) << c.version;
         EXPECT_EQ(platform::UnattendedBoxes().size(), c.warned ? 1u : 0u) << c.version;
         EXPECT_EQ(db_.ParamCount(), 1) << c.version;
     }
@@ -148,17 +148,17 @@ TEST_F(RecordFileTest, RecordsAreMadeReadyAsTheyLoad) {
     ASSERT_EQ(db.ParamCount(), 1);
     const ParamRecord& loaded = *db.Record(0);
     EXPECT_EQ(RecordText(loaded.ParamName), std::string(18, 'N'));
-    EXPECT_EQ(loaded.Formula.Count, 1u);
-    EXPECT_EQ(loaded.Formula.Code[0], kOpAdd);
-    EXPECT_EQ(loaded.Formula.Value[0], 7);
-    EXPECT_EQ(loaded.RunTime[4], 0u);
-    EXPECT_EQ(loaded.RunTimeFlag, 0);
-    EXPECT_EQ(loaded.AccessFlag, 0);
-    EXPECT_EQ(loaded.DbaseIndex, 2u);
-    EXPECT_EQ(loaded.UpdatePeriodSec, 0.25);
-    EXPECT_EQ(loaded.TagType, 0);
+    EXPECT_EQ(Val(loaded.Formula.Count), 1u);
+    EXPECT_EQ(Val(loaded.Formula.Code[0]), kOpAdd);
+    EXPECT_EQ(Val(loaded.Formula.Value[0]), 7);
+    EXPECT_EQ(Val(loaded.RunTime[4]), 0u);
+    EXPECT_EQ(Val(loaded.RunTimeFlag), 0);
+    EXPECT_EQ(Val(loaded.AccessFlag), 0);
+    EXPECT_EQ(Val(loaded.DbaseIndex), 2u);
+    EXPECT_EQ(Val(loaded.UpdatePeriodSec), 0.25);
+    EXPECT_EQ(Val(loaded.TagType), 0);
     const std::uint32_t fields[8] = {0, 0, 3, 4, 5, 6, 7, 0};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(loaded.HardwareField[i], fields[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Val(loaded.HardwareField[i]), fields[i]) << i;
     EXPECT_EQ(db.WordCount(), 41);
     EXPECT_EQ(db.FindParamExact(std::string(18, 'N')), 0);
 }
@@ -202,7 +202,7 @@ TEST_F(RecordFileTest, RandomBytesLoadWithoutHarm) {
     ASSERT_EQ(db_.ParamCount(), 40);
     for (int i = 0; i < 40; ++i) {
         EXPECT_LE(RecordText(db_.Record(i)->ParamName).size(), 18u);
-        EXPECT_LE(db_.Record(i)->Formula.Count, 32u);
+        EXPECT_LE(Val(db_.Record(i)->Formula.Count), 32u);
     }
     EXPECT_LE(RecordText(db_.Header().cLutFileName).size(), 127u);
     EXPECT_GE(db_.FindParamPrefix(""), 0);

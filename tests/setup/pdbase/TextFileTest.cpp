@@ -55,71 +55,71 @@ TEST_F(TextFileTest, Version26) {
     Lines second = Columns26("PRESS", "20");
     const auto& db = Load(TextFile(Header26(), {Tabbed(Columns26()), Tabbed(second)}));
     const PdbaseHeader& h = db.Header();
-    EXPECT_EQ(h.FileVersion, 26.0);
-    EXPECT_EQ(h.NumPcmWordsPerSf, 128);
-    EXPECT_EQ(h.eDbaseType, 1u);
-    EXPECT_EQ(h.CommonWordLen, 3);
-    EXPECT_EQ(h.CommonWordUpdateRateHz, 50.5);
-    EXPECT_EQ(h.ClientUserDefCode[15], 116);
+    EXPECT_EQ(Val(h.FileVersion), 26.0);
+    EXPECT_EQ(Val(h.NumPcmWordsPerSf), 128);
+    EXPECT_EQ(Val(h.eDbaseType), 1u);
+    EXPECT_EQ(Val(h.CommonWordLen), 3);
+    EXPECT_EQ(Val(h.CommonWordUpdateRateHz), 50.5);
+    EXPECT_EQ(Val(h.ClientUserDefCode[15]), 116);
     EXPECT_EQ(RecordText(h.cLutFileName), "MYTABLES");
     EXPECT_EQ(RecordText(h.cServerSoftDecomName), "SERVER.DLL");
-    EXPECT_EQ(h.ServerUserDefCode[15], 216);
+    EXPECT_EQ(Val(h.ServerUserDefCode[15]), 216);
     EXPECT_EQ(RecordText(h.cClientSDSetupFile), "CLIENT.SDS");
     EXPECT_EQ(RecordText(h.Spare1), "");
-    EXPECT_EQ(h.FspMsw, 4277009102u);
-    EXPECT_EQ(h.FspLen, 64);
-    EXPECT_EQ(h.EmbAudioIsStereo, 1);
+    EXPECT_EQ(Val(h.FspMsw), 4277009102u);
+    EXPECT_EQ(Val(h.FspLen), 64);
+    EXPECT_EQ(Val(h.EmbAudioIsStereo), 1);
     EXPECT_EQ(RecordText(h.cOriginatorText[0]), "Line one");
     EXPECT_EQ(RecordText(h.cOriginatorText[4]), "line five");
-    EXPECT_EQ(h.Ch8ParityMode, 2);
+    EXPECT_EQ(Val(h.Ch8ParityMode), 2);
     EXPECT_EQ(RecordText(h.cEmbTimeDllName), "TIMELIB-WITH-A-VERY-LON");
-    EXPECT_EQ(h.EmbAudioWordStop, 120);
-    EXPECT_EQ(h.EmbVideoWordStop, 121);
-    EXPECT_EQ(h.EmbVidUserDefHeight, 480);
-    EXPECT_EQ(h.EmbVideoAudioType, 3);
-    EXPECT_EQ(h.EmbtimeUserDef, 77);
-    EXPECT_EQ(h.EmbPcm1.Fsp1, 16435934);
-    EXPECT_EQ(h.IrigEmbDecomSetupWpf, 64);
-    EXPECT_EQ(h.IrigEmbDecomSetupNumSf, 8);
-    EXPECT_EQ(h.EmbPcm2.Fsp1, 60159);
-    EXPECT_EQ(h.EmbPcm2.FrameInterval, 4);
-    EXPECT_EQ(h.Bitrate, 1000000);
-    EXPECT_EQ(h.SfIdWordNum, 128);
-    EXPECT_EQ(h.SfidMsb, 7);
-    EXPECT_EQ(h.FramesPerInterrupt, 1);  // 0 in the file
+    EXPECT_EQ(Val(h.EmbAudioWordStop), 120);
+    EXPECT_EQ(Val(h.EmbVideoWordStop), 121);
+    EXPECT_EQ(Val(h.EmbVidUserDefHeight), 480);
+    EXPECT_EQ(Val(h.EmbVideoAudioType), 3);
+    EXPECT_EQ(Val(h.EmbtimeUserDef), 77);
+    EXPECT_EQ(Val(h.EmbPcm1.Fsp1), 16435934);
+    EXPECT_EQ(Val(h.IrigEmbDecomSetupWpf), 64);
+    EXPECT_EQ(Val(h.IrigEmbDecomSetupNumSf), 8);
+    EXPECT_EQ(Val(h.EmbPcm2.Fsp1), 60159);
+    EXPECT_EQ(Val(h.EmbPcm2.FrameInterval), 4);
+    EXPECT_EQ(Val(h.Bitrate), 1000000);
+    EXPECT_EQ(Val(h.SfIdWordNum), 128);
+    EXPECT_EQ(Val(h.SfidMsb), 7);
+    EXPECT_EQ(Val(h.FramesPerInterrupt), 1);  // 0 in the file
 
     ASSERT_EQ(db.ParamCount(), 2);
     EXPECT_EQ(db.WordCount(), 21);
     const ParamRecord& r = *db.Record(1);
     EXPECT_EQ(RecordText(r.ParamName), "PRESS             ");
-    EXPECT_EQ(r.DbaseIndex, 3u);
-    EXPECT_EQ(r.AccessFlag, 0);
-    EXPECT_DOUBLE_EQ(r.UpdatePeriodSec, 0.02);
+    EXPECT_EQ(Val(r.DbaseIndex), 3u);
+    EXPECT_EQ(Val(r.AccessFlag), 0);
+    EXPECT_DOUBLE_EQ(Val(r.UpdatePeriodSec), 0.02);
     EXPECT_EQ(db.Record(2), nullptr);
 }
 
 TEST_F(TextFileTest, Version24) {
     const auto& db = Load(TextFile(Header24(), {Tabbed(Columns26("P", "1F"))}));
     const PdbaseHeader& h = db.Header();
-    EXPECT_EQ(h.eDbaseType, 2u);
+    EXPECT_EQ(Val(h.eDbaseType), 2u);
     EXPECT_EQ(RecordText(h.cClientSDSetupFile), "SDSETUP");
     EXPECT_EQ(RecordText(h.cClientSoftDecomName), "CLIENTSOFT");
-    EXPECT_EQ(h.FspLen, 0);
-    EXPECT_EQ(h.EmbAudioIsStereo, 1);
+    EXPECT_EQ(Val(h.FspLen), 0);
+    EXPECT_EQ(Val(h.EmbAudioIsStereo), 1);
     EXPECT_EQ(RecordText(h.cEmbTimeDllName), "TDLL");
-    EXPECT_EQ(h.EmbAudioWordStop, 128);  // audio present: the frame's last word
-    EXPECT_EQ(h.EmbAudioSampleRate, 22050);
-    EXPECT_EQ(h.EmbVideoWordStop, 7);    // no video: its start word
-    EXPECT_EQ(h.EmbVideoAudioType, 2);
-    EXPECT_EQ(h.EmbVideoAudioSampleRate, 44100);
-    EXPECT_EQ(h.EmbPcm1.SfIdStartCount, 36);
-    EXPECT_EQ(h.EmbPcm1.FrameInterval, 45);
-    EXPECT_EQ(h.IrigEmbDecomSetupNumSf, 8);
-    EXPECT_EQ(h.EmbPcm2.FrameInterval, 55);
-    EXPECT_EQ(h.Bitrate, 500000);
-    EXPECT_EQ(h.FramesPerInterrupt, 4);
+    EXPECT_EQ(Val(h.EmbAudioWordStop), 128);  // audio present: the frame's last word
+    EXPECT_EQ(Val(h.EmbAudioSampleRate), 22050);
+    EXPECT_EQ(Val(h.EmbVideoWordStop), 7);    // no video: its start word
+    EXPECT_EQ(Val(h.EmbVideoAudioType), 2);
+    EXPECT_EQ(Val(h.EmbVideoAudioSampleRate), 44100);
+    EXPECT_EQ(Val(h.EmbPcm1.SfIdStartCount), 36);
+    EXPECT_EQ(Val(h.EmbPcm1.FrameInterval), 45);
+    EXPECT_EQ(Val(h.IrigEmbDecomSetupNumSf), 8);
+    EXPECT_EQ(Val(h.EmbPcm2.FrameInterval), 55);
+    EXPECT_EQ(Val(h.Bitrate), 500000);
+    EXPECT_EQ(Val(h.FramesPerInterrupt), 4);
     ASSERT_EQ(db.ParamCount(), 1);
-    EXPECT_EQ(db.Record(0)->CvtLocation, 31u);
+    EXPECT_EQ(Val(db.Record(0)->CvtLocation), 31u);
     EXPECT_EQ(db.WordCount(), 32);
     EXPECT_TRUE(platform::UnattendedBoxes().empty());
 }
@@ -130,15 +130,15 @@ TEST_F(TextFileTest, Version5) {
     line.resize(39);
     const auto& db = Load(TextFile(Header5(), {Tabbed(line)}));
     const PdbaseHeader& h = db.Header();
-    EXPECT_EQ(h.FileVersion, 5.0);
+    EXPECT_EQ(Val(h.FileVersion), 5.0);
     EXPECT_EQ(RecordText(h.cLutFileName), "OLDTABLES");
     EXPECT_EQ(RecordText(h.cClientSoftDecomName), "OLDSOFT");
     EXPECT_EQ(RecordText(h.cOriginatorText[4]), "line five");
-    EXPECT_EQ(h.FramesPerInterrupt, 1);
-    EXPECT_EQ(h.IrigEmbDecomSetupWpf, 64);
-    EXPECT_EQ(h.IrigEmbDecomSetupNumSf, 4);
+    EXPECT_EQ(Val(h.FramesPerInterrupt), 1);
+    EXPECT_EQ(Val(h.IrigEmbDecomSetupWpf), 64);
+    EXPECT_EQ(Val(h.IrigEmbDecomSetupNumSf), 4);
     ASSERT_EQ(db.ParamCount(), 1);
-    EXPECT_EQ(db.Record(0)->CvtLocation, 10u);
+    EXPECT_EQ(Val(db.Record(0)->CvtLocation), 10u);
     EXPECT_EQ(RecordText(db.Record(0)->DisplayLabel), "-100.5            ");
     // A client soft-decom library in a file from before version 16.
     const auto boxes = platform::UnattendedBoxes();
