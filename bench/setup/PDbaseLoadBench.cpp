@@ -49,7 +49,8 @@ class DatabaseFiles {
             out << "WORD" << i % 128 << "\tTEMPERATURE" << i << '\t' << i % 65536 << '\t' << i
                 << "\t0\tDEGC\tTemperature of sensor " << i
                 << "\t1\t50\t1\t15\t0\t16\t16\t0\t1\t0\t \t1048575\t0\t0\t \t1048575\t \t1048575"
-                   "\t0\t0.01\t-40\t0\t" << i % 128 + 1
+                   "\t0\t0.01\t-40\t0\t"
+                << i % 128 + 1
                 << "\t1\t0\t1\t128\t0\t0\tAND 0xFFF;SHR 2\t1\t150\t-40\tTEMP\t0\t0\t0\t0\t0"
                    "\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n";
         }
@@ -134,9 +135,7 @@ void BM_LoadRecordFile(benchmark::State& state) {
 void BM_LoadTextFile(benchmark::State& state) { LoadBenchmark(state, DatabaseFiles::TextName()); }
 
 // Records 8,192 and 65,536 (linear?), without and with progress messages.
-BENCHMARK(BM_LoadRecordFile)
-    ->ArgsProduct({{8192, 65536}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRecordFile)->ArgsProduct({{8192, 65536}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile)->ArgsProduct({{8192, 65536}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

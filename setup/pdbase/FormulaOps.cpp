@@ -52,9 +52,9 @@ void BuildFormulaOpList(std::string_view text, FormulaOpList& list) {
         const std::string_view piece = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
 
-        const OpRule* rule = std::find_if(std::begin(kRules), std::end(kRules), [&](const OpRule& r) {
-            return piece.find(r.name) != std::string_view::npos;
-        });
+        const OpRule* rule = std::find_if(
+            std::begin(kRules), std::end(kRules),
+            [&](const OpRule& r) { return piece.find(r.name) != std::string_view::npos; });
         if (rule == std::end(kRules)) continue;
 
         const std::string valueText =

@@ -10,8 +10,20 @@
 namespace setup {
 
 enum FormulaOpCode : std::uint32_t {
-    kOpNone = 0, kOpXor, kOpAnd, kOpOr, kOpRor, kOpRol, kOpShr, kOpShl,
-    kOpMult, kOpDiv, kOpAdd, kOpSub, kOpByteSwap, kOpInvert,
+    kOpNone = 0,
+    kOpXor,
+    kOpAnd,
+    kOpOr,
+    kOpRor,
+    kOpRol,
+    kOpShr,
+    kOpShl,
+    kOpMult,
+    kOpDiv,
+    kOpAdd,
+    kOpSub,
+    kOpByteSwap,
+    kOpInvert,
 };
 
 // Pieces separated by ';', at most 32 kept. A piece's operation is the first

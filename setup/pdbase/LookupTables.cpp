@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "common/ProgramLog.h"
-#include "setup/pdbase/PdbaseFiles.h"
 #include "platform/Paths.h"
 #include "setup/RecordText.h"
+#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/pdbase/TextLineSource.h"
 
 namespace setup {
@@ -15,7 +15,6 @@ namespace setup {
 namespace {
 
 constexpr int kNameLineSize = 19;  // 18 characters
-
 
 void LogLimit(const std::string& fileName, const std::string& what) {
     common::LogInfo("  LoadLutFile " + what + " IN " + fileName, kPdbaseLogCode, false);

@@ -13,9 +13,9 @@ inline constexpr int kMaxLutTables = 48;
 inline constexpr int kMaxLutPoints = 64;
 
 struct LutRecord {
-    char Name[19];           // at most 18 characters and a zero
-    std::uint8_t PointCount; // 0..64
-    double X[kMaxLutPoints]; // point j is (X[j], Y[j])
+    char Name[19];            // at most 18 characters and a zero
+    std::uint8_t PointCount;  // 0..64
+    double X[kMaxLutPoints];  // point j is (X[j], Y[j])
     double Y[kMaxLutPoints];
 
     // Straight lines between neighbouring points, taken in the order stored

@@ -69,7 +69,8 @@ void pdbaseclass::Load(std::uint32_t stream) {
 
 std::string pdbaseclass::LutFileName() const {
     const std::size_t slash = fileName_.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string() : fileName_.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : fileName_.substr(0, slash);
     return folder + "\\" + std::string(RecordText(header_.cLutFileName)) + ".LUT";
 }
 
@@ -98,9 +99,9 @@ std::int32_t pdbaseclass::FindParamExact(std::string_view name) const {
 
 std::int32_t pdbaseclass::FindParamPrefix(std::string_view text) const {
     const std::string key = WithoutSpaces(text);
-    auto entry = std::lower_bound(
-        byName_.begin(), byName_.end(), key,
-        [](const NameKey& e, const std::string& k) { return e.Text() < k; });
+    auto entry =
+        std::lower_bound(byName_.begin(), byName_.end(), key,
+                         [](const NameKey& e, const std::string& k) { return e.Text() < k; });
     std::int32_t first = -1;
     for (; entry != byName_.end() && entry->Text().starts_with(key); ++entry) {
         if (first < 0 || entry->index < first) first = entry->index;
@@ -131,8 +132,8 @@ std::array<std::uint32_t, 12> GetHardwareFieldsForDisplay(
 std::array<std::uint32_t, 12> GetHardwareFieldsForDisplay(std::uint32_t dbaseType,
                                                           const ParamRecord& record) {
     std::array<std::uint32_t, 8> fields;
-    std::memcpy(fields.data(), reinterpret_cast<const char*>(&record) +
-                                   offsetof(ParamRecord, HardwareField),
+    std::memcpy(fields.data(),
+                reinterpret_cast<const char*>(&record) + offsetof(ParamRecord, HardwareField),
                 sizeof fields);
     return GetHardwareFieldsForDisplay(dbaseType, fields);
 }

@@ -43,8 +43,8 @@ struct ParamRecord {
     std::uint8_t IsMsbFirst;
     std::uint8_t Msb;  // 0-based bits
     std::uint8_t Lsb;
-    std::uint8_t ParamNumBits;  // "Parameter Number Of Bits"
-    std::uint8_t WordNumBits;   // "Word Number Of Bits"
+    std::uint8_t ParamNumBits;          // "Parameter Number Of Bits"
+    std::uint8_t WordNumBits;           // "Word Number Of Bits"
     std::uint32_t ZozivazaProcessMode;  // 0..4
     std::int32_t DataFormat;
     std::int32_t SpecialProcess;  // none, byteswap, wordswap, both, reverseword, reverse+byteswap

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "common/ProgramLog.h"
-#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/FormulaOps.h"
 #include "setup/pdbase/ParamTexts.h"
+#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/pdbase/PdbaseUpgrades.h"
 
 namespace setup {
@@ -16,7 +16,6 @@ namespace setup {
 namespace {
 
 constexpr char kLoader[] = "  loadfromfilepdbasebinary";
-
 
 void FixRecord(ParamRecord& record, const PdbaseHeader& header, std::uint32_t stream) {
     const double version = header.FileVersion;
@@ -43,14 +42,14 @@ bool ReadPdbaseHeaderBytes(const std::string& fileName, PdbaseHeader& header) {
     return file && std::fread(&header, 1, sizeof header, file.get()) == sizeof header;
 }
 
-void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name,
-                              PdbaseHeader& header, ParamTable& table) {
+void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name, PdbaseHeader& header,
+                              ParamTable& table) {
     std::string fileName = ResolvePdbaseFileName(name);
     if (fileName.empty()) fileName = name;
     PdbaseFile file = OpenPdbaseFile(fileName, "rb");
     if (!file) {
-        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName, kPdbaseLogCode,
-                         true);
+        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName,
+                         kPdbaseLogCode, true);
         return;
     }
     if (std::fread(&header, 1, sizeof header, file.get()) != sizeof header) {
@@ -67,8 +66,8 @@ void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name,
         const std::size_t got = std::fread(record.get(), 1, sizeof(ParamRecord), file.get());
         if (got < sizeof(ParamRecord)) {
             if (got > 0) {
-                common::LogInfo(std::string(kLoader) + " PARTIAL RECORD OF " +
-                                    std::to_string(got) + " BYTES IGNORED AT END OF " + fileName,
+                common::LogInfo(std::string(kLoader) + " PARTIAL RECORD OF " + std::to_string(got) +
+                                    " BYTES IGNORED AT END OF " + fileName,
                                 kPdbaseLogCode, false);
             }
             break;

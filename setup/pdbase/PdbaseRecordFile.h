@@ -22,7 +22,7 @@ bool ReadPdbaseHeaderBytes(const std::string& fileName, PdbaseHeader& header);
 // Loads the record twin of `name` (or `name` itself when it has none) into an
 // empty header and table. Stops at a partial record at the end and at 65,536
 // records, with a log line; failures are logged and leave both empty.
-void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name,
-                              PdbaseHeader& header, ParamTable& table);
+void loadfromfilepdbasebinary(std::uint32_t stream, const std::string& name, PdbaseHeader& header,
+                              ParamTable& table);
 
 }  // namespace setup

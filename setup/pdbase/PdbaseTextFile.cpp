@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "common/ProgramLog.h"
-#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/pdbase/ParamLine.h"
 #include "setup/pdbase/ParamTexts.h"
+#include "setup/pdbase/PdbaseFiles.h"
 #include "setup/pdbase/PdbaseUpgrades.h"
 
 namespace setup {
@@ -16,7 +16,6 @@ namespace setup {
 namespace {
 
 constexpr char kLoader[] = "  loadfromasciifilepdbase";
-
 
 bool SkipComment(TextLineSource& in) {
     std::string line;
@@ -26,12 +25,8 @@ bool SkipComment(TextLineSource& in) {
     return false;
 }
 
-// The header's version as the parameter lines use it: whole, and below 5 for
-// anything that is not a number from 5 on.
-int LineVersion(double version) {
-    if (!(version >= 5.0)) return 0;
-    return static_cast<int>(std::min(version, 1e6));
-}
+// The header's version (5 or more) as the parameter lines use it: whole.
+int LineVersion(double version) { return static_cast<int>(std::min(version, 1e6)); }
 
 void ReadParamLines(TextLineSource& in, std::uint32_t stream, int version, ParamTable& table) {
     std::string line;
@@ -61,13 +56,13 @@ void ReadParamLines(TextLineSource& in, std::uint32_t stream, int version, Param
 
 }  // namespace
 
-void loadfromasciifilepdbase(std::uint32_t stream, const std::string& name,
-                             PdbaseHeader& header, ParamTable& table) {
+void loadfromasciifilepdbase(std::uint32_t stream, const std::string& name, PdbaseHeader& header,
+                             ParamTable& table) {
     const std::string fileName = name.find('.') == std::string::npos ? name + ".PDB" : name;
     PdbaseFile file = OpenPdbaseFile(fileName, "r");
     if (!file) {
-        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName, kPdbaseLogCode,
-                         true);
+        common::LogError(std::string(kLoader) + " FAILED..CANT OPEN FILE " + fileName,
+                         kPdbaseLogCode, true);
         return;
     }
     TextLineSource in(file.get());

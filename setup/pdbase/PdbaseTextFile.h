@@ -20,7 +20,7 @@ void ReadPdbaseTextHeader(TextLineSource& source, PdbaseHeader& header);
 // Loads the file (".PDB" appended to a name without '.') into an empty header
 // and table. Bad parameter lines are logged and skipped; more than 65,536
 // parameters are logged and the rest ignored.
-void loadfromasciifilepdbase(std::uint32_t stream, const std::string& name,
-                             PdbaseHeader& header, ParamTable& table);
+void loadfromasciifilepdbase(std::uint32_t stream, const std::string& name, PdbaseHeader& header,
+                             ParamTable& table);
 
 }  // namespace setup

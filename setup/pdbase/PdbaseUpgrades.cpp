@@ -13,7 +13,6 @@ namespace setup {
 
 namespace {
 
-
 constexpr std::array<std::int32_t, 8> kFirstAudioRates = {8000,  11025, 12000, 13000,
                                                           14000, 14400, 15000, 16000};
 

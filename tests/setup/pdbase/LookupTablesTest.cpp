@@ -77,10 +77,10 @@ TEST_F(LookupTablesTest, KeepsFortyEightTablesOfSixtyFourPoints) {
     EXPECT_EQ(RecordText(luts.tables[1].Name), "T1");
     EXPECT_DOUBLE_EQ(luts.tables[1].X[0], 1.0);
     EXPECT_EQ(RecordText(luts.tables[47].Name), "T47");
-    EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{
-                                 "  LoadLutFile 49 TABLES, ONLY 48 KEPT IN " + DbPath("T.LUT"),
-                                 "  LoadLutFile TABLE 0 HAS 65 POINTS, ONLY 64 KEPT IN " +
-                                     DbPath("T.LUT")}));
+    EXPECT_EQ(LoggedTexts(),
+              (std::vector<std::string>{
+                  "  LoadLutFile 49 TABLES, ONLY 48 KEPT IN " + DbPath("T.LUT"),
+                  "  LoadLutFile TABLE 0 HAS 65 POINTS, ONLY 64 KEPT IN " + DbPath("T.LUT")}));
 }
 
 TEST_F(LookupTablesTest, ShortOrDamagedFilesKeepWhatWasRead) {

@@ -30,10 +30,9 @@ TEST_F(ParamDatabaseTest, SearchesFindEveryRecordWhateverTheFileOrder) {
         std::int32_t exact;
         std::int32_t prefix;
     } cases[] = {
-        {"ZETA", 0, 0},     {"ALPHA", 1, 1},  {"ALPHA2", 4, 4}, {"BRAVO", 3, 3},
-        {"MIKE", 2, 2},     {"AL PHA", 1, 1}, {"_LIVES", 6, 6}, {"ZETA  ", 0, 0},
-        {"A", -1, 1},       {"AL", -1, 1},    {"M", -1, 2},     {"NOPE", -1, -1},
-        {"ZETAX", -1, -1},  {"", -1, 0},
+        {"ZETA", 0, 0},   {"ALPHA", 1, 1},  {"ALPHA2", 4, 4},  {"BRAVO", 3, 3}, {"MIKE", 2, 2},
+        {"AL PHA", 1, 1}, {"_LIVES", 6, 6}, {"ZETA  ", 0, 0},  {"A", -1, 1},    {"AL", -1, 1},
+        {"M", -1, 2},     {"NOPE", -1, -1}, {"ZETAX", -1, -1}, {"", -1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(db_.FindParamExact(c.key), c.exact) << c.key;

@@ -29,9 +29,9 @@ TEST(ParamLineTest, CurrentLineFillsEveryColumn) {
     EXPECT_EQ(Val(r.DataFormat), 1);
     EXPECT_EQ(Val(r.SpecialProcess), 2);
     EXPECT_EQ(RecordText(r.ModeParamName), "                  ");
-    EXPECT_EQ(Val(r.ModeTag), kTagNotUsed);    // -1
-    EXPECT_EQ(Val(r.TimeTag), kTagNotUsed);    // 1048575
-    EXPECT_EQ(Val(r.SecondTag), 65535u);       // 70000
+    EXPECT_EQ(Val(r.ModeTag), kTagNotUsed);  // -1
+    EXPECT_EQ(Val(r.TimeTag), kTagNotUsed);  // 1048575
+    EXPECT_EQ(Val(r.SecondTag), 65535u);     // 70000
     EXPECT_EQ(Val(r.ModeMask), 255);
     EXPECT_EQ(Val(r.ModeFunction), 3);
     EXPECT_EQ(Val(r.Euc), 0.5);
@@ -55,14 +55,14 @@ TEST(ParamLineTest, CurrentLineFillsEveryColumn) {
 
 TEST(ParamLineTest, ClampsAndTagRulesOfDecimalColumns) {
     Lines c = Columns26("P", "70000");
-    c[3] = "-5";       // PTT
-    c[14] = "7";       // process mode outside 0..4
-    c[18] = "65536";   // Mode Tag in range: clamped to a location
-    c[22] = "1048576"; // Time Tag beyond: not used
+    c[3] = "-5";        // PTT
+    c[14] = "7";        // process mode outside 0..4
+    c[18] = "65536";    // Mode Tag in range: clamped to a location
+    c[22] = "1048576";  // Time Tag beyond: not used
     c[24] = "0";
-    c[28] = "2000000"; // hardware field 0
-    c[36] = " ";       // no formula
-    c[37] = "999";     // access code
+    c[28] = "2000000";  // hardware field 0
+    c[36] = " ";        // no formula
+    c[37] = "999";      // access code
     ParamRecord r;
     ASSERT_TRUE(Parse(c, 26, r));
     EXPECT_EQ(Val(r.CvtLocation), 65535u);
@@ -121,7 +121,7 @@ TEST(ParamLineTest, SeparatorsAndTheLastColumn) {
 
 TEST(ParamLineTest, OlderVersionsWriteHexadecimalColumns) {
     Lines c = Columns26("P", "1F");
-    c[3] = "FFFFF";    // PTT: not clamped
+    c[3] = "FFFFF";  // PTT: not clamped
     c[18] = "ffffffff";
     c[19] = "FF";      // Mode Mask
     c[28] = "200000";  // hardware field 0
@@ -170,8 +170,8 @@ TEST(ParamLineTest, VersionsNineToFourteenKeepTheTagTypeElsewhere) {
         std::int32_t tagType;
         std::int32_t special_;
     } cases[] = {
-        {9, "1", " ", 1, 0},      {14, "1", "OTHER", 1, 0}, {12, "0", "OTHER", 0, 0},
-        {12, "3", " ", 1, 0},      {15, "3", " ", 0, 3},      {8, "1", "OTHER", 0, 0},
+        {9, "1", " ", 1, 0},  {14, "1", "OTHER", 1, 0}, {12, "0", "OTHER", 0, 0},
+        {12, "3", " ", 1, 0}, {15, "3", " ", 0, 3},     {8, "1", "OTHER", 0, 0},
     };
     for (const auto& k : cases) {
         Lines c = Columns26();
@@ -179,7 +179,8 @@ TEST(ParamLineTest, VersionsNineToFourteenKeepTheTagTypeElsewhere) {
         c[23] = k.secondName;
         ParamRecord r;
         ASSERT_TRUE(Parse(c, k.version, r));
-        EXPECT_EQ(Val(r.TagType), k.tagType) << k.version << " " << k.special << " " << k.secondName;
+        EXPECT_EQ(Val(r.TagType), k.tagType)
+            << k.version << " " << k.special << " " << k.secondName;
         EXPECT_EQ(Val(r.SpecialProcess), k.special_) << k.version;
     }
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "setup/pdbase/FormulaOps.h"
-#include "setup/pdbase/PdbaseNames.h"
 #include "setup/pdbase/ParamTexts.h"
+#include "setup/pdbase/PdbaseNames.h"
 
 namespace setup {
 namespace {

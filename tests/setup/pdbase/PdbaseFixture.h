@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/ProgramLog.h"
-#include "common/Speaker.h"
 #include "common/ScratchRoot.h"
-#include "setup/LoggedLines.h"
+#include "common/Speaker.h"
 #include "platform/Speaker.h"
 #include "platform/UiHooks.h"
+#include "setup/LoggedLines.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/ParamRecord.h"
 #include "setup/pdbase/PdbaseHeader.h"
@@ -48,11 +48,64 @@ inline std::string Tabbed(const Lines& columns) {
 // A column is never empty: two tabs in a row are one separator, so a name
 // that is not there is written as a blank.
 inline Lines Columns26(const std::string& name = "TEMP 1", const std::string& cvt = "10") {
-    return {"word a", name, cvt, "11", "0", "VOLTS", "Bus voltage", "1", "50", "1", "15", "0",
-            "16", "16", "2", "1", "2", " ", "-1", "255", "3", " ", "1048575", " ", "70000", "0",
-            "0.5", "-3.25", "1", "2", "3", "4", "5", "6", "7", "8",
-            "XOR 0xFF;SHL 20;BYTESWAP", "31", "100.5", "-100.5", "Bus V", "1", "1", "2", "3", "4",
-            "1.5", "2.5", "3.5", "4.5", "1", "2", "3", "4", "5", "6", "7", "8"};
+    return {"word a",
+            name,
+            cvt,
+            "11",
+            "0",
+            "VOLTS",
+            "Bus voltage",
+            "1",
+            "50",
+            "1",
+            "15",
+            "0",
+            "16",
+            "16",
+            "2",
+            "1",
+            "2",
+            " ",
+            "-1",
+            "255",
+            "3",
+            " ",
+            "1048575",
+            " ",
+            "70000",
+            "0",
+            "0.5",
+            "-3.25",
+            "1",
+            "2",
+            "3",
+            "4",
+            "5",
+            "6",
+            "7",
+            "8",
+            "XOR 0xFF;SHL 20;BYTESWAP",
+            "31",
+            "100.5",
+            "-100.5",
+            "Bus V",
+            "1",
+            "1",
+            "2",
+            "3",
+            "4",
+            "1.5",
+            "2.5",
+            "3.5",
+            "4.5",
+            "1",
+            "2",
+            "3",
+            "4",
+            "5",
+            "6",
+            "7",
+            "8"};
 }
 
 // A current (version 26) header, one value a line, each value telling its

@@ -44,8 +44,13 @@ TEST(RecordFileVersionTest, WhichVersionsAreReadAsRecords) {
     const struct {
         double version;
         bool records;
-    } cases[] = {{0.0, true},   {7.0, true},   {16.5, true}, {26.0, true},
-                 {6.9, false},  {26.5, false}, {-1.0, false},
+    } cases[] = {{0.0, true},
+                 {7.0, true},
+                 {16.5, true},
+                 {26.0, true},
+                 {6.9, false},
+                 {26.5, false},
+                 {-1.0, false},
                  {std::numeric_limits<double>::quiet_NaN(), false},
                  {std::numeric_limits<double>::infinity(), false}};
     for (const auto& c : cases) EXPECT_EQ(IsRecordFileVersion(c.version), c.records) << c.version;
@@ -64,15 +69,15 @@ class RecordFileTest : public PdbaseTest {
 TEST_F(RecordFileTest, HeadersOfOldMiddleAndNewestVersionsAreUpgraded) {
     const struct {
         double version;
-        std::uint16_t wpf, numSf;    // the card's frame for embedded use
-        std::uint16_t vidPid;        // video sound defaults below 18
-        std::int32_t audioRate;      // a code below 19
-        std::uint16_t sfIdStart;     // zeroed below 20
-        const char* serverName;      // zeroed below 22
-        std::uint8_t fspLen;         // zeroed below 25
-        std::uint16_t audioStop;     // derived below 26
-        std::uint8_t hasEmbTime;     // none at 11 and below
-        bool warned;                 // below 16 with a client soft-decom library
+        std::uint16_t wpf, numSf;  // the card's frame for embedded use
+        std::uint16_t vidPid;      // video sound defaults below 18
+        std::int32_t audioRate;    // a code below 19
+        std::uint16_t sfIdStart;   // zeroed below 20
+        const char* serverName;    // zeroed below 22
+        std::uint8_t fspLen;       // zeroed below 25
+        std::uint16_t audioStop;   // derived below 26
+        std::uint8_t hasEmbTime;   // none at 11 and below
+        bool warned;               // below 16 with a client soft-decom library
     } cases[] = {
         {10.0, 128, 12, 1000, 44100, 0, "", 0, 128, 0, true},
         {17.0, 99, 99, 1000, 44100, 0, "", 0, 128, 1, false},
@@ -129,7 +134,7 @@ TEST_F(RecordFileTest, RecordsAreMadeReadyAsTheyLoad) {
     header.FileVersion = 12.0;
     header.eDbaseType = 1;  // Chapter 8: no frame placement
     ParamRecord r = MakeRecord("", 40);
-    std::memset(r.ParamName, 'N', sizeof r.ParamName);     // no terminating zero
+    std::memset(r.ParamName, 'N', sizeof r.ParamName);  // no terminating zero
     std::memset(r.SecondTagName, 'S', sizeof r.SecondTagName);
     std::memset(r.PreprocessedFormula, ' ', sizeof r.PreprocessedFormula);
     std::memcpy(r.PreprocessedFormula, "ADD 7", 5);
@@ -184,11 +189,13 @@ TEST_F(RecordFileTest, EachTruncationLoadsItsWholeRecords) {
     const auto logged = LoggedTexts();
     const std::string path = DbPath("CUT.PBIN");
     EXPECT_EQ(logged.front(), "  loadfromfilepdbasebinary ok. Loaded 3 parameters.  4 words.");
-    EXPECT_EQ(logged.back(), "  loadfromfilepdbasebinary FAILED..FILE SHORTER THAN ITS HEADER " + path);
-    EXPECT_EQ(std::count(logged.begin(), logged.end(),
-                         "  loadfromfilepdbasebinary PARTIAL RECORD OF 791 BYTES IGNORED AT END OF " +
-                             path),
-              3);
+    EXPECT_EQ(logged.back(),
+              "  loadfromfilepdbasebinary FAILED..FILE SHORTER THAN ITS HEADER " + path);
+    EXPECT_EQ(
+        std::count(
+            logged.begin(), logged.end(),
+            "  loadfromfilepdbasebinary PARTIAL RECORD OF 791 BYTES IGNORED AT END OF " + path),
+        3);
 }
 
 TEST_F(RecordFileTest, RandomBytesLoadWithoutHarm) {

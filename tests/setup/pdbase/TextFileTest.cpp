@@ -23,13 +23,16 @@ Lines Concat(std::initializer_list<Lines> parts) {
 const Lines kOriginators = {"Line one", "line two", "line three", "line four", "line five"};
 
 Lines Header24() {
-    return Concat({{"24", "16", "128", "1", "1553", "8", "0", "10"}, Numbers(101, 16),
-                   {"tables24", "srv"}, Numbers(201, 16),
-                   {"sdsetup", "spare one", "clientsoft", "spare of 383", "1"}, kOriginators,
+    return Concat({{"24", "16", "128", "1", "1553", "8", "0", "10"},
+                   Numbers(101, 16),
+                   {"tables24", "srv"},
+                   Numbers(201, 16),
+                   {"sdsetup", "spare one", "clientsoft", "spare of 383", "1"},
+                   kOriginators,
                    {"0", "1", "0", "tdll"},
                    {"1", "5", "8", "2", "22050", "1"},  // audio without its stop word
-                   {"0", "7", "9", "3", "16", "640", "25", "480", "0", "2", "2000", "2001",
-                    "44100", "0"},  // video without its stop word
+                   {"0", "7", "9", "3", "16", "640", "25", "480", "0", "2", "2000", "2001", "44100",
+                    "0"},  // video without its stop word
                    {"1", "11", "3", "77"},
                    Concat({{"1"}, Numbers(31, 15), {"64", "8", "0"}}),
                    Concat({{"0"}, Numbers(41, 15)}),
@@ -37,8 +40,10 @@ Lines Header24() {
 }
 
 Lines Header5() {
-    return Concat({{"5.0", "4", "64", "0", "PCM", "12", "1", "25"}, Numbers(101, 16),
-                   {"OldTables", "oldsoft"}, kOriginators});
+    return Concat({{"5.0", "4", "64", "0", "PCM", "12", "1", "25"},
+                   Numbers(101, 16),
+                   {"OldTables", "oldsoft"},
+                   kOriginators});
 }
 
 class TextFileTest : public PdbaseTest {
@@ -109,7 +114,7 @@ TEST_F(TextFileTest, Version24) {
     EXPECT_EQ(RecordText(h.cEmbTimeDllName), "TDLL");
     EXPECT_EQ(Val(h.EmbAudioWordStop), 128);  // audio present: the frame's last word
     EXPECT_EQ(Val(h.EmbAudioSampleRate), 22050);
-    EXPECT_EQ(Val(h.EmbVideoWordStop), 7);    // no video: its start word
+    EXPECT_EQ(Val(h.EmbVideoWordStop), 7);  // no video: its start word
     EXPECT_EQ(Val(h.EmbVideoAudioType), 2);
     EXPECT_EQ(Val(h.EmbVideoAudioSampleRate), 44100);
     EXPECT_EQ(Val(h.EmbPcm1.SfIdStartCount), 36);
@@ -144,7 +149,8 @@ TEST_F(TextFileTest, Version5) {
     const auto boxes = platform::UnattendedBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "WARNING");
-    EXPECT_EQ(boxes[0].text, "File Version Changed.. YOU MUST FILL OUT THE PCM INFORMATION AGAIN!!");
+    EXPECT_EQ(boxes[0].text,
+              "File Version Changed.. YOU MUST FILL OUT THE PCM INFORMATION AGAIN!!");
 }
 
 TEST_F(TextFileTest, BadLinesAreLoggedAndSkipped) {
@@ -170,7 +176,8 @@ TEST_F(TextFileTest, FilesThatCannotBeRead) {
         std::vector<std::string> logged;
     } cases[] = {
         {"missing", "", {"  loadfromasciifilepdbase FAILED..CANT OPEN FILE " + path}},
-        {"no start", "just\r\ntext\r\n",
+        {"no start",
+         "just\r\ntext\r\n",
          {"  loadfromasciifilepdbase FAILED..CANT GET TO START OF FILE " + path}},
         {"no parameter marker",
          JoinLines(Concat({{"***"}, Header26(), {Tabbed(Columns26())}})),
@@ -221,10 +228,9 @@ TEST_F(TextFileTest, StopsAtTheTablesRoom) {
     EXPECT_EQ(RecordText(db.Record(kMaxParams - 1)->ParamName), "P65535            ");
     EXPECT_EQ(db.FindParamExact("P65535"), kMaxParams - 1);
     EXPECT_EQ(db.FindParamExact("P65536"), -1);
-    EXPECT_EQ(LoggedTexts(),
-              (std::vector<std::string>{"EXCEEDED PARAMETERS ALLOWED",
-                                        "  loadfromfilepdbaseascii ok. Loaded 65536 "
-                                        "parameters.  1000 words."}));
+    EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{"EXCEEDED PARAMETERS ALLOWED",
+                                                       "  loadfromfilepdbaseascii ok. Loaded 65536 "
+                                                       "parameters.  1000 words."}));
 }
 
 }  // namespace
