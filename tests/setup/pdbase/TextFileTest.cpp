@@ -104,7 +104,10 @@ TEST_F(TextFileTest, Version26) {
 }
 
 TEST_F(TextFileTest, Version24) {
-    const auto& db = Load(TextFile(Header24(), {Tabbed(Columns26("P", "1F"))}));
+    // Columns written apart by two tabs, as some editors do.
+    std::string doubled;
+    for (const auto& column : Columns26("P", "1F")) doubled += column + "\t\t";
+    const auto& db = Load(TextFile(Header24(), {doubled}));
     const PdbaseHeader& h = db.Header();
     EXPECT_EQ(Val(h.eDbaseType), 2u);
     EXPECT_EQ(RecordText(h.cClientSDSetupFile), "SDSETUP");
