@@ -14,6 +14,7 @@ struct Hooks {
     std::mutex mutex;
     MessageBoxHandler messageBox;
     PostMessageHandler postMessage;
+    SendMessageHandler sendMessage;
     PlatformLogSink logSink;
     std::deque<UnattendedBox> unattended;
 };
@@ -79,6 +80,10 @@ void SetPostMessageHandler(PostMessageHandler handler) {
     Replace(&Hooks::postMessage, std::move(handler));
 }
 
+void SetSendMessageHandler(SendMessageHandler handler) {
+    Replace(&Hooks::sendMessage, std::move(handler));
+}
+
 void SetPlatformLogSink(PlatformLogSink sink) { Replace(&Hooks::logSink, std::move(sink)); }
 
 void WritePlatformLog(const std::string& line) {
@@ -139,6 +144,19 @@ bool PostWindowMessage(Handle window, std::uint32_t message, std::uintptr_t wPar
                      " dropped: no message handler (wParam " + Hex(wParam) + ", lParam " +
                      std::to_string(lParam) + ")");
     return false;
+}
+
+std::intptr_t SendWindowMessage(Handle window, std::uint32_t message, std::uintptr_t wParam,
+                               std::intptr_t lParam) {
+    auto object = ResolveHandleAs<WindowObject>(window);
+    if (!object) return 0;
+    if (auto handler = Copy(&Hooks::sendMessage)) {
+        return handler(object->NativeWindow(), message, wParam, lParam);
+    }
+    WritePlatformLog("Window message " + Hex(message) + " to window " + Hex(window) +
+                     " not sent: no message handler (wParam " + Hex(wParam) + ", lParam " +
+                     std::to_string(lParam) + ")");
+    return 0;
 }
 
 std::vector<UnattendedBox> UnattendedBoxes() {

@@ -47,6 +47,11 @@ using MessageBoxHandler =
 using PostMessageHandler = std::function<bool(void* nativeWindow, std::uint32_t message,
                                               std::uintptr_t wParam, std::intptr_t lParam)>;
 
+// The program hands a window message to the window's handler on the GUI
+// thread, waits until it has run and returns its result.
+using SendMessageHandler = std::function<std::intptr_t(void* nativeWindow, std::uint32_t message,
+                                                       std::uintptr_t wParam, std::intptr_t lParam)>;
+
 // Where the platform writes lines nobody else shows (unattended boxes,
 // undelivered posts). One line per call, without a line end.
 using PlatformLogSink = std::function<void(const std::string& line)>;
@@ -54,6 +59,7 @@ using PlatformLogSink = std::function<void(const std::string& line)>;
 // Installed once at start; an empty function removes the handler.
 ORVANE_PLATFORM_API void SetMessageBoxHandler(MessageBoxHandler handler);
 ORVANE_PLATFORM_API void SetPostMessageHandler(PostMessageHandler handler);
+ORVANE_PLATFORM_API void SetSendMessageHandler(SendMessageHandler handler);
 
 // An empty sink restores the default, standard error.
 ORVANE_PLATFORM_API void SetPlatformLogSink(PlatformLogSink sink);
@@ -78,6 +84,12 @@ ORVANE_PLATFORM_API void* ResolveWindow(Handle window);
 // handle that is not a window, and (logged) when no handler is installed.
 ORVANE_PLATFORM_API bool PostWindowMessage(Handle window, std::uint32_t message,
                                            std::uintptr_t wParam, std::intptr_t lParam);
+
+// Delivers a message to a registered window and waits for its handler's
+// result. 0 for a handle that is not a window, and (logged) when no handler
+// is installed.
+ORVANE_PLATFORM_API std::intptr_t SendWindowMessage(Handle window, std::uint32_t message,
+                                                    std::uintptr_t wParam, std::intptr_t lParam);
 
 // Boxes answered without a handler, newest last; the oldest are dropped.
 struct UnattendedBox {

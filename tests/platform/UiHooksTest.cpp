@@ -14,12 +14,14 @@ protected:
     void SetUp() override {
         SetMessageBoxHandler({});
         SetPostMessageHandler({});
+        SetSendMessageHandler({});
         ClearUnattendedBoxes();
         SetPlatformLogSink([this](const std::string& line) { logged_.push_back(line); });
     }
     void TearDown() override {
         SetMessageBoxHandler({});
         SetPostMessageHandler({});
+        SetSendMessageHandler({});
         SetPlatformLogSink({});
         ClearUnattendedBoxes();
     }
@@ -155,6 +157,33 @@ TEST_F(UiHooksTest, PostWithoutHandlerIsLoggedAndFails) {
     ASSERT_EQ(logged_.size(), 1u);
     EXPECT_PRED_FORMAT2(::testing::IsSubstring, "0x4D2", logged_[0]);
     EXPECT_TRUE(CloseHandle(window));
+}
+
+TEST_F(UiHooksTest, SendReturnsTheHandlersResultOnlyForWindows) {
+    int widget = 0;
+    const Handle window = RegisterWindow(&widget);
+    int other = 0;
+    const Handle address = RegisterAddress(&other);
+
+    EXPECT_EQ(SendWindowMessage(window, 0x8002, 3, 200), 0);  // no handler yet
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "0x8002", logged_[0]);
+
+    std::vector<std::intptr_t> lParams;
+    SetSendMessageHandler([&](void* native, std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) -> std::intptr_t {
+        EXPECT_EQ(native, &widget);
+        EXPECT_EQ(message, 0x8002u);
+        EXPECT_EQ(wParam, 3u);
+        lParams.push_back(lParam);
+        return 42;
+    });
+    EXPECT_EQ(SendWindowMessage(window, 0x8002, 3, 100), 42);
+    EXPECT_EQ(SendWindowMessage(address, 0x8002, 3, 200), 0);
+    EXPECT_EQ(SendWindowMessage(kInvalidHandle, 0x8002, 3, 300), 0);
+    EXPECT_EQ(lParams, std::vector<std::intptr_t>{100});
+    EXPECT_TRUE(CloseHandle(window));
+    EXPECT_TRUE(CloseHandle(address));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "common/ProgramLog.h"
 #include "common/ScratchRoot.h"
+#include "setup/LoggedLines.h"
 #include "setup/SetupValidation.h"
 
 namespace setup {
@@ -402,14 +403,7 @@ TEST(ValidateSimSetupTest, CorruptFieldsResetTheRecord) {
     EXPECT_EQ(record->SimBitRate, 10u);
 }
 
-struct LogLine {
-    std::string number;
-    std::string text;
-    friend bool operator==(const LogLine&, const LogLine&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const LogLine& line) {
-        return out << line.number << " " << line.text;
-    }
-};
+using test::LogLine;
 
 // A record found corrupt is reported in the program log, with the bad value
 // as the first line's number.
@@ -430,16 +424,7 @@ class ValidationLogTest : public test::ScratchRoot {
     // The log's lines as number and text, without the time between them.
     std::vector<LogLine> LoggedLines() {
         common::CloseProgramLog(false);
-        std::istringstream log(ReadFile("SYSTEM/ERLOGS/Orvane.Log"));
-        std::vector<LogLine> lines;
-        for (std::string line; std::getline(log, line);) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            const std::size_t text = line.find("  ", 8);  // after the number and the time
-            lines.push_back(LogLine{line.substr(0, 6), line.substr(text + 2)});
-        }
-        return lines;
+        return test::SplitLogLines(ReadFile("SYSTEM/ERLOGS/Orvane.Log"));
     }
 };
 
