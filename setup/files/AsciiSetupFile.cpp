@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "common/FileNames.h"
 #include "common/ProgramLog.h"
@@ -191,6 +193,19 @@ bool ChangeIndexInTable(const common::ProfileSnapshot& file, const std::string& 
     return false;
 }
 
+// Each change sets the entries from its index to the end, a later change
+// overriding an earlier one from its own index on. Applied from the last
+// change back, every entry is written once (a file of a change per word would
+// otherwise cost the square of the words), and the file's order still decides.
+template <class Values, class Apply>
+void ApplyRuns(const std::vector<std::pair<int, Values>>& runs, int end, Apply apply) {
+    int limit = end;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        for (int i = run->first; i < limit; ++i) apply(i, run->second);
+        limit = std::min(limit, run->first);
+    }
+}
+
 bool SameDecomSettings(const DecomWordEntry& a, const DecomWordEntry& b) {
     return a.LeftAlign == b.LeftAlign && a.LsbFirst == b.LsbFirst && a.MSlave == b.MSlave &&
            a.Reject == b.Reject && a.WordLen == b.WordLen && a.bCrc == b.bCrc;
@@ -231,6 +246,7 @@ void LoadDecomWords(const common::ProfileSnapshot& file, const std::string& sect
     // before, whose values their missing keys keep.
     DecomWordEntry current{};
     bool first = true;
+    std::vector<std::pair<int, DecomWordEntry>> runs;
     for (std::int32_t k = 0; k < changes; ++k) {
         const std::string indexKey = Numbered("ChangeIndex", k);
         std::int32_t w = 0;
@@ -251,17 +267,18 @@ void LoadDecomWords(const common::ProfileSnapshot& file, const std::string& sect
                                                               : record.CommonWordLength;
             }
         }
-        for (int i = w; i < end; ++i) {
-            DecomWordEntry& entry = record.Words[i];
-            entry.iWdNum = static_cast<std::uint32_t>(i);
-            entry.WordLen = current.WordLen;
-            entry.LsbFirst = current.LsbFirst;
-            entry.LeftAlign = current.LeftAlign;
-            entry.MSlave = current.MSlave;
-            entry.Reject = current.Reject;
-            entry.bCrc = current.bCrc;
-        }
+        runs.emplace_back(w, current);
     }
+    ApplyRuns(runs, end, [&](int i, const DecomWordEntry& values) {
+        DecomWordEntry& entry = record.Words[i];
+        entry.iWdNum = static_cast<std::uint32_t>(i);
+        entry.WordLen = values.WordLen;
+        entry.LsbFirst = values.LsbFirst;
+        entry.LeftAlign = values.LeftAlign;
+        entry.MSlave = values.MSlave;
+        entry.Reject = values.Reject;
+        entry.bCrc = values.bCrc;
+    });
 }
 
 void SaveSimWords(common::ProfileWriteBatch& file, const std::string& section,
@@ -287,6 +304,7 @@ void LoadSimWords(const common::ProfileSnapshot& file, const std::string& sectio
                   SimSetupRecord& record) {
     const std::int32_t changes = ChangeCount(file, section, kSimWordEntries);
     const int end = RunEnd(record.WordsPerMinorFrame, kSimWordEntries);
+    std::vector<std::pair<int, SimWordEntry>> runs;
     for (std::int32_t k = 0; k < changes; ++k) {
         const std::string indexKey = Numbered("ChangeIndex", k);
         std::int32_t w = 0;
@@ -310,11 +328,9 @@ void LoadSimWords(const common::ProfileSnapshot& file, const std::string& sectio
             common::LogInfo("LoadSimulatorFileInfoWithSection, value failed", k, false);
             break;
         }
-        for (int i = w; i < end; ++i) {
-            record.Words[i].SimWordLen = static_cast<std::int16_t>(length);
-            record.Words[i].SimValue = value;
-        }
+        runs.emplace_back(w, SimWordEntry{static_cast<std::int16_t>(length), value});
     }
+    ApplyRuns(runs, end, [&](int i, const SimWordEntry& values) { record.Words[i] = values; });
 }
 
 std::string WaveKey(int i) { return Numbered("UserDef_", i); }
