@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,12 +27,7 @@ struct ScratchRoot {
 // Defaults, with `words` words each unlike the one before.
 std::unique_ptr<setup::StreamSetup> SetupOf(int words) {
     auto setup = std::make_unique<setup::StreamSetup>();
-    std::array<setup::UserDefWaveRecord, setup::kSimDynamicWords> waves{};
-    setup::SetDecomSetupDefaults(setup->decom);
-    setup::SetSimSetupDefaults(setup->simulator, waves);
-    setup::SetBitsyncSetupDefaults(0, setup->bitsync);
-    setup::SetIrigSetupDefaults(setup->irig);
-    setup::SetWendSetupDefaults(0, setup->wend);
+    setup::SetStreamSetupDefaults(*setup);
     setup->decom.WordsPerFrame = static_cast<std::int16_t>(words);
     setup->simulator.WordsPerMinorFrame = static_cast<std::uint32_t>(words);
     for (int w = 0; w < words; ++w) {

@@ -15,34 +15,19 @@
 namespace core::cards {
 
 std::unique_ptr<setup::StreamSetup> progcardclass::GatherStreamSetup(StreamBlock& block) const {
+    // Defaults stand for the devices the stream lacks.
     auto setup = std::make_unique<setup::StreamSetup>();
+    setup::SetStreamSetupDefaults(*setup);
     setup->decom = block.decom;
-    if (block.bitsync) {
-        setup->bitsync = block.bitsync->Setup();
-    } else {
-        setup::SetBitsyncSetupDefaults(0, setup->bitsync);
-    }
-    if (block.wend) {
-        setup->wend = block.wend->Setup();
-    } else {
-        setup::SetWendSetupDefaults(0, setup->wend);
-    }
+    if (block.bitsync) setup->bitsync = block.bitsync->Setup();
+    if (block.wend) setup->wend = block.wend->Setup();
+    if (block.irig) setup->irig = block.irig->Setup();
     if (block.simulator) {
         progsimulatorclass& simulator = *block.simulator;
         setup->simulator = simulator.Setup();
         setup->fmDeviation = static_cast<std::uint32_t>(simulator.Deviation());
         setup->premodFilter = static_cast<std::uint32_t>(simulator.FilterIndex());
         setup->waveNames = simulator.WaveFileNames();
-    } else {
-        auto waves = std::make_unique<setup::UserDefWaveRecord[]>(setup::kSimDynamicWords);
-        setup::SetSimSetupDefaults(setup->simulator,
-                                   std::span<setup::UserDefWaveRecord, setup::kSimDynamicWords>(
-                                       waves.get(), setup::kSimDynamicWords));
-    }
-    if (block.irig) {
-        setup->irig = block.irig->Setup();
-    } else {
-        setup::SetIrigSetupDefaults(setup->irig);
     }
     return setup;
 }

@@ -36,4 +36,9 @@ struct StreamSetup {
     std::array<std::string, kSimDynamicWords> waveNames;
 };
 
+// Every record at its defaults (model 0 for the bit synchronizer and the
+// Wend), no deviation, filter or wave names; fields without a default keep
+// what they held.
+void SetStreamSetupDefaults(StreamSetup& setup);
+
 }  // namespace setup

@@ -14,21 +14,18 @@
 #include <string>
 
 #include "common/ProgramLog.h"
+#include "common/ScratchRoot.h"
 #include "platform/Paths.h"
 #include "platform/Speaker.h"
 #include "setup/files/StreamSetup.h"
 
 namespace test {
 
-class SetupFilesTest : public ::testing::Test {
+class SetupFilesTest : public ScratchRoot {
   protected:
     void SetUp() override {
-        savedRoot_ = platform::RootFolder();
-        char pattern[] = "/tmp/orvane-setupfiles-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "SYSTEM" / "ERLOGS");
-        platform::SetRootFolder(root_.string());
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
         platform::SetBeepWaiting(false);
         common::OpenProgramLog(false, "7.1", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
         platform::ClearRecordedBeeps();
@@ -37,17 +34,12 @@ class SetupFilesTest : public ::testing::Test {
     void TearDown() override {
         common::CloseProgramLog(false);
         platform::SetBeepWaiting(true);
-        platform::SetRootFolder(savedRoot_);
-        std::filesystem::remove_all(root_);
+        ScratchRoot::TearDown();
     }
 
-    std::string Path(const std::string& name) const { return (root_ / name).string(); }
+    std::string LogText() const { return ReadFile("SYSTEM/ERLOGS/Orvane.Log"); }
 
-    std::string LogText() const {
-        std::ifstream in(root_ / "SYSTEM" / "ERLOGS" / "Orvane.Log", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
+    // Whole files by their full paths.
     static std::string Bytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -66,13 +58,14 @@ class SetupFilesTest : public ::testing::Test {
         for (const auto& beep : platform::RecordedBeeps()) count += beep.frequencyHz == frequencyHz;
         return count;
     }
-
-    std::filesystem::path root_;
-    std::string savedRoot_;
 };
 
 // A zeroed setup with every record at its defaults.
-std::unique_ptr<setup::StreamSetup> DefaultSetup();
+inline std::unique_ptr<setup::StreamSetup> DefaultSetup() {
+    auto setup = std::make_unique<setup::StreamSetup>();
+    setup::SetStreamSetupDefaults(*setup);
+    return setup;
+}
 // Every record with fields set away from their defaults, still valid.
 std::unique_ptr<setup::StreamSetup> ChangedSetup();
 

@@ -1,19 +1,6 @@
-#include <array>
-
 #include "SetupFilesFixture.h"
 
 namespace test {
-
-std::unique_ptr<setup::StreamSetup> DefaultSetup() {
-    auto setup = std::make_unique<setup::StreamSetup>();
-    std::array<setup::UserDefWaveRecord, setup::kSimDynamicWords> waves{};
-    setup::SetDecomSetupDefaults(setup->decom);
-    setup::SetSimSetupDefaults(setup->simulator, waves);
-    setup::SetBitsyncSetupDefaults(0, setup->bitsync);
-    setup::SetIrigSetupDefaults(setup->irig);
-    setup::SetWendSetupDefaults(0, setup->wend);
-    return setup;
-}
 
 std::unique_ptr<setup::StreamSetup> ChangedSetup() {
     auto setup = DefaultSetup();

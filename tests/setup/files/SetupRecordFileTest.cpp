@@ -101,7 +101,7 @@ TEST_F(SetupRecordFileTest, TheFileIsTheSectionTableByteForByte) {
 TEST_F(SetupRecordFileTest, ANameWithoutBaseNameIsRefusedWithoutAFile) {
     EXPECT_FALSE(setup::WriteSetupFile(Path("sub") + "/", {}, *DefaultSetup()));
     EXPECT_FALSE(setup::WriteSetupFile("", {}, *DefaultSetup()));
-    EXPECT_FALSE(std::filesystem::exists(root_ / "sub"));
+    EXPECT_FALSE(std::filesystem::exists(Path("sub")));
 }
 
 TEST_F(SetupRecordFileTest, SectionVersionsDecideWhatIsTaken) {
