@@ -104,6 +104,24 @@ TEST_F(SetupRecordFileTest, ANameWithoutBaseNameIsRefusedWithoutAFile) {
     EXPECT_FALSE(std::filesystem::exists(Path("sub")));
 }
 
+TEST_F(SetupRecordFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+    EXPECT_FALSE(setup::WriteSetupFile(Path("NOFOLDER/S.BOV"), {}, *DefaultSetup()));
+    EXPECT_NE(LogText().find("FAILED OPENING FILE FOR SAVE " + Path("NOFOLDER/S.BOV")),
+              std::string::npos);
+
+    const std::string name = WriteChanged();
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const bool saved = setup::WriteSetupFile(name, {}, *DefaultSetup());
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    if (!saved) {  // root may write anyway
+        auto [read, setup] = Read(name);
+        EXPECT_TRUE(read);
+        EXPECT_EQ(setup->decom.bGMode, 1);
+    }
+}
+
 TEST_F(SetupRecordFileTest, SectionVersionsDecideWhatIsTaken) {
     const std::string name = WriteChanged();
     const std::string good = Bytes(name);
