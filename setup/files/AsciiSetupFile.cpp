@@ -59,15 +59,14 @@ struct WordKey {
     std::string_view key;
     FK kind;
     std::size_t offset;
-    std::size_t width;
 };
 constexpr std::array<WordKey, 6> kDecomWordKeys = {{
-    {"LeftAlign", FK::kBool, offsetof(DecomWordEntry, LeftAlign), 1},
-    {"Reject", FK::kBool, offsetof(DecomWordEntry, Reject), 1},
-    {"MSlave", FK::kBool, offsetof(DecomWordEntry, MSlave), 1},
-    {"MsbFirst", FK::kBool, offsetof(DecomWordEntry, LsbFirst), 1},
-    {"WordLen", FK::kInteger, offsetof(DecomWordEntry, WordLen), 4},
-    {"bCrc", FK::kBool, offsetof(DecomWordEntry, bCrc), 1},
+    {"LeftAlign", FK::kBool, offsetof(DecomWordEntry, LeftAlign)},
+    {"Reject", FK::kBool, offsetof(DecomWordEntry, Reject)},
+    {"MSlave", FK::kBool, offsetof(DecomWordEntry, MSlave)},
+    {"MsbFirst", FK::kBool, offsetof(DecomWordEntry, LsbFirst)},
+    {"WordLen", FK::kInteger, offsetof(DecomWordEntry, WordLen)},
+    {"bCrc", FK::kBool, offsetof(DecomWordEntry, bCrc)},
 }};
 
 constexpr ProfileField kSimFields[] = {
