@@ -208,6 +208,15 @@ std::optional<std::string> LookUpProfileValue(const std::string& file, const std
     return std::string(*value);
 }
 
+std::optional<IniDocument> SnapshotProfileFile(const std::string& file) {
+    const LocatedFile located = Locate(file);
+    ProfileCache& cache = Cache();
+    std::lock_guard lock(cache.Mutex());
+    const IniDocument* document = nullptr;
+    if (cache.Load(located, document) != FileState::Present) return std::nullopt;
+    return *document;
+}
+
 bool StoreProfileValue(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& value) {
     ProfileCache& cache = Cache();

@@ -22,6 +22,11 @@ namespace common {
 std::optional<std::string> LookUpProfileValue(const std::string& file, const std::string& section,
                                               const std::string& key);
 
+// The whole file as one parsed document, for readers of many keys that
+// should see one version of the file and pay for one look-up. Nothing when
+// the file is missing or unreadable.
+std::optional<IniDocument> SnapshotProfileFile(const std::string& file);
+
 // Sets the key, creating the file when its folder exists. False when the
 // folder is missing, the file cannot be read or written (read-only included),
 // or the names or value cannot be stored (see IniDocument::WithValue).

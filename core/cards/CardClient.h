@@ -33,17 +33,11 @@
 #include "setup/IrigSetupRecord.h"
 #include "setup/SimSetupRecord.h"
 #include "setup/WendRecords.h"
+#include "setup/files/StreamSetup.h"
 
 namespace core::cards {
 
-// Versions of the sections of a stream's setup file.
-struct SetupFileVersions {
-    std::int32_t decom = 3;
-    std::int32_t bitsync = 3;
-    std::int32_t simulator = 2;
-    std::int32_t irig = 5;
-    std::int32_t wend = 1;
-};
+using setup::SetupFileVersions;
 
 class progcardclass {
   public:
@@ -143,6 +137,17 @@ class progcardclass {
     void ResetBertCounters();
     bool ApplyStreamBertSetup();
 
+    // --- Setup files (StreamSetupFiles.cpp) -----------------------------
+    // A stream's complete setup in the record form, and in the INI-style
+    // form (export and import). A load reads into a copy and changes the
+    // stream only when the file is taken; the record-form load then records
+    // the file as the stream's setup. Afterwards the user waves of the
+    // dynamic words that use one are read from their files.
+    bool SaveStreamSetupFile(int stream, const std::string& fileName);
+    bool LoadStreamSetupFile(int stream, const std::string& fileName);
+    bool SaveStreamAsciiSetupFile(int stream, const std::string& fileName);
+    bool LoadStreamAsciiSetupFile(int stream, const std::string& fileName);
+
     // --- State ----------------------------------------------------------
     std::int32_t CardCount() const { return cardCount_; }
     std::int32_t StreamCount() const { return streamCount_; }
@@ -186,6 +191,10 @@ class progcardclass {
     };
 
     bool StreamExists(int stream) const;
+    // The stream's setup as the files hold it, defaults for absent devices;
+    // and the way back, after a successful read.
+    std::unique_ptr<setup::StreamSetup> GatherStreamSetup(StreamBlock& block) const;
+    void ApplyStreamSetup(StreamBlock& block, const setup::StreamSetup& setup);
     // Logs `text` + nothing, numbered card + 1; the wrappers' failure line.
     void LogCardFailure(const char* text, std::int32_t card) const;
     // The shared path of a channel call: guard, map, call, log on failure.

@@ -38,6 +38,12 @@ class progsimulatorclass {
     bool LoadHeldSetup();
     bool SetPremodFilterSelection(std::int32_t index);
     bool SetDeviation(std::int32_t value);
+    // The deviation and filter a setup file held; the card gets them with the
+    // next load.
+    void SetFileSettings(std::int32_t deviation, std::int32_t filterIndex) {
+        deviation_ = deviation;
+        filterIndex_ = filterIndex;
+    }
 
     setup::SimSetupRecord& Setup() { return setup_; }
     std::array<setup::UserDefWaveRecord, setup::kSimDynamicWords>& Waves() { return waves_; }
