@@ -75,6 +75,7 @@ class dlldrdyclass {
     void CloseRawArchive() { archive_.Close(); }
     bool RawArchiveOpen() const { return archive_.IsOpen(); }
 
+    bool Running() const { return thread_ != nullptr; }
     int Stream() const { return stream_; }
     std::uint32_t BlockBytes() const { return blockBytes_; }
     const LostFrameCounter& Counter() const { return counter_; }

@@ -14,54 +14,59 @@ bool ValidStream(int stream) { return stream >= 0 && stream < cards::kMaxStreams
 
 }  // namespace
 
+DataReadyThreads::DataReadyThreads() {
+    // Made once: the update thread's poll hands rates to them while the main
+    // thread starts and stops streams.
+    for (auto& thread : threads_) thread = std::make_unique<dlldrdyclass>(*this, flags_);
+}
+
 DataReadyThreads::~DataReadyThreads() {
     for (auto& thread : threads_) thread.reset();
 }
 
 void DataReadyThreads::Start(int stream, cards::StreamBlock& block) {
     if (!ValidStream(stream)) return;
-    threads_[stream].reset();
-    auto thread = std::make_unique<dlldrdyclass>(*this, flags_);
-    thread->InitStream(stream, block);
-    if (archivesOpen_) thread->OpenRawArchive();
-    thread->Start();
-    threads_[stream] = std::move(thread);
+    dlldrdyclass& thread = *threads_[stream];
+    thread.Join();
+    thread.InitStream(stream, block);
+    if (archivesOpen_) thread.OpenRawArchive();
+    thread.Start();
+    everStarted_[stream] = true;
 }
 
 void DataReadyThreads::RequestStop(int stream) {
-    if (ValidStream(stream) && threads_[stream]) threads_[stream]->RequestStop();
+    if (ValidStream(stream)) threads_[stream]->RequestStop();
 }
 
 void DataReadyThreads::Join(int stream) {
-    if (ValidStream(stream)) threads_[stream].reset();
+    // The ended thread stays until the next start: its counts remain readable.
+    if (ValidStream(stream)) threads_[stream]->Join();
 }
 
 void DataReadyThreads::SetMinorFrameRate(int stream, double rate) {
-    if (ValidStream(stream) && threads_[stream]) threads_[stream]->SetFrameRate(rate);
+    if (ValidStream(stream)) threads_[stream]->SetFrameRate(rate);
 }
 
 void DataReadyThreads::ClearLostFrames(int stream) {
-    if (ValidStream(stream) && threads_[stream]) threads_[stream]->ResetLostFrames();
+    if (ValidStream(stream)) threads_[stream]->ResetLostFrames();
 }
 
 void DataReadyThreads::OpenRawArchives() {
     for (auto& thread : threads_) {
-        if (thread) thread->OpenRawArchive();
+        if (thread->Running()) thread->OpenRawArchive();
     }
     archivesOpen_ = true;
     flags_.archivingOn.store(false);
 }
 
 void DataReadyThreads::CloseRawArchives() {
-    for (auto& thread : threads_) {
-        if (thread) thread->CloseRawArchive();
-    }
+    for (auto& thread : threads_) thread->CloseRawArchive();
     archivesOpen_ = false;
     flags_.archivingOn.store(false);
 }
 
 const dlldrdyclass* DataReadyThreads::Thread(int stream) const {
-    return ValidStream(stream) ? threads_[stream].get() : nullptr;
+    return ValidStream(stream) && everStarted_[stream] ? threads_[stream].get() : nullptr;
 }
 
 bool DataReadyThreads::FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) {

@@ -18,7 +18,7 @@ namespace core::dataready {
 
 class DataReadyThreads final : public cards::StreamThreadHooks, public DataReadyPort {
   public:
-    DataReadyThreads() = default;
+    DataReadyThreads();
     ~DataReadyThreads() override;
     // The card client whose streams the threads read; before any start.
     void Bind(cards::progcardclass* cards) { cards_ = cards; }
@@ -29,7 +29,7 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     void SetMinorFrameRate(int stream, double rate) override;
     void ClearLostFrames(int stream) override;
 
-    // The archive files of every stream with a thread; archiving starts off.
+    // The archive files of every stream whose thread runs; archiving starts off.
     void OpenRawArchives();
     void CloseRawArchives();
     void SetArchiving(bool on) { flags_.archivingOn.store(on); }
@@ -40,7 +40,7 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     void Suspend() { flags_.suspended.store(true); }
     void SetUnderServer(bool underServer) { flags_.underServer = underServer; }
 
-    // Null for a stream without a running thread.
+    // The stream's thread, running or ended; null before its first start.
     const dlldrdyclass* Thread(int stream) const;
 
     // The card client's side of every thread.
@@ -55,6 +55,7 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     DataReadyFlags flags_;
     bool archivesOpen_ = false;
     std::array<std::unique_ptr<dlldrdyclass>, cards::kMaxStreams> threads_;
+    std::array<bool, cards::kMaxStreams> everStarted_{};
 };
 
 }  // namespace core::dataready
