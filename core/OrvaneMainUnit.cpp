@@ -79,6 +79,8 @@ TOrvaneMainForm::~TOrvaneMainForm() {
     CloseProgram();
     if (gMainForm == this) gMainForm = nullptr;
     if (windowHandle_ != platform::kInvalidHandle) platform::CloseHandle(windowHandle_);
+    // Held for the window's whole life, which in the program is the process's.
+    if (instanceMutex_ != platform::kInvalidHandle) platform::CloseHandle(instanceMutex_);
 }
 
 void TOrvaneMainForm::BuildForm() {

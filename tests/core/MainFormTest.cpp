@@ -1,0 +1,105 @@
+// The main window on the offscreen platform over the real driver library in
+// simulation: the deferred start runs the streams, a controller command
+// always leaves the busy state, and both close paths stop every thread.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/OrvaneMainUnit.h"
+#include "core/WindowMessageEvent.h"
+#include "core/app/ControllerCommand.h"
+#include "platform/Paths.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainFormTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "mainform_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication application(argc, argv);
+    }
+
+    void SetUp() override {
+        savedRoot_ = platform::RootFolder();
+        char pattern[] = "/tmp/orvane-mainform-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "SYSTEM" / "ERLOGS");
+        std::filesystem::create_directories(root_ / "SYSTEM" / "HARDWARECONFIGURATION");
+        std::ofstream(root_ / "SYSTEM" / "HARDWARECONFIGURATION" / "Orvane_Dll.SIM")
+            << "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n";
+        platform::SetRootFolder(root_.string());
+    }
+
+    void TearDown() override {
+        platform::SetRootFolder(savedRoot_);
+        std::filesystem::remove_all(root_);
+    }
+
+    // Runs the event loop until `done` or a generous deadline.
+    template <class Done>
+    static bool ProcessUntil(Done done) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    static void Post(TOrvaneMainForm& form, std::uint32_t message, std::uintptr_t w,
+                     std::intptr_t l) {
+        QCoreApplication::postEvent(&form, new core::WindowMessageEvent(message, w, l));
+    }
+
+    bool Exists(const char* relative) const { return std::filesystem::exists(root_ / relative); }
+
+    std::filesystem::path root_;
+    std::string savedRoot_;
+};
+
+TEST_F(MainFormTest, UnknownControllerCommandLeavesTheProgramRunning) {
+    TOrvaneMainForm form("");
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    Post(form, WM_CONTROLLER_COMMAND, 11, 0);
+    Post(form, WM_CONTROLLER_COMMAND, 7, 0);  // stand-alone: no project to load
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.AppState(), core::app::kAppRunning);
+    form.CloseProgram();
+}
+
+TEST_F(MainFormTest, OrderlyCloseWithStreamsRunningSavesAndStopsEverything) {
+    TOrvaneMainForm form("");
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    std::this_thread::sleep_for(600ms);  // updates and blocks flow meanwhile
+    Post(form, WM_CONTROLLER_CLOSE, 0, 3);
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
+    EXPECT_TRUE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
+    EXPECT_TRUE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"));
+}
+
+TEST_F(MainFormTest, ImmediateCloseWithStreamsRunningSavesNothing) {
+    TOrvaneMainForm form("");
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    std::this_thread::sleep_for(600ms);
+    Post(form, WM_CONTROLLER_CLOSE, 1, 4);
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
+    EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
+    EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"));
+}
+
+}  // namespace
