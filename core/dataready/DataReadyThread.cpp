@@ -15,6 +15,14 @@ namespace {
 
 constexpr std::uint32_t kNoEventPollMs = 100;
 
+// The driver never waits for its reader: the next transfer may already be
+// writing the buffer while it is copied (the missed-block count shows it).
+// Its own function so that ThreadSanitizer is told of this one race alone.
+[[gnu::noinline]] void CopyFromDriverBuffer(std::uint8_t* copy, const std::uint8_t* buffer,
+                                            std::uint32_t bytes) {
+    std::memcpy(copy, buffer, bytes);
+}
+
 }  // namespace
 
 dlldrdyclass::dlldrdyclass(DataReadyPort& port, const DataReadyFlags& flags)
@@ -106,7 +114,7 @@ void dlldrdyclass::Execute(platform::Thread& self) {
 void dlldrdyclass::RawBufToFramedBuf(const driver::ThreadStatsRecord& stats) {
     if (flags_.suspended.load(std::memory_order_relaxed)) return;
     if (driverBuffer_ == nullptr || copyArea_ == nullptr) return;
-    std::memcpy(copyArea_, driverBuffer_, blockBytes_);
+    CopyFromDriverBuffer(copyArea_, driverBuffer_, blockBytes_);
 
     double time = -1.0;
     if (blockBytes_ >= 8) {
