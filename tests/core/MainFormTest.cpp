@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/ScratchRoot.h"
 #include "core/OrvaneMainUnit.h"
 #include "core/WindowMessageEvent.h"
 #include "core/app/ControllerCommand.h"
@@ -20,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public test::ScratchRoot {
   protected:
     static void SetUpTestSuite() {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -31,20 +32,11 @@ class MainFormTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        savedRoot_ = platform::RootFolder();
-        char pattern[] = "/tmp/orvane-mainform-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "SYSTEM" / "ERLOGS");
-        std::filesystem::create_directories(root_ / "SYSTEM" / "HARDWARECONFIGURATION");
-        std::ofstream(root_ / "SYSTEM" / "HARDWARECONFIGURATION" / "Orvane_Dll.SIM")
-            << "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n";
-        platform::SetRootFolder(root_.string());
-    }
-
-    void TearDown() override {
-        platform::SetRootFolder(savedRoot_);
-        std::filesystem::remove_all(root_);
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
+                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n");
     }
 
     // Runs the event loop until `done` or a generous deadline.
@@ -63,10 +55,7 @@ class MainFormTest : public ::testing::Test {
         QCoreApplication::postEvent(&form, new core::WindowMessageEvent(message, w, l));
     }
 
-    bool Exists(const char* relative) const { return std::filesystem::exists(root_ / relative); }
-
-    std::filesystem::path root_;
-    std::string savedRoot_;
+    bool Exists(const char* relative) const { return std::filesystem::exists(Path(relative)); }
 };
 
 TEST_F(MainFormTest, UnknownControllerCommandLeavesTheProgramRunning) {

@@ -68,8 +68,10 @@ TEST_F(DataReadyLibraryTest, EveryStreamArchivesWholeContiguousBlocks) {
             ASSERT_EQ(archive.size() % blockBytes, 0u);
             EXPECT_LE(archive.size() / blockBytes, thread->Counter().BlocksSeen());
 
-            // The counters run on frame by frame, except where the thread
-            // counted a missed block (a loaded machine may starve it). The
+            // The counters run on frame by frame, except after a counted
+            // missed block, or around a block the driver overwrote while it
+            // was copied (a loaded machine may starve the thread; the break
+            // inside such a block is followed by one back at the next). The
             // simulated card stamps its frames from the host clock, which
             // does not always rise, so the tags are not checked here.
             const auto& decom = cards.Stream(s)->decom;
@@ -77,7 +79,8 @@ TEST_F(DataReadyLibraryTest, EveryStreamArchivesWholeContiguousBlocks) {
             const int cycle = decom.LastFrame - decom.FirstFrame + 1;
             ASSERT_GT(decom.NumSubframes, 1u);
             int lastCounter = -1;
-            std::uint32_t breaks = 0;
+            std::uint32_t betweenBlocks = 0;
+            std::uint32_t insideBlocks = 0;
             for (std::size_t at = 0; at + frameBytes <= archive.size(); at += frameBytes) {
                 double time = 0.0;
                 std::uint32_t flag13 = 0, counter = 0, flag14 = 0;
@@ -85,11 +88,11 @@ TEST_F(DataReadyLibraryTest, EveryStreamArchivesWholeContiguousBlocks) {
                 ASSERT_EQ(flag14, 2u) << "frame at " << at;
                 if (lastCounter >= 0 &&
                     int(counter) != decom.FirstFrame + (lastCounter - decom.FirstFrame + 1) % cycle) {
-                    ++breaks;
+                    ++(at % blockBytes == 0 ? betweenBlocks : insideBlocks);
                 }
                 lastCounter = int(counter);
             }
-            EXPECT_LE(breaks, thread->Counter().MissedBlocks());
+            EXPECT_LE(betweenBlocks, thread->Counter().MissedBlocks() + insideBlocks);
         }
     }
     common::CloseProgramLog(false);

@@ -11,22 +11,21 @@
 #include <regex>
 #include <string>
 
+#include "common/ScratchRoot.h"
 #include "support/ChildProcess.h"
 
 namespace {
 
 const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::ScratchRoot {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvane-e2e-program-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "SYSTEM" / "ERLOGS");
-        std::filesystem::create_directories(root_ / "SYSTEM" / "HARDWARECONFIGURATION");
-        std::ofstream(root_ / "SYSTEM" / "HARDWARECONFIGURATION" / "Orvane_Dll.SIM")
-            << "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n";
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
+                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n");
         // The program's root folder is the folder it starts in.
         savedFolder_ = std::filesystem::current_path();
         std::filesystem::current_path(root_);
@@ -34,22 +33,16 @@ class ProgramTest : public ::testing::Test {
 
     void TearDown() override {
         std::filesystem::current_path(savedFolder_);
-        std::filesystem::remove_all(root_);
+        ScratchRoot::TearDown();
     }
 
-    std::string Read(const std::string& relative) const {
-        std::ifstream in(root_ / relative, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    std::filesystem::path root_;
     std::filesystem::path savedFolder_;
 };
 
 TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-        std::filesystem::remove(root_ / "SYSTEM" / "ERLOGS" / "Orvane.Log");
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
         test::ChildProcess program("Orvane", {}, kOffscreen);
         ASSERT_TRUE(program.Started());
         ASSERT_EQ(program.Wait(3000), test::ChildProcess::kStillRunning)
@@ -61,7 +54,7 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
         program.Signal(signal);
         ASSERT_EQ(program.Wait(20000), 0);
 
-        const std::string log = Read("SYSTEM/ERLOGS/Orvane.Log");
+        const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
         EXPECT_NE(log.find("---- Setup Done Successfully"), std::string::npos);
         EXPECT_NE(log.find("At CloseProgram()"), std::string::npos);
         // Both simulated cards' streams ran. (Their losses depend on the
@@ -74,8 +67,8 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
             EXPECT_GT(std::stoul((*it)[2]), 0u);
         }
         EXPECT_GE(streams, 2);
-        EXPECT_TRUE(std::filesystem::exists(root_ / "SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
-        EXPECT_NE(Read("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos").find("[ORVANE Position Area Main]"),
+        EXPECT_TRUE(std::filesystem::exists(Path("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last")));
+        EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos").find("[ORVANE Position Area Main]"),
                   std::string::npos);
     }
 }

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchRoot.h"
+#include "AppRoot.h"
 
 namespace {
 
 using namespace core::app;
 
-class SavedPlacesTest : public test::ScratchRootTest {};
+class SavedPlacesTest : public test::AppRootTest {};
 
 TEST_F(SavedPlacesTest, PositionsRoundTrip) {
     SavedPlaces saved;
@@ -20,7 +20,7 @@ TEST_F(SavedPlacesTest, PositionsRoundTrip) {
     saved.streams[7].doCrc32 = true;
     saved.streams[7].crcWordFillValue = 0xFFFFFFFFu;
     ASSERT_TRUE(SavePositions(saved, true));
-    const std::string text = Read("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos");
+    const std::string text = ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos");
     EXPECT_NE(text.find("[ORVA Position Area OrvaNum_3]"), std::string::npos);
     EXPECT_NE(text.find("Card 4_ScreenPosX=640"), std::string::npos);
     EXPECT_NE(text.find("Card 4_WasVisible=YES"), std::string::npos);
@@ -38,7 +38,7 @@ TEST_F(SavedPlacesTest, PositionsRoundTrip) {
 }
 
 TEST_F(SavedPlacesTest, MissingOrBadKeysKeepDefaultsAndServerKeepsMainPlace) {
-    Write("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos",
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos",
           "[ORVANE Position Area Main]\r\nLeft=300\r\nTop=x\r\n"
           "[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosY=abc\r\nCard 1_ScreenPosX=15\r\n");
     SavedPlaces places;
@@ -64,7 +64,7 @@ TEST_F(SavedPlacesTest, LastSetupFiles) {
     names[3] = SetupFilePath("Gamma");
     ASSERT_TRUE(WriteLastSetupFiles(names));
     ASSERT_TRUE(WriteLastSetupFiles(names));  // the second keeps the first as ".BAK"
-    EXPECT_NE(Read("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last.BAK").find("Stream_3=Gamma"),
+    EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last.BAK").find("Stream_3=Gamma"),
               std::string::npos);
 
     std::array<std::string, core::cards::kMaxStreams> read;

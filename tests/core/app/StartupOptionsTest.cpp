@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchRoot.h"
+#include "AppRoot.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(CommandTokensTest, SplitsTrimsAndUpperCases) {
     }
 }
 
-class StartupOptionsTest : public test::ScratchRootTest {};
+class StartupOptionsTest : public test::AppRootTest {};
 
 TEST_F(StartupOptionsTest, SwitchesAndTheirRules) {
     const struct {
@@ -56,14 +56,14 @@ TEST_F(StartupOptionsTest, SwitchesAndTheirRules) {
 }
 
 TEST_F(StartupOptionsTest, SetupFileOnlyWhenItExists) {
-    Write("USER/SERVERFILES/DDBASE/MySet.BOV", "x");
+    WriteFile("USER/SERVERFILES/DDBASE/MySet.BOV", "x");
     const auto found = ParseStartupOptions(CommandTokens("-tray -=myset"));
-    EXPECT_EQ(found.setupFile, (root_ / "USER/SERVERFILES/DDBASE/MySet.BOV").string());
+    EXPECT_EQ(found.setupFile, Path("USER/SERVERFILES/DDBASE/MySet.BOV"));
     EXPECT_TRUE(found.tray);
 
     const auto missing = ParseStartupOptions(CommandTokens("-=other"));
     EXPECT_EQ(missing.setupFile, "");
-    EXPECT_NE(Log().find("The Setup File " + (root_ / "USER/SERVERFILES/DDBASE/OTHER.BOV").string() +
+    EXPECT_NE(Log().find("The Setup File " + Path("USER/SERVERFILES/DDBASE/OTHER.BOV") +
                          " does not exist"),
               std::string::npos);
 }

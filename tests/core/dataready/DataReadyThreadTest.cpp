@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ProgramLog.h"
+#include "common/ScratchRoot.h"
 #include "core/cards/StreamBlock.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
@@ -40,19 +41,15 @@ struct FakePort : core::dataready::DataReadyPort {
     std::atomic<int> dataReadySignals{0};
 };
 
-class DataReadyThreadTest : public ::testing::Test {
+class DataReadyThreadTest : public test::ScratchRoot {
   protected:
     static constexpr int kWordsPerFrame = 11;  // + 5 header words: 32 bytes a frame
     static constexpr int kFramesPerInterrupt = 4;
 
     void SetUp() override {
-        savedRoot_ = platform::RootFolder();
-        char pattern[] = "/tmp/orvane-dataready-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "SYSTEM" / "ERLOGS");
-        std::filesystem::create_directories(root_ / "USER" / "SERVERFILES" / "MISCUSER");
-        platform::SetRootFolder(root_.string());
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        MakeFolder("USER/SERVERFILES/MISCUSER");
         platform::SetBeepWaiting(false);
         platform::ClearUnattendedBoxes();
         common::OpenProgramLog(false, "2.48", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
@@ -74,8 +71,7 @@ class DataReadyThreadTest : public ::testing::Test {
     void TearDown() override {
         common::CloseProgramLog(false);
         platform::CloseHandle(block_.frameEvent);
-        platform::SetRootFolder(savedRoot_);
-        std::filesystem::remove_all(root_);
+        ScratchRoot::TearDown();
     }
 
     // Writes block n (counters 4n..4n+3, rising time tags) into the driver
@@ -104,8 +100,14 @@ class DataReadyThreadTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    std::filesystem::path root_;
-    std::string savedRoot_;
+    // The stream's thread on the test's buffer and event, running.
+    std::unique_ptr<dlldrdyclass> Started(int stream) {
+        auto thread = std::make_unique<dlldrdyclass>(port_, flags_);
+        thread->InitStream(stream, block_);
+        thread->Start();
+        return thread;
+    }
+
     core::cards::StreamBlock block_;
     std::vector<std::uint8_t> driverBuffer_;
     std::vector<std::uint8_t> copyArea_;
@@ -149,9 +151,8 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
 
 TEST_F(DataReadyThreadTest, NothingWrittenWhileArchivingIsOnButFilesAreClosed) {
     flags_.archivingOn = true;
-    dlldrdyclass thread(port_, flags_);
-    thread.InitStream(0, block_);
-    thread.Start();
+    auto started = Started(0);
+    dlldrdyclass& thread = *started;
     Deliver(thread, 0);
     thread.Join();
     EXPECT_FALSE(std::filesystem::exists(core::dataready::RawArchivePath(0)));
@@ -175,9 +176,8 @@ TEST_F(DataReadyThreadTest, CopyIsClampedToTheDriverBuffer) {
 }
 
 TEST_F(DataReadyThreadTest, StopEndsTheWaitWithoutAnEvent) {
-    dlldrdyclass thread(port_, flags_);
-    thread.InitStream(0, block_);
-    thread.Start();
+    auto started = Started(0);
+    dlldrdyclass& thread = *started;
     // Time-outs go by; the stop needs no frame event to end the wait.
     while (port_.fetches.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     thread.RequestStop();
@@ -187,9 +187,8 @@ TEST_F(DataReadyThreadTest, StopEndsTheWaitWithoutAnEvent) {
 
 TEST_F(DataReadyThreadTest, UnderServerTimeoutsPublishIrigTimeAndBlocksSignal) {
     flags_.underServer = true;
-    dlldrdyclass thread(port_, flags_);
-    thread.InitStream(0, block_);
-    thread.Start();
+    auto started = Started(0);
+    dlldrdyclass& thread = *started;
     Deliver(thread, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (port_.irigPublishes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -202,9 +201,8 @@ TEST_F(DataReadyThreadTest, UnderServerTimeoutsPublishIrigTimeAndBlocksSignal) {
 
 TEST_F(DataReadyThreadTest, ArchiveOpenAndCloseWhileBlocksFlow) {
     flags_.archivingOn = true;
-    dlldrdyclass thread(port_, flags_);
-    thread.InitStream(3, block_);
-    thread.Start();
+    auto started = Started(3);
+    dlldrdyclass& thread = *started;
     std::atomic<bool> done{false};
     std::thread toggler([&] {
         while (!done) {
