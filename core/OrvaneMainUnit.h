@@ -52,6 +52,8 @@ class TOrvaneMainForm : public QMainWindow {
     void CloseProgram();
     void CloseProgramImmediate();
     std::int32_t AppState() const { return appState_.load(); }
+    // Null once the orderly close has freed it.
+    const core::cards::progcardclass* Cards() const { return cards_.get(); }
 
   protected:
     void showEvent(QShowEvent* event) override;

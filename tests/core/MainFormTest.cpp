@@ -15,6 +15,7 @@
 #include "core/OrvaneMainUnit.h"
 #include "core/WindowMessageEvent.h"
 #include "core/app/ControllerCommand.h"
+#include "core/cards/CardClient.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -55,6 +56,14 @@ class MainFormTest : public test::ScratchRoot {
         QCoreApplication::postEvent(&form, new core::WindowMessageEvent(message, w, l));
     }
 
+    static void ExpectStreamsRunning(const TOrvaneMainForm& form) {
+        ASSERT_NE(form.Cards(), nullptr);
+        ASSERT_GT(form.Cards()->StreamCount(), 0);
+        for (int s = 0; s < form.Cards()->StreamCount(); ++s) {
+            EXPECT_TRUE(form.Cards()->Stream(s)->threadRunning) << "stream " << s;
+        }
+    }
+
     bool Exists(const char* relative) const { return std::filesystem::exists(Path(relative)); }
 };
 
@@ -73,9 +82,11 @@ TEST_F(MainFormTest, OrderlyCloseWithStreamsRunningSavesAndStopsEverything) {
     TOrvaneMainForm form("");
     form.show();
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    ExpectStreamsRunning(form);
     std::this_thread::sleep_for(600ms);  // updates and blocks flow meanwhile
     Post(form, WM_CONTROLLER_CLOSE, 0, 3);
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
+    EXPECT_EQ(form.Cards(), nullptr);
     EXPECT_TRUE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
     EXPECT_TRUE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"));
 }
@@ -84,9 +95,13 @@ TEST_F(MainFormTest, ImmediateCloseWithStreamsRunningSavesNothing) {
     TOrvaneMainForm form("");
     form.show();
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    ExpectStreamsRunning(form);
     std::this_thread::sleep_for(600ms);
     Post(form, WM_CONTROLLER_CLOSE, 1, 4);
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
+    for (int s = 0; s < form.Cards()->StreamCount(); ++s) {
+        EXPECT_FALSE(form.Cards()->Stream(s)->threadRunning) << "stream " << s;
+    }
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"));
 }
