@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 
