@@ -1,11 +1,137 @@
 #pragma once
 
-#include <QMainWindow>
+// The program's main window: start-up, the deferred start, the periodic
+// refreshes, the raw archive menu, the server's window messages and both
+// close paths.
 
-// The program's main window.
+#include <QMainWindow>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/app/SavedPlaces.h"
+#include "core/app/StartupOptions.h"
+#include "core/dataready/DataReadyThreads.h"
+#include "platform/Handles.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QWidget;
+
+namespace common::options {
+class serveroptionclass;
+}
+namespace core::cards {
+class progcardclass;
+}
+namespace core::app {
+class upddatathread;
+}
+
+// Window messages the server-message dispatch posts; delivered as Qt events
+// whose type is the message number.
+inline constexpr std::uint32_t WM_DEFERRED_STARTUP = 0x8000 + 3001;
+inline constexpr std::uint32_t WM_CONTROLLER_CLOSE = 0x8000 + 3002;
+inline constexpr std::uint32_t WM_CONTROLLER_COMMAND = 0x8000 + 3005;
+
 class TOrvaneMainForm : public QMainWindow {
     Q_OBJECT
 
-public:
-    explicit TOrvaneMainForm(QWidget* parent = nullptr);
+  public:
+    // Runs the single-instance check and the start-up; a second copy ends
+    // the process here with exit code 3.
+    explicit TOrvaneMainForm(const std::string& commandLine, QWidget* parent = nullptr);
+    ~TOrvaneMainForm() override;
+
+    void CloseProgram();
+    void CloseProgramImmediate();
+    std::int32_t AppState() const { return appState_.load(); }
+    // Null once the orderly close has freed it.
+    const core::cards::progcardclass* Cards() const { return cards_.get(); }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    void BuildForm();
+    void SetupProgram(const std::string& commandLine);
+    void ApplyStartupOptions(const std::string& commandLine);
+    void FillInputSourceNames();
+    void DeferredStartup();
+    void OnControllerClose(std::uintptr_t wParam);
+    void OnControllerCommand(std::uintptr_t wParam);
+    void LoadLastSetupFiles();
+    // Loads a stream's setup file into its block; false when it could not.
+    bool LoadStreamSetupFile(int stream, const std::string& path);
+    void SaveLastSetupFiles();
+    void StopThreads();
+    // What each stream's data-ready thread saw, once it has ended.
+    void LogDataReadyCounts();
+
+    void Timer20Timer();
+    void TimerDumpTimer();
+    void PeriodicUpdate();  // on the update thread
+    void RefreshWindows();  // on the GUI thread, after each periodic update
+    void BertWindowCheck();
+    void RefreshMenuState();
+    void UpdateCaption();
+    void FitHeight();
+    int ShownStreamCount() const;
+    bool PeriodicAllowed() const;
+
+    void OpenRawArchives();
+    void CloseRawArchives();
+    void MenuArchiveRawDataClick();
+
+    // Widgets (GUI thread only).
+    QMenu* MenuSystem = nullptr;
+    QMenu* MenuSetup = nullptr;
+    QMenu* MenuIntControl = nullptr;
+    QMenu* MenuArchive = nullptr;
+    QMenu* MenuView = nullptr;
+    QMenu* MenuBertD1 = nullptr;
+    QMenu* MenuAbout = nullptr;
+    QMenu* MenuDebug = nullptr;
+    QAction* MenuOpenRawArchive = nullptr;
+    QAction* MenuCloseRawArchive = nullptr;
+    QAction* MenuArchiveRawData = nullptr;
+    QAction* MenuKillProgram = nullptr;
+    QWidget* PanelQuickStatusLabels = nullptr;
+    QFrame* ShapeRawArchive = nullptr;
+    QTimer* Timer20 = nullptr;
+    QTimer* TimerDump = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+
+    // Program-wide state.
+    platform::Handle instanceMutex_ = platform::kInvalidHandle;
+    platform::Handle windowHandle_ = platform::kInvalidHandle;
+    std::atomic<std::int32_t> appState_{0};
+    std::atomic<bool> suspended_{false};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> bertMode_{false};
+    std::atomic<bool> refreshPending_{false};
+    bool underServer_ = false;
+    bool playback_ = false;
+    bool bertCheckGuard_ = false;
+    int blinkCounter_ = 0;
+    bool blinkPhase_ = false;
+    bool ledBlinkPhase_ = false;
+    core::app::StartupOptions startup_;
+    core::app::SavedPlaces places_;
+
+    // Destroyed in reverse: the card client stops the data-ready threads
+    // before they go.
+    std::unique_ptr<common::options::serveroptionclass> options_;
+    core::dataready::DataReadyThreads dataReady_;
+    std::unique_ptr<core::cards::progcardclass> cards_;
+    std::unique_ptr<core::app::upddatathread> updateThread_;
 };

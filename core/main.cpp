@@ -1,12 +1,25 @@
 #include <QApplication>
+#include <QGuiApplication>
 
 #include "core/OrvaneMainUnit.h"
 #include "core/SignalQuit.h"
+#include "core/UiBridge.h"
+#include "core/app/StartupOptions.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    QApplication::setApplicationName("ORVANE Multi-function Decommutator");
     QuitOnTerminationSignals(application);
-    TOrvaneMainForm mainForm;
-    mainForm.show();
-    return application.exec();
+    core::InstallUiHandlers();
+    int result = 0;
+    {
+        TOrvaneMainForm mainForm(core::app::JoinArguments(argc, argv));
+        mainForm.show();
+        result = application.exec();
+        // SIGTERM and SIGINT end the loop without a window close: the same
+        // orderly close (a no-op when the window's close ran it).
+        mainForm.CloseProgram();
+    }
+    core::RemoveUiHandlers();
+    return result;
 }

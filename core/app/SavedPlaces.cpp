@@ -1,0 +1,130 @@
+#include "core/app/SavedPlaces.h"
+
+#include <cstdio>
+
+#include "common/FileCopy.h"
+#include "common/FileNames.h"
+#include "common/Profile.h"
+#include "platform/Paths.h"
+
+namespace core::app {
+namespace {
+
+constexpr const char* kMainSection = "ORVANE Position Area Main";
+constexpr const char* kLastSection = "FileNameArea";
+
+struct IntKey {
+    const char* suffix;
+    std::int32_t StreamPlaces::*field;
+};
+struct BoolKey {
+    const char* suffix;
+    bool StreamPlaces::*field;
+};
+
+constexpr IntKey kIntKeys[] = {
+    {"_ScreenPosX", &StreamPlaces::setupX},       {"_ScreenPosY", &StreamPlaces::setupY},
+    {"_AnalScreenPosX", &StreamPlaces::analX},    {"_AnalScreenPosY", &StreamPlaces::analY},
+    {"_CrcWordStart", &StreamPlaces::crcWordStart},
+};
+constexpr BoolKey kBoolKeys[] = {
+    {"_WasVisible", &StreamPlaces::setupVisible},
+    {"_AnalScreenVisible", &StreamPlaces::analVisible},
+    {"_WantCrc", &StreamPlaces::wantCrc},
+    {"_DoCrc32", &StreamPlaces::doCrc32},
+    {"_UseCharStrCrc", &StreamPlaces::useCharStrCrc},
+    {"_UsePcmCrcWords", &StreamPlaces::usePcmCrcWords},
+};
+constexpr const char* kFillKey = "_CrcWordFillValue";
+
+std::string StreamSection(int stream) {
+    return "ORVA Position Area OrvaNum_" + std::to_string(stream);
+}
+std::string StreamKey(int stream, const char* suffix) {
+    return "Card " + std::to_string(stream + 1) + suffix;
+}
+
+}  // namespace
+
+std::string LastSetupFilesPath() {
+    return platform::ResolveExistingPath("\\SYSTEM\\HARDWARECONFIGURATION\\OrvaneLast.last");
+}
+
+std::string PositionsPath() {
+    return platform::ResolveExistingPath("\\SYSTEM\\HARDWARECONFIGURATION\\OrvaLast.pos");
+}
+
+std::string SetupFilePath(const std::string& baseName) {
+    return platform::ResolveExistingPath("\\USER\\SERVERFILES\\DDBASE\\" + baseName + ".BOV");
+}
+
+void LoadPositions(SavedPlaces& places, bool standAlone) {
+    const std::string file = PositionsPath();
+    if (standAlone) {
+        common::ReadProfileInt(file, kMainSection, "Left", places.left);
+        common::ReadProfileInt(file, kMainSection, "Top", places.top);
+    }
+    for (int s = 0; s < cards::kMaxStreams; ++s) {
+        StreamPlaces& stream = places.streams[s];
+        const std::string section = StreamSection(s);
+        for (const IntKey& key : kIntKeys) {
+            common::ReadProfileInt(file, section, StreamKey(s, key.suffix), stream.*key.field);
+        }
+        for (const BoolKey& key : kBoolKeys) {
+            common::ReadProfileBool(file, section, StreamKey(s, key.suffix), stream.*key.field);
+        }
+        common::ReadProfileUInt(file, section, StreamKey(s, kFillKey), 10, stream.crcWordFillValue);
+    }
+}
+
+bool SavePositions(const SavedPlaces& places, bool standAlone) {
+    common::ProfileWriteBatch batch(PositionsPath());
+    if (standAlone) {
+        batch.WriteInt(kMainSection, "Left", places.left);
+        batch.WriteInt(kMainSection, "Top", places.top);
+    }
+    for (int s = 0; s < cards::kMaxStreams; ++s) {
+        const StreamPlaces& stream = places.streams[s];
+        const std::string section = StreamSection(s);
+        for (const IntKey& key : kIntKeys) {
+            batch.WriteInt(section, StreamKey(s, key.suffix), stream.*key.field);
+        }
+        for (const BoolKey& key : kBoolKeys) {
+            batch.WriteBool(section, StreamKey(s, key.suffix), stream.*key.field);
+        }
+        batch.WriteIntRadix(section, StreamKey(s, kFillKey), 10, stream.crcWordFillValue);
+    }
+    return batch.Commit();
+}
+
+bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
+                        const std::string& commandLineFile) {
+    const std::string file = LastSetupFilesPath();
+    if (!platform::FileExists(file) && commandLineFile.empty()) return false;
+    for (int s = 0; s < streamCount && s < cards::kMaxStreams; ++s) {
+        if (s == 0 && !commandLineFile.empty()) {
+            names[0] = commandLineFile;
+            continue;
+        }
+        std::string base;
+        if (common::ReadProfileString(file, kLastSection, "Stream_" + std::to_string(s), base)) {
+            names[s] = SetupFilePath(base);
+        }
+    }
+    return true;
+}
+
+bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& names) {
+    const std::string file = LastSetupFilesPath();
+    common::BackupToBak(file);
+    std::remove(file.c_str());
+    common::ProfileWriteBatch batch(file);
+    for (int s = 0; s < cards::kMaxStreams; ++s) {
+        if (names[s].empty()) continue;
+        batch.WriteString(kLastSection, "Stream_" + std::to_string(s),
+                          common::ExtractFileBaseName(names[s]));
+    }
+    return batch.Commit();
+}
+
+}  // namespace core::app

@@ -1,0 +1,52 @@
+#pragma once
+
+// The two small files the program keeps between runs in
+// \SYSTEM\HARDWARECONFIGURATION\: "OrvaneLast.last" (each stream's last
+// setup file) and "OrvaLast.pos" (window places and the analysis window's
+// CRC settings).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/cards/StatusArea.h"
+
+namespace core::app {
+
+struct StreamPlaces {
+    std::int32_t setupX = 200, setupY = 200;
+    bool setupVisible = false;
+    std::int32_t analX = 200, analY = 200;
+    bool analVisible = false;
+    bool wantCrc = false, doCrc32 = false;
+    std::int32_t crcWordStart = 0;
+    bool useCharStrCrc = false, usePcmCrcWords = false;
+    std::uint32_t crcWordFillValue = 0;
+};
+
+struct SavedPlaces {
+    std::int32_t left = 20, top = 40;  // the main window, stand-alone
+    std::array<StreamPlaces, cards::kMaxStreams> streams{};
+};
+
+std::string LastSetupFilesPath();
+std::string PositionsPath();
+
+// Keys missing or not parsing keep the value the places have. Left and Top
+// are read and written stand-alone only.
+void LoadPositions(SavedPlaces& places, bool standAlone);
+bool SavePositions(const SavedPlaces& places, bool standAlone);
+
+// The full path of a setup file by its base name in the DDBASE folder.
+std::string SetupFilePath(const std::string& baseName);
+
+// Fills `names` (full paths) from "OrvaneLast.last": stream 0 takes
+// `commandLineFile` when given. False when there is no file and no
+// command-line file: then nothing is read, positions included.
+bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
+                        const std::string& commandLineFile);
+// Replaces the file (its old copy kept as ".BAK") with the base name of
+// every non-empty entry.
+bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& names);
+
+}  // namespace core::app

@@ -1,0 +1,133 @@
+#include "core/dataready/DataReadyThread.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "common/ProgramLog.h"
+#include "core/cards/StreamBlock.h"
+#include "platform/Sleep.h"
+#include "platform/Thread.h"
+#include "setup/TimeTag.h"
+
+namespace core::dataready {
+namespace {
+
+constexpr std::uint32_t kNoEventPollMs = 100;
+
+// The driver never waits for its reader: the next transfer may already be
+// writing the buffer while it is copied (the missed-block count shows it).
+// Its own function so that ThreadSanitizer is told of this one race alone.
+[[gnu::noinline]] void CopyFromDriverBuffer(std::uint8_t* copy, const std::uint8_t* buffer,
+                                            std::uint32_t bytes) {
+    std::memcpy(copy, buffer, bytes);
+}
+
+}  // namespace
+
+dlldrdyclass::dlldrdyclass(DataReadyPort& port, const DataReadyFlags& flags)
+    : port_(port), flags_(flags) {}
+
+dlldrdyclass::~dlldrdyclass() {
+    RequestStop();
+    Join();
+}
+
+void dlldrdyclass::InitStream(int stream, const cards::StreamBlock& block) {
+    stream_ = stream;
+    driverBuffer_ = static_cast<const std::uint8_t*>(block.frameBuffer);
+    copyArea_ = block.frameCopy;
+    frameEvent_ = block.frameEvent;
+    const setup::DecomSetupRecord& decom = block.decom;
+    blockBytes_ = std::min(decom.BlockLength, kDriverBufferBytes);
+    if (block.bufferBytes != 0) blockBytes_ = std::min(blockBytes_, block.bufferBytes);
+
+    BlockShape shape;
+    shape.firstFrame = decom.FirstFrame;
+    shape.lastFrame = decom.LastFrame;
+    shape.minorFramesPerMajor = decom.NumSubframes;
+    shape.frameWords = std::int32_t{decom.WordsPerFrame} + 5;
+    shape.framesPerInterrupt = decom.FramesPerInterrupt;
+    counter_.Start(shape);
+    counter_.SetFrameRate(0.0);
+    // Only the frames that lie whole inside the copied bytes are counted.
+    const std::uint32_t frameBytes = shape.frameWords > 0 ? shape.frameWords * 2u : 0u;
+    framesInBlock_ = frameBytes == 0
+                         ? 0
+                         : static_cast<int>(std::min<std::uint32_t>(
+                               std::max<std::int16_t>(shape.framesPerInterrupt, 0),
+                               blockBytes_ / frameBytes));
+    decodedTime_.store(-1.0, std::memory_order_relaxed);
+    if (copyArea_ != nullptr) std::memset(copyArea_, 0, blockBytes_);
+}
+
+void dlldrdyclass::Start() {
+    if (thread_) return;
+    thread_ = platform::Thread::Create([this](platform::Thread& self) { Execute(self); }, true);
+    // Raising the priority needs privilege; without it the thread runs at
+    // the normal one.
+    thread_->SetPriority(platform::ThreadPriority::Highest);
+    thread_->Resume();
+}
+
+void dlldrdyclass::RequestStop() {
+    if (thread_) thread_->RequestStop();
+}
+
+void dlldrdyclass::Join() {
+    if (!thread_) return;
+    thread_->RequestStop();
+    thread_->Join();
+    thread_.reset();
+}
+
+void dlldrdyclass::Execute(platform::Thread& self) {
+    int timeouts = 0;
+    driver::ThreadStatsRecord stats{};
+    while (!self.StopRequested()) {
+        if (frameEvent_ == platform::kInvalidHandle || frameEvent_ == 0) {
+            platform::Sleep(kNoEventPollMs);
+            continue;
+        }
+        const platform::WaitResult result = platform::WaitForObject(frameEvent_, kFrameWaitMs);
+        if (self.StopRequested()) break;
+        if (result != platform::WaitResult::Signalled) {
+            port_.FetchThreadStats(stream_, stats);
+            if (flags_.underServer && ++timeouts > kTimeoutsBeforeIrig) {
+                port_.PublishIrigTime(stream_);
+                timeouts = 0;
+            }
+            continue;
+        }
+        timeouts = 0;
+        port_.FetchThreadStats(stream_, stats);
+        try {
+            RawBufToFramedBuf(stats);
+        } catch (const std::exception&) {
+            common::LogError("dlldrdythreadunit.RawBufToFramedBuf  failed", 0, false);
+        }
+        if (flags_.underServer) port_.SignalDataReady(stream_, DecodedTime());
+    }
+    archive_.Close();
+}
+
+void dlldrdyclass::RawBufToFramedBuf(const driver::ThreadStatsRecord& stats) {
+    if (flags_.suspended.load(std::memory_order_relaxed)) return;
+    if (driverBuffer_ == nullptr || copyArea_ == nullptr) return;
+    CopyFromDriverBuffer(copyArea_, driverBuffer_, blockBytes_);
+
+    double time = -1.0;
+    if (blockBytes_ >= 8) {
+        std::uint32_t flag13 = 0;
+        std::uint32_t counter = 0;
+        std::uint32_t flag14 = 0;
+        setup::DecodeTimeTag(copyArea_, time, flag13, counter, flag14);
+    }
+    decodedTime_.store(time, std::memory_order_relaxed);
+
+    if (flags_.archivingOn.load(std::memory_order_relaxed)) archive_.Write(copyArea_, blockBytes_);
+
+    counter_.CountBlock(copyArea_, framesInBlock_, time, stats.FramesTotal);
+}
+
+}  // namespace core::dataready

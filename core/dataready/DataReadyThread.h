@@ -1,0 +1,102 @@
+#pragma once
+
+// `dlldrdyclass`: one stream's data-ready thread. It waits for the driver's
+// signal that the stream's channel buffer holds a new block, copies the
+// block into the stream's frame copy area, decodes its first time tag,
+// appends the copy to the raw archive when archiving is on, and counts lost
+// frames and missed blocks. The driver's buffer holds one block only and the
+// next interrupt overwrites it, so everything after the copy works on the
+// copy.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/dataready/LostFrameCounter.h"
+#include "core/dataready/RawArchive.h"
+#include "driver/card/ThreadStatsRecord.h"
+#include "platform/Handles.h"
+
+namespace platform {
+class Thread;
+}
+
+namespace core::cards {
+struct StreamBlock;
+}
+
+namespace core::dataready {
+
+// The driver's channel buffer; no block is copied past it whatever the
+// setup says.
+inline constexpr std::uint32_t kDriverBufferBytes = 131'072;
+// The wait on the frame event, which bounds how long a stop takes.
+inline constexpr std::uint32_t kFrameWaitMs = 10;
+// Under the server, about one second without data publishes the IRIG time.
+inline constexpr int kTimeoutsBeforeIrig = 100;
+
+// What the thread asks of the card client.
+class DataReadyPort {
+  public:
+    virtual ~DataReadyPort() = default;
+    virtual bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) = 0;
+    // Under the server: the stream's IRIG time now, published to the server.
+    virtual void PublishIrigTime(int stream) = 0;
+    // Under the server: a new block is in the copy area.
+    virtual void SignalDataReady(int stream, double decodedTime) = 0;
+};
+
+// Flags the program sets and every data-ready thread reads.
+struct DataReadyFlags {
+    std::atomic<bool> archivingOn{false};
+    std::atomic<bool> suspended{false};
+    bool underServer = false;
+};
+
+class dlldrdyclass {
+  public:
+    dlldrdyclass(DataReadyPort& port, const DataReadyFlags& flags);
+    ~dlldrdyclass();
+    dlldrdyclass(const dlldrdyclass&) = delete;
+    dlldrdyclass& operator=(const dlldrdyclass&) = delete;
+
+    // Takes the buffers, event and setup of the stream's block; clears the
+    // counts and one block of the copy area. Before Start only.
+    void InitStream(int stream, const cards::StreamBlock& block);
+    void Start();
+    void RequestStop();
+    // Waits for the thread's end; its archive file is closed by then.
+    void Join();
+
+    void SetFrameRate(double minorFramesPerSecond) { counter_.SetFrameRate(minorFramesPerSecond); }
+    void ResetLostFrames() { counter_.ResetLostFrames(); }
+    bool OpenRawArchive() { return archive_.Open(stream_); }
+    void CloseRawArchive() { archive_.Close(); }
+    bool RawArchiveOpen() const { return archive_.IsOpen(); }
+
+    bool Running() const { return thread_ != nullptr; }
+    int Stream() const { return stream_; }
+    std::uint32_t BlockBytes() const { return blockBytes_; }
+    const LostFrameCounter& Counter() const { return counter_; }
+    double DecodedTime() const { return decodedTime_.load(std::memory_order_relaxed); }
+
+  private:
+    void Execute(platform::Thread& self);
+    void RawBufToFramedBuf(const driver::ThreadStatsRecord& stats);
+
+    DataReadyPort& port_;
+    const DataReadyFlags& flags_;
+    int stream_ = 0;
+    const std::uint8_t* driverBuffer_ = nullptr;
+    std::uint8_t* copyArea_ = nullptr;
+    platform::Handle frameEvent_ = platform::kInvalidHandle;
+    std::uint32_t blockBytes_ = 0;
+    int framesInBlock_ = 0;
+    LostFrameCounter counter_;
+    RawArchive archive_;
+    std::atomic<double> decodedTime_{-1.0};
+    std::shared_ptr<platform::Thread> thread_;
+};
+
+}  // namespace core::dataready

@@ -1,0 +1,88 @@
+#include "core/dataready/DataReadyThreads.h"
+
+#include <cstring>
+
+#include "core/cards/CardClient.h"
+
+namespace core::dataready {
+namespace {
+
+// Where the IRIG time goes in a stream's channel block for the server.
+constexpr std::size_t kIrigTimeOffsets[] = {16, 8};
+
+bool ValidStream(int stream) { return stream >= 0 && stream < cards::kMaxStreams; }
+
+}  // namespace
+
+DataReadyThreads::DataReadyThreads() {
+    // Made once: the update thread's poll hands rates to them while the main
+    // thread starts and stops streams.
+    for (auto& thread : threads_) thread = std::make_unique<dlldrdyclass>(*this, flags_);
+}
+
+DataReadyThreads::~DataReadyThreads() {
+    for (auto& thread : threads_) thread.reset();
+}
+
+void DataReadyThreads::Start(int stream, cards::StreamBlock& block) {
+    if (!ValidStream(stream)) return;
+    dlldrdyclass& thread = *threads_[stream];
+    thread.Join();
+    thread.InitStream(stream, block);
+    if (archivesOpen_) thread.OpenRawArchive();
+    thread.Start();
+    everStarted_[stream] = true;
+}
+
+void DataReadyThreads::RequestStop(int stream) {
+    if (ValidStream(stream)) threads_[stream]->RequestStop();
+}
+
+void DataReadyThreads::Join(int stream) {
+    // The ended thread stays until the next start: its counts remain readable.
+    if (ValidStream(stream)) threads_[stream]->Join();
+}
+
+void DataReadyThreads::SetMinorFrameRate(int stream, double rate) {
+    if (ValidStream(stream)) threads_[stream]->SetFrameRate(rate);
+}
+
+void DataReadyThreads::ClearLostFrames(int stream) {
+    if (ValidStream(stream)) threads_[stream]->ResetLostFrames();
+}
+
+void DataReadyThreads::OpenRawArchives() {
+    for (auto& thread : threads_) {
+        if (thread->Running()) thread->OpenRawArchive();
+    }
+    archivesOpen_ = true;
+    flags_.archivingOn.store(false);
+}
+
+void DataReadyThreads::CloseRawArchives() {
+    for (auto& thread : threads_) thread->CloseRawArchive();
+    archivesOpen_ = false;
+    flags_.archivingOn.store(false);
+}
+
+const dlldrdyclass* DataReadyThreads::Thread(int stream) const {
+    return ValidStream(stream) && everStarted_[stream] ? threads_[stream].get() : nullptr;
+}
+
+bool DataReadyThreads::FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) {
+    if (cards_ == nullptr || !cards_->GetThreadStats(stream)) return false;
+    stats = cards_->Stream(stream)->live.threadStats;
+    return true;
+}
+
+void DataReadyThreads::PublishIrigTime(int stream) {
+    double seconds = 0.0;
+    if (cards_ == nullptr || !cards_->GetIrigNowTime(stream, seconds)) return;
+    cards::StatusArea* area = cards_->Area();
+    if (area == nullptr) return;
+    for (std::size_t offset : kIrigTimeOffsets) {
+        std::memcpy(area->Streams[stream].Head + offset, &seconds, sizeof seconds);
+    }
+}
+
+}  // namespace core::dataready

@@ -1,0 +1,61 @@
+#pragma once
+
+// The program's data-ready threads, one per started stream, behind the card
+// client's stream-thread hooks, and the raw archive of every stream.
+
+#include <array>
+#include <memory>
+
+#include "core/cards/StatusArea.h"
+#include "core/cards/StreamThreadHooks.h"
+#include "core/dataready/DataReadyThread.h"
+
+namespace core::cards {
+class progcardclass;
+}
+
+namespace core::dataready {
+
+class DataReadyThreads final : public cards::StreamThreadHooks, public DataReadyPort {
+  public:
+    DataReadyThreads();
+    ~DataReadyThreads() override;
+    // The card client whose streams the threads read; before any start.
+    void Bind(cards::progcardclass* cards) { cards_ = cards; }
+
+    void Start(int stream, cards::StreamBlock& block) override;
+    void RequestStop(int stream) override;
+    void Join(int stream) override;
+    void SetMinorFrameRate(int stream, double rate) override;
+    void ClearLostFrames(int stream) override;
+
+    // The archive files of every stream whose thread runs; archiving starts off.
+    void OpenRawArchives();
+    void CloseRawArchives();
+    void SetArchiving(bool on) { flags_.archivingOn.store(on); }
+    bool Archiving() const { return flags_.archivingOn.load(); }
+    bool ArchivesOpen() const { return archivesOpen_; }
+
+    // Set by either close path: blocks are no longer copied.
+    void Suspend() { flags_.suspended.store(true); }
+    void SetUnderServer(bool underServer) { flags_.underServer = underServer; }
+
+    // The stream's thread, running or ended; null before its first start.
+    const dlldrdyclass* Thread(int stream) const;
+
+    // The card client's side of every thread.
+    bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) override;
+    void PublishIrigTime(int stream) override;
+    // The server link signals blocks when it exists.
+    void SignalDataReady(int, double) override {}
+
+  private:
+
+    cards::progcardclass* cards_ = nullptr;
+    DataReadyFlags flags_;
+    bool archivesOpen_ = false;
+    std::array<std::unique_ptr<dlldrdyclass>, cards::kMaxStreams> threads_;
+    std::array<bool, cards::kMaxStreams> everStarted_{};
+};
+
+}  // namespace core::dataready

@@ -1,0 +1,67 @@
+#pragma once
+
+// Counts a stream's lost frames and missed blocks from the blocks its
+// data-ready thread sees. Only that thread calls Start and CountBlock; the
+// counts may be read and the lost frames cleared from any thread.
+
+#include <atomic>
+#include <cstdint>
+
+namespace core::dataready {
+
+// What the counter needs of a stream's decommutator setup.
+struct BlockShape {
+    std::int16_t firstFrame = 0;
+    std::int16_t lastFrame = 0;
+    std::uint32_t minorFramesPerMajor = 1;
+    std::int32_t frameWords = 0;  // data words + the five header words
+    std::int16_t framesPerInterrupt = 1;
+};
+
+// Status-word bit 14: set for a frame the card did not mark lost.
+inline constexpr std::uint16_t kValidFrameMask = 0x4000;
+inline constexpr std::uint16_t kFrameCounterMask = 0x3FF;
+inline constexpr int kStatusWordIndex = 4;
+
+class LostFrameCounter {
+  public:
+    // Forgets every earlier block: the first block after a start is the
+    // reference for counters, time and the driver's cumulative frame count.
+    void Start(const BlockShape& shape);
+    void SetFrameRate(double minorFramesPerSecond);
+
+    // One block (16-bit little-endian words, any alignment) of `frames` frames (at most the shape's frames per
+    // interrupt), the decoded time of its first frame in seconds of the year
+    // and the driver's running count of transferred frames.
+    void CountBlock(const void* block, int frames, double firstFrameTime,
+                    std::uint32_t framesTotal);
+
+    std::uint32_t LostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
+    std::uint32_t MissedBlocks() const { return missedBlocks_.load(std::memory_order_relaxed); }
+    std::uint32_t FramesTransferred() const {
+        return framesTransferred_.load(std::memory_order_relaxed);
+    }
+    std::uint32_t BlocksSeen() const { return blocksSeen_.load(std::memory_order_relaxed); }
+    // Safe while the thread counts: the thread only ever adds.
+    void ResetLostFrames() { lostFrames_.store(0, std::memory_order_relaxed); }
+
+  private:
+    std::uint32_t CountFrames(const std::uint8_t* block, int frames);
+    std::uint32_t FramesLateBy(double firstFrameTime) const;
+
+    BlockShape shape_;
+    std::atomic<double> framePeriod_{0.0};
+    std::int32_t expectedCounter_ = -1;  // -1: no frame seen since the start
+    double lastTime_ = -1.0;
+    bool haveTotal_ = false;
+    std::atomic<std::uint32_t> lostFrames_{0};
+    std::atomic<std::uint32_t> missedBlocks_{0};
+    std::atomic<std::uint32_t> framesTransferred_{0};
+    std::atomic<std::uint32_t> blocksSeen_{0};
+};
+
+// The later of two times of the year as seen after `earlier`: a time that
+// falls more than half a day before `earlier` has passed the year's end.
+double UnwrapYearEnd(double earlier, double later);
+
+}  // namespace core::dataready

@@ -1,0 +1,43 @@
+#include "core/dataready/RawArchive.h"
+
+#include "common/ProgramLog.h"
+#include "platform/Paths.h"
+
+namespace core::dataready {
+
+std::string RawArchivePath(int stream) {
+    return platform::ResolveExistingPath("\\USER\\SERVERFILES\\MISCUSER\\ORVANE_RAWDATA_STREAM_" +
+                                         std::to_string(stream + 1) + ".BIN");
+}
+
+bool RawArchive::Open(int stream) {
+    Close();
+    const std::string path = RawArchivePath(stream);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        common::LogError("FAILED OPENING FILE OpenRawArcFile " + path, 0, true);
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    file_ = file;
+    open_.store(true, std::memory_order_release);
+    return true;
+}
+
+void RawArchive::Close() {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_.store(false, std::memory_order_release);
+    if (file_ == nullptr) return;
+    std::fflush(file_);
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+void RawArchive::Write(const void* data, std::size_t bytes) {
+    // Closed is the common case: no lock for it.
+    if (!IsOpen()) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (file_ != nullptr) std::fwrite(data, 1, bytes, file_);
+}
+
+}  // namespace core::dataready

@@ -1,0 +1,78 @@
+#include "core/app/SavedPlaces.h"
+
+#include <gtest/gtest.h>
+
+#include "AppRoot.h"
+
+namespace {
+
+using namespace core::app;
+
+class SavedPlacesTest : public test::AppRootTest {};
+
+TEST_F(SavedPlacesTest, PositionsRoundTrip) {
+    SavedPlaces saved;
+    saved.left = -5;
+    saved.top = 77;
+    saved.streams[3].setupX = 640;
+    saved.streams[3].setupVisible = true;
+    saved.streams[7].analY = 9;
+    saved.streams[7].doCrc32 = true;
+    saved.streams[7].crcWordFillValue = 0xFFFFFFFFu;
+    ASSERT_TRUE(SavePositions(saved, true));
+    const std::string text = ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos");
+    EXPECT_NE(text.find("[ORVA Position Area OrvaNum_3]"), std::string::npos);
+    EXPECT_NE(text.find("Card 4_ScreenPosX=640"), std::string::npos);
+    EXPECT_NE(text.find("Card 4_WasVisible=YES"), std::string::npos);
+    EXPECT_NE(text.find("Card 8_CrcWordFillValue=4294967295"), std::string::npos);
+
+    SavedPlaces loaded;
+    LoadPositions(loaded, true);
+    EXPECT_EQ(loaded.left, -5);
+    EXPECT_EQ(loaded.top, 77);
+    EXPECT_EQ(loaded.streams[3].setupX, 640);
+    EXPECT_TRUE(loaded.streams[3].setupVisible);
+    EXPECT_EQ(loaded.streams[7].analY, 9);
+    EXPECT_TRUE(loaded.streams[7].doCrc32);
+    EXPECT_EQ(loaded.streams[7].crcWordFillValue, 0xFFFFFFFFu);
+}
+
+TEST_F(SavedPlacesTest, MissingOrBadKeysKeepDefaultsAndServerKeepsMainPlace) {
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos",
+          "[ORVANE Position Area Main]\r\nLeft=300\r\nTop=x\r\n"
+          "[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosY=abc\r\nCard 1_ScreenPosX=15\r\n");
+    SavedPlaces places;
+    LoadPositions(places, false);
+    EXPECT_EQ(places.left, 20);
+    LoadPositions(places, true);
+    EXPECT_EQ(places.left, 300);
+    EXPECT_EQ(places.top, 40);
+    EXPECT_EQ(places.streams[0].setupX, 15);
+    EXPECT_EQ(places.streams[0].setupY, 200);
+    EXPECT_EQ(places.streams[1].analX, 200);
+}
+
+TEST_F(SavedPlacesTest, LastSetupFiles) {
+    std::array<std::string, core::cards::kMaxStreams> names;
+    names[2] = "kept";
+    // No file and no command-line file: nothing is read.
+    EXPECT_FALSE(ReadLastSetupFiles(names, 4, ""));
+    EXPECT_EQ(names[2], "kept");
+
+    names = {};
+    names[0] = "/x/ALPHA.BOV";
+    names[3] = SetupFilePath("Gamma");
+    ASSERT_TRUE(WriteLastSetupFiles(names));
+    ASSERT_TRUE(WriteLastSetupFiles(names));  // the second keeps the first as ".BAK"
+    EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last.BAK").find("Stream_3=Gamma"),
+              std::string::npos);
+
+    std::array<std::string, core::cards::kMaxStreams> read;
+    read[1] = "untouched";
+    ASSERT_TRUE(ReadLastSetupFiles(read, 4, "/cmd/BETA.BOV"));
+    EXPECT_EQ(read[0], "/cmd/BETA.BOV");
+    EXPECT_EQ(read[1], "untouched");
+    EXPECT_EQ(read[3], SetupFilePath("Gamma"));
+}
+
+}  // namespace

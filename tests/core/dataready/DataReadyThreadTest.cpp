@@ -1,0 +1,244 @@
+#include "core/dataready/DataReadyThread.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "common/ProgramLog.h"
+#include "common/ScratchRoot.h"
+#include "core/cards/StreamBlock.h"
+#include "platform/Event.h"
+#include "platform/Paths.h"
+#include "platform/Speaker.h"
+#include "platform/UiHooks.h"
+#include "setup/TimeTag.h"
+
+namespace {
+
+using core::dataready::dlldrdyclass;
+using core::dataready::kDriverBufferBytes;
+
+// Hands the thread the driver count the test sets.
+struct FakePort : core::dataready::DataReadyPort {
+    bool FetchThreadStats(int, driver::ThreadStatsRecord& stats) override {
+        ++fetches;
+        stats.FramesTotal = framesTotal.load();
+        return true;
+    }
+    void PublishIrigTime(int) override { ++irigPublishes; }
+    void SignalDataReady(int, double) override { ++dataReadySignals; }
+    std::atomic<std::uint32_t> framesTotal{0};
+    std::atomic<int> fetches{0};
+    std::atomic<int> irigPublishes{0};
+    std::atomic<int> dataReadySignals{0};
+};
+
+class DataReadyThreadTest : public test::ScratchRoot {
+  protected:
+    static constexpr int kWordsPerFrame = 11;  // + 5 header words: 32 bytes a frame
+    static constexpr int kFramesPerInterrupt = 4;
+
+    void SetUp() override {
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        MakeFolder("USER/SERVERFILES/MISCUSER");
+        platform::SetBeepWaiting(false);
+        platform::ClearUnattendedBoxes();
+        common::OpenProgramLog(false, "2.48", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
+
+        block_.frameEvent = platform::CreateEventHandle(false, false);
+        driverBuffer_.assign(kDriverBufferBytes, 0);
+        copyArea_.assign(2 * kDriverBufferBytes, 0xEE);
+        block_.frameBuffer = driverBuffer_.data();
+        block_.frameCopy = copyArea_.data() + 1;  // odd, as in the packed status area
+        block_.bufferBytes = kDriverBufferBytes;
+        block_.decom.WordsPerFrame = kWordsPerFrame;
+        block_.decom.FramesPerInterrupt = kFramesPerInterrupt;
+        block_.decom.FirstFrame = 0;
+        block_.decom.LastFrame = 63;
+        block_.decom.NumSubframes = 64;
+        block_.decom.BlockLength = (kWordsPerFrame + 5) * kFramesPerInterrupt * 2;
+    }
+
+    void TearDown() override {
+        common::CloseProgramLog(false);
+        platform::CloseHandle(block_.frameEvent);
+        ScratchRoot::TearDown();
+    }
+
+    // Writes block n (counters 4n..4n+3, rising time tags) into the driver
+    // buffer, signals it and waits until the thread has counted it.
+    void Deliver(dlldrdyclass& thread, int n) {
+        const std::uint32_t seen = thread.Counter().BlocksSeen();
+        const int frameWords = kWordsPerFrame + 5;
+        for (int f = 0; f < kFramesPerInterrupt; ++f) {
+            std::uint16_t frame[kWordsPerFrame + 5] = {};
+            setup::PackTimeTag(frame, 1000.0 + 0.001 * (n * kFramesPerInterrupt + f));
+            frame[4] = static_cast<std::uint16_t>(0x4000 | ((n * kFramesPerInterrupt + f) % 64));
+            for (int w = 5; w < frameWords; ++w) frame[w] = static_cast<std::uint16_t>(n * 100 + w);
+            std::memcpy(driverBuffer_.data() + f * frameWords * 2, frame, sizeof frame);
+        }
+        port_.framesTotal += kFramesPerInterrupt;
+        platform::SetEvent(block_.frameEvent);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (thread.Counter().BlocksSeen() == seen) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "block " << n << " not seen";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::vector<char> ArchiveBytes(int stream) const {
+        std::ifstream file(core::dataready::RawArchivePath(stream), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    // The stream's thread on the test's buffer and event, running.
+    std::unique_ptr<dlldrdyclass> Started(int stream) {
+        auto thread = std::make_unique<dlldrdyclass>(port_, flags_);
+        thread->InitStream(stream, block_);
+        thread->Start();
+        return thread;
+    }
+
+    core::cards::StreamBlock block_;
+    std::vector<std::uint8_t> driverBuffer_;
+    std::vector<std::uint8_t> copyArea_;
+    FakePort port_;
+    core::dataready::DataReadyFlags flags_;
+};
+
+TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
+    dlldrdyclass thread(port_, flags_);
+    thread.InitStream(2, block_);
+    thread.SetFrameRate(1000.0);
+    ASSERT_TRUE(thread.OpenRawArchive());
+    thread.Start();
+
+    Deliver(thread, 0);  // archiving off: copied, not written
+    flags_.archivingOn = true;
+    for (int n = 1; n <= 5; ++n) Deliver(thread, n);
+    const std::uint32_t bytes = thread.BlockBytes();
+    EXPECT_EQ(std::memcmp(block_.frameCopy, driverBuffer_.data(), bytes), 0);
+    EXPECT_DOUBLE_EQ(thread.DecodedTime(), 1000.0 + 0.001 * 20);
+
+    thread.RequestStop();
+    thread.Join();
+    EXPECT_FALSE(thread.RawArchiveOpen());
+    EXPECT_EQ(thread.Counter().LostFrames(), 0u);
+    EXPECT_EQ(thread.Counter().MissedBlocks(), 0u);
+    EXPECT_EQ(thread.Counter().FramesTransferred(), 24u);
+
+    // Blocks 1-5, whole, each as delivered.
+    const std::vector<char> archive = ArchiveBytes(2);
+    ASSERT_EQ(archive.size(), 5u * bytes);
+    for (int n = 1; n <= 5; ++n) {
+        std::uint16_t status;
+        std::memcpy(&status, archive.data() + (n - 1) * bytes + 8, 2);
+        EXPECT_EQ(status & 0x3FF, n * kFramesPerInterrupt);
+    }
+    // Stand-alone: no server signal, however many time-outs.
+    EXPECT_EQ(port_.dataReadySignals.load(), 0);
+    EXPECT_EQ(port_.irigPublishes.load(), 0);
+}
+
+TEST_F(DataReadyThreadTest, NothingWrittenWhileArchivingIsOnButFilesAreClosed) {
+    flags_.archivingOn = true;
+    auto started = Started(0);
+    dlldrdyclass& thread = *started;
+    Deliver(thread, 0);
+    thread.Join();
+    EXPECT_FALSE(std::filesystem::exists(core::dataready::RawArchivePath(0)));
+}
+
+TEST_F(DataReadyThreadTest, CopyIsClampedToTheDriverBuffer) {
+    block_.decom.BlockLength = 3 * kDriverBufferBytes;
+    flags_.archivingOn = true;
+    dlldrdyclass thread(port_, flags_);
+    thread.InitStream(1, block_);
+    EXPECT_EQ(thread.BlockBytes(), kDriverBufferBytes);
+    // InitStream cleared one block of the copy area and nothing past it.
+    EXPECT_EQ(block_.frameCopy[kDriverBufferBytes - 1], 0);
+    EXPECT_EQ(block_.frameCopy[kDriverBufferBytes], 0xEE);
+    ASSERT_TRUE(thread.OpenRawArchive());
+    thread.Start();
+    Deliver(thread, 0);
+    thread.Join();
+    EXPECT_EQ(ArchiveBytes(1).size(), kDriverBufferBytes);
+    EXPECT_EQ(block_.frameCopy[kDriverBufferBytes], 0xEE);
+}
+
+TEST_F(DataReadyThreadTest, StopEndsTheWaitWithoutAnEvent) {
+    auto started = Started(0);
+    dlldrdyclass& thread = *started;
+    // Time-outs go by; the stop needs no frame event to end the wait.
+    while (port_.fetches.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread.RequestStop();
+    thread.Join();
+    SUCCEED();
+}
+
+TEST_F(DataReadyThreadTest, UnderServerTimeoutsPublishIrigTimeAndBlocksSignal) {
+    flags_.underServer = true;
+    auto started = Started(0);
+    dlldrdyclass& thread = *started;
+    Deliver(thread, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (port_.irigPublishes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    thread.Join();
+    EXPECT_GE(port_.irigPublishes.load(), 1);
+    EXPECT_EQ(port_.dataReadySignals.load(), 1);
+}
+
+TEST_F(DataReadyThreadTest, ArchiveOpenAndCloseWhileBlocksFlow) {
+    flags_.archivingOn = true;
+    auto started = Started(3);
+    dlldrdyclass& thread = *started;
+    std::atomic<bool> done{false};
+    std::thread toggler([&] {
+        while (!done) {
+            thread.OpenRawArchive();
+            thread.CloseRawArchive();
+        }
+    });
+    for (int n = 0; n < 200; ++n) Deliver(thread, n);
+    done = true;
+    toggler.join();
+    thread.Join();
+    // However the opens and closes fell, the file holds whole blocks.
+    EXPECT_EQ(ArchiveBytes(3).size() % thread.BlockBytes(), 0u);
+}
+
+TEST(LostFrameResetTest, ResetWhileCountingNeverUnderflows) {
+    core::dataready::LostFrameCounter counter;
+    counter.Start(core::dataready::BlockShape{0, 0, 1, 8, 2});
+    counter.SetFrameRate(1000.0);
+    // Each block has a frame marked lost and arrives a frame late, so its
+    // time gap replaces its per-frame count.
+    std::uint16_t words[16] = {};
+    words[4] = 0x0000;
+    words[12] = 0x4000;
+    std::atomic<bool> done{false};
+    std::thread resetter([&] {
+        while (!done) counter.ResetLostFrames();
+    });
+    double time = 10.0;
+    for (int i = 0; i < 200'000; ++i) {
+        counter.CountBlock(words, 2, time, 2u * i);
+        time += 0.003;
+        ASSERT_LT(counter.LostFrames(), 1'000'000u);
+    }
+    done = true;
+    resetter.join();
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "core/dataready/LostFrameCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using core::dataready::BlockShape;
+using core::dataready::LostFrameCounter;
+
+constexpr int kLost = -1;  // a frame whose status has bit 14 clear
+constexpr double kDay = 86'400.0;
+
+struct Block {
+    std::vector<int> counters;  // one per frame, or kLost
+    double time = -1.0;
+    std::uint32_t framesTotal = 0;
+};
+
+struct Case {
+    std::string name;
+    BlockShape shape;
+    double rate;  // minor frames per second; 0 leaves the timing check off
+    std::vector<Block> blocks;
+    std::uint32_t lostFrames;
+    std::uint32_t missedBlocks;
+};
+
+// Three data words after the five header words.
+constexpr std::int32_t kFrameWords = 8;
+
+std::vector<std::uint16_t> MakeBlock(const std::vector<int>& counters) {
+    std::vector<std::uint16_t> words(counters.size() * kFrameWords, 0xAAAA);
+    for (std::size_t i = 0; i < counters.size(); ++i) {
+        const int c = counters[i];
+        words[4 + i * kFrameWords] =
+            c == kLost ? 0x0123 : static_cast<std::uint16_t>(0x4000 | (c & 0x3FF));
+    }
+    return words;
+}
+
+BlockShape Shape(std::int16_t first, std::int16_t last, std::uint32_t minors, std::int16_t fpi) {
+    return BlockShape{first, last, minors, kFrameWords, fpi};
+}
+
+// Counters 0..63 in blocks of four frames at 1,000 frames a second, with a
+// driver count that rises by four per block.
+std::vector<Block> Blocks(std::vector<std::vector<int>> counters, double start = 100.0) {
+    std::vector<Block> blocks;
+    std::uint32_t total = 5000;
+    double time = start;
+    for (auto& frames : counters) {
+        blocks.push_back({frames, time, total});
+        total += 4;
+        time += 0.004;
+    }
+    return blocks;
+}
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"frame marked lost", Shape(0, 63, 64, 4), 0.0, Blocks({{0, 1, kLost, 3}}), 1, 0},
+        {"marked lost frame keeps its counter slot", Shape(0, 63, 64, 4), 0.0,
+         Blocks({{4, 5, kLost, 7}, {8, 9, 10, 11}}), 1, 0},
+        {"counter gap of one", Shape(0, 63, 64, 4), 0.0, Blocks({{8, 9, 10, 12}}), 1, 0},
+        {"counter gap across blocks counts each frame", Shape(0, 63, 64, 4), 0.0,
+         Blocks({{0, 1, 2, 3}, {7, 8, 9, 10}}), 3, 0},
+        {"counter wraps from last to first frame", Shape(0, 63, 64, 4), 0.0,
+         Blocks({{60, 61, 62, 63}, {0, 1, 2, 3}}), 0, 0},
+        {"counter wraps with first frame 1", Shape(1, 16, 16, 4), 0.0,
+         Blocks({{13, 14, 15, 16}, {1, 2, 3, 4}}), 0, 0},
+        {"gap over the wrap", Shape(0, 63, 64, 4), 0.0, Blocks({{60, 61, 62, 63}, {2, 3, 4, 5}}),
+         2, 0},
+        {"counter outside the frame range", Shape(0, 15, 16, 4), 0.0,
+         Blocks({{0, 1, 2, 3}, {4, 40, 6, 7}}), 1, 0},
+        {"one minor frame per major frame: counters not checked", Shape(0, 63, 1, 4), 0.0,
+         Blocks({{0, 9, 3, kLost}}), 1, 0},
+        {"first block after the start is the reference", Shape(0, 63, 64, 4), 1000.0,
+         Blocks({{37, 38, 39, 40}, {41, 42, 43, 44}}), 0, 0},
+        {"driver count from before the start is no missed block", Shape(0, 63, 64, 4), 0.0,
+         {{{0, 1, 2, 3}, 1.0, 123'456}, {{4, 5, 6, 7}, 1.004, 123'460}}, 0, 0},
+        {"missed block: one per gap whatever its size", Shape(0, 63, 64, 4), 0.0,
+         {{{0, 1, 2, 3}, -1, 4}, {{4, 5, 6, 7}, -1, 8}, {{8, 9, 10, 11}, -1, 40},
+          {{12, 13, 14, 15}, -1, 44}},
+         0, 1},
+        {"driver count wraps", Shape(0, 63, 64, 4), 0.0,
+         {{{0, 1, 2, 3}, -1, 0xFFFFFFFEu}, {{4, 5, 6, 7}, -1, 2}}, 0, 0},
+        {"time gap of four periods with one frame a block", Shape(0, 0, 1, 1), 1000.0,
+         {{{0}, 10.000, 1}, {{0}, 10.004, 2}}, 3, 0},
+        {"time gap replaces the counters' count", Shape(0, 63, 64, 4), 1000.0,
+         {{{0, 1, 2, 3}, 10.000, 4}, {{6, 7, 8, 9}, 10.006, 8}}, 2, 0},
+        {"no rate: no timing check", Shape(0, 0, 1, 1), 0.0,
+         {{{0}, 10.000, 1}, {{0}, 10.004, 2}}, 0, 0},
+        {"tags early or late by under half a frame are jitter", Shape(0, 0, 1, 1), 1000.0,
+         {{{0}, 10.0000, 1}, {{0}, 10.0014, 2}, {{0}, 10.0018, 3}, {{0}, 10.0032, 4}}, 0, 0},
+        {"a block early by more than half a frame loses nothing", Shape(0, 0, 1, 1), 1000.0,
+         {{{0}, 10.000, 1}, {{0}, 10.0003, 2}}, 0, 0},
+        {"year end", Shape(0, 0, 1, 1), 1000.0,
+         {{{0}, 365 * kDay + 86'399.9995, 1}, {{0}, kDay + 0.0005, 2}, {{0}, kDay + 0.0015, 3}},
+         0, 0},
+        {"leap year end", Shape(0, 0, 1, 1), 1000.0,
+         {{{0}, 366 * kDay + 86'399.9995, 1}, {{0}, kDay + 0.0025, 2}}, 2, 0},
+        {"midnight inside the year", Shape(0, 0, 1, 1), 1000.0,
+         {{{0}, 41 * kDay + 86'399.9995, 1}, {{0}, 42 * kDay + 0.0005, 2}}, 0, 0},
+    };
+    return cases;
+}
+
+TEST(LostFrameCounterTest, CountsBlockSequences) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        LostFrameCounter counter;
+        counter.Start(c.shape);
+        counter.SetFrameRate(c.rate);
+        for (const Block& block : c.blocks) {
+            const auto words = MakeBlock(block.counters);
+            counter.CountBlock(words.data(), static_cast<int>(block.counters.size()), block.time,
+                               block.framesTotal);
+        }
+        EXPECT_EQ(counter.LostFrames(), c.lostFrames);
+        EXPECT_EQ(counter.MissedBlocks(), c.missedBlocks);
+        EXPECT_EQ(counter.FramesTransferred(), c.blocks.back().framesTotal);
+    }
+}
+
+TEST(LostFrameCounterTest, RestartForgetsCountersTimesAndDriverCount) {
+    LostFrameCounter counter;
+    counter.Start(Shape(0, 63, 64, 4));
+    counter.SetFrameRate(1000.0);
+    for (const Block& block : Blocks({{0, 1, 2, 3}, {4, 5, 6, 7}})) {
+        const auto words = MakeBlock(block.counters);
+        counter.CountBlock(words.data(), 4, block.time, block.framesTotal);
+    }
+    // The stream is stopped and started again: the card resumes at another
+    // counter, a later time and a driver count that went on meanwhile.
+    counter.Start(Shape(0, 63, 64, 4));
+    for (const Block& block : Blocks({{50, 51, 52, 53}, {54, 55, 56, 57}}, 900.0)) {
+        const auto words = MakeBlock(block.counters);
+        counter.CountBlock(words.data(), 4, block.time, block.framesTotal + 777);
+    }
+    EXPECT_EQ(counter.LostFrames(), 0u);
+    EXPECT_EQ(counter.MissedBlocks(), 0u);
+}
+
+TEST(LostFrameCounterTest, FramesPastTheShapeAndShortFramesAreNotRead) {
+    LostFrameCounter counter;
+    counter.Start(Shape(0, 63, 64, 2));
+    // Only two of the four frames given belong to the block.
+    const auto words = MakeBlock({kLost, kLost, kLost, kLost});
+    counter.CountBlock(words.data(), 4, -1.0, 2);
+    EXPECT_EQ(counter.LostFrames(), 2u);
+
+    // A frame too short to hold its status word counts nothing.
+    counter.Start(BlockShape{0, 63, 64, 3, 2});
+    counter.CountBlock(words.data(), 2, -1.0, 2);
+    EXPECT_EQ(counter.LostFrames(), 0u);
+}
+
+TEST(LostFrameCounterTest, ResetClearsOnlyLostFrames) {
+    LostFrameCounter counter;
+    counter.Start(Shape(0, 63, 1, 4));
+    const auto words = MakeBlock({kLost, 0, kLost, 0});
+    counter.CountBlock(words.data(), 4, -1.0, 4);
+    counter.CountBlock(words.data(), 4, -1.0, 40);
+    ASSERT_EQ(counter.LostFrames(), 4u);
+    counter.ResetLostFrames();
+    EXPECT_EQ(counter.LostFrames(), 0u);
+    EXPECT_EQ(counter.MissedBlocks(), 1u);
+    EXPECT_EQ(counter.FramesTransferred(), 40u);
+    counter.CountBlock(words.data(), 4, -1.0, 44);
+    EXPECT_EQ(counter.LostFrames(), 2u);
+    EXPECT_EQ(counter.MissedBlocks(), 1u);
+}
+
+}  // namespace
