@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include "PopupFixture.h"
@@ -85,6 +87,23 @@ TEST_F(PopupFormTest, TypingMovesToTheFirstNameWithThatStart) {
         EXPECT_EQ(form.Grid(0)->currentRow(), c.row) << c.typed;
     }
     EXPECT_TRUE(BoxTexts().empty()) << "the prefix search reports nothing";
+}
+
+TEST_F(PopupFormTest, TypedLettersAreUpperCaseAndEnterFinds) {
+    LoadStream(0, {"ZETA", "ALPHA"});
+    TOrvanePopupPdbaseForm& form = Open(1);
+    const auto press = [&](int key, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(form.EditFind, &down);
+    };
+    for (const char* letter : {"a", "l", "P"}) press(Qt::Key_A, letter);
+    EXPECT_EQ(form.EditFind->text(), "ALP");
+    EXPECT_EQ(form.Grid(0)->currentRow(), 1);
+    press(Qt::Key_Return, "\r");
+    EXPECT_EQ(form.EditFind->text(), "ALP               ");
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::string>{"The parameter ALP                Not found..check spelling"}));
 }
 
 // Find searches the program's database of the current tab.
