@@ -121,14 +121,11 @@ TOrvanePopupPdbaseForm::TOrvanePopupPdbaseForm(QWidget* owner, setup::pdbaseclas
     formLayout->addWidget(Panel1);
     formLayout->addWidget(PageControl, 1);
 
-    if (count >= 1) {
-        databaseCount_ = std::min(count, kPopupTabCount);
+    databaseCount_ = std::clamp(count, 1, kPopupTabCount);
+    if (databases != nullptr) {
         for (int i = 0; i < databaseCount_; ++i) databases_[i] = databases[i];
-    } else {
-        databaseCount_ = 1;
-        databases_[0] = databases[0];
-        LoadDatabase();
     }
+    if (count < 1) LoadDatabase();
 
     EditFind->clear();
     for (int tab = 0; tab < kPopupTabCount; ++tab) {

@@ -169,6 +169,18 @@ TEST_F(PopupFormTest, ADragWithNoRowSelectedCarriesNothing) {
     EXPECT_EQ(MakeParamDragMimeData(*__gListDragDrop), nullptr);
 }
 
+TEST_F(PopupFormTest, WithoutDatabasesTheTabsStayEmpty) {
+    TOrvanePopupPdbaseForm form(nullptr, nullptr, 3, 0);
+    EXPECT_TRUE(form.PageControl->isTabVisible(2));
+    EXPECT_FALSE(form.PageControl->isTabVisible(3));
+    EXPECT_EQ(form.Grid(0)->rowCount(), 0);
+    form.GridClick();
+    form.GridStartDrag();
+    EXPECT_FALSE(__gListDragDrop->Dragging());
+    form.SpeedButtonOpenClick();
+    EXPECT_EQ(form.windowTitle(), "Parameter Database");
+}
+
 TEST_F(PopupFormTest, WithNoCountTheFirstDatabaseIsLoadedFromTheChosenFile) {
     const std::string file = WriteNames("CHOSEN.PDB", {"ONE", "TWO"});
     std::vector<common::FileDialogRequest> asked;
