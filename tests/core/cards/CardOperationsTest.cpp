@@ -230,9 +230,11 @@ TEST_F(CardOperationsTest, AnIrigTimeThatStandsStillReadsAsStalled) {
         cards.PollCardStatus();
         Fake<fake::SetIrig>("FakeSetIrig")(c.status, c.timeMoves ? 1000.5 : 1000.0);
         cards.PollCardStatus();
-        EXPECT_EQ(cards.Area()->Streams[0].StatusValues[9], c.published) << c.what;
-        EXPECT_EQ(cards.Area()->Streams[0].StatusValues[6], c.timeMoves ? 1000.5 : 1000.0)
-            << c.what;
+        // The area is packed: copy the values out before comparing them.
+        double values[12];
+        std::memcpy(values, cards.Area()->Streams[0].StatusValues, sizeof(values));
+        EXPECT_EQ(values[9], c.published) << c.what;
+        EXPECT_EQ(values[6], c.timeMoves ? 1000.5 : 1000.0) << c.what;
     }
 }
 
