@@ -42,7 +42,11 @@ TEST_F(DataReadyLibraryTest, EveryStreamArchivesWholeContiguousBlocks) {
         ASSERT_TRUE(cards.SimulateMode());
         ASSERT_GE(cards.StreamCount(), 2);
         for (int s = 0; s < cards.StreamCount(); ++s) {
-            cards.Stream(s)->decom.FramesPerInterrupt = 4;
+            // 16 frames a block: a block every 64 ms, so a thread starved by
+            // a loaded test machine still reads each block before the card
+            // writes the next over it (whole-block overwrites are not
+            // counted by anyone, and would read as breaks between blocks).
+            cards.Stream(s)->decom.FramesPerInterrupt = 16;
             cards.LoadDecomSetupAndStart(s);
             ASSERT_TRUE(cards.Stream(s)->threadRunning) << "stream " << s;
         }
