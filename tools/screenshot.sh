@@ -3,8 +3,8 @@
 # program, starts it on a scratch copy of the demo root under a virtual X
 # display (Xvfb) with a small window manager (twm, for the title bar), lets
 # its streams run, captures the window with its frame, then closes the
-# program with SIGTERM. Installs Xvfb, twm, the X window tools and
-# ImageMagick when they are missing.
+# program with SIGTERM. Installs Xvfb, twm with its fonts, the X window
+# tools and ImageMagick when they are missing.
 #   tools/screenshot.sh [OUTPUT]      default: docs/main-window.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +15,11 @@ as_root() {
 }
 
 if ! command -v xvfb-run >/dev/null || ! command -v import >/dev/null ||
-    ! command -v twm >/dev/null || ! command -v xwininfo >/dev/null; then
+    ! command -v twm >/dev/null || ! command -v xwininfo >/dev/null ||
+    ! dpkg-query -W -f='${Status}' xfonts-base 2>/dev/null | grep -q "install ok installed"; then
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        xvfb xauth imagemagick twm x11-utils
+        xvfb xauth imagemagick twm x11-utils xfonts-base
 fi
 
 cmake -S . -B build -G Ninja >/dev/null
