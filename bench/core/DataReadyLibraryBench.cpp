@@ -1,7 +1,7 @@
 // The data path through the real driver library in simulation: 8 simulated
 // streams at the simulator's highest bit rate with the most frames per
-// interrupt that fit the 128 KB buffer, each block copied, counted and
-// archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60).
+// interrupt that fit the 128 KB buffer, each block copied, counted and (arg
+// 1) archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60).
 // Reports blocks delivered against blocks the driver produced, and the
 // data-ready threads' CPU time per second of data.
 
@@ -51,7 +51,7 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
         dlldrdyclass& thread = *threads_[stream];
         thread.Join();
         thread.InitStream(stream, block);
-        thread.OpenRawArchive();
+        if (flags_.archivingOn.load()) thread.OpenRawArchive();
         thread.Start();
     }
     void RequestStop(int stream) override { threads_[stream]->RequestStop(); }
@@ -87,8 +87,10 @@ int BenchSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
+// Arg: archive on (1) or off (0).
 void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
     namespace fs = std::filesystem;
+    const bool archive = state.range(0) != 0;
     char pattern[] = "/tmp/orvane-bench-datapath-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         state.SkipWithError("no scratch folder");
@@ -113,7 +115,7 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             state.SkipWithError("the driver library gave fewer streams");
             break;
         }
-        threads.SetArchiving(true);
+        threads.SetArchiving(archive);
         std::array<std::uint32_t, kStreams> framesBefore{};
         for (int s = 0; s < kStreams; ++s) {
             core::cards::StreamBlock& block = *cards.Stream(s);
@@ -163,6 +165,8 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_EightSimulatedStreamsThroughTheDriverLibrary)
+    ->Arg(1)
+    ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
