@@ -20,6 +20,8 @@
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "common/options/ServerOptions.h"
+#include "common/pcinfo/PcInfoReport.h"
+#include "common/qt/KelvoAboutBoxUnit.h"
 #include "core/WindowMessageEvent.h"
 #include "core/app/Caption.h"
 #include "core/app/ControllerCommand.h"
@@ -28,6 +30,8 @@
 #include "core/cards/CardClient.h"
 #include "platform/Paths.h"
 #include "platform/UiHooks.h"
+#include "screens/setup/pdbase/ListDragDrop.h"
+#include "setup/pdbase/ParamDatabase.h"
 
 namespace {
 
@@ -121,7 +125,13 @@ void TOrvaneMainForm::BuildForm() {
     });
     MenuView = menuBar()->addMenu("View");
     MenuBertD1 = menuBar()->addMenu("BERT");
-    MenuAbout = menuBar()->addMenu("About");
+    MenuAbout = menuBar()->addAction("About");
+    connect(MenuAbout, &QAction::triggered, this, [this] {
+        if (suspended_) return;
+        TKelvoAboutBoxForm about(this);
+        about.SetAboutInfo("Orvane Hardware Application", kProgramVersion, "",
+                           "\\SYSTEM\\ERLOGS\\", kProgramName);
+    });
     MenuDebug = menuBar()->addMenu("Debug");
     MenuKillProgram = MenuDebug->addAction("Kill Program");
     connect(MenuKillProgram, &QAction::triggered, this, [this] {
@@ -178,6 +188,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     // 8: the server link fills in the under-server start; stand-alone here.
     underServer_ = false;
     dataReady_.SetUnderServer(underServer_);
+    if (!underServer_) common::LogPcInfo();
     // 9
     ApplyStartupOptions(commandLine);
     // 10
@@ -190,8 +201,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     common::WriteLogText("---- Creating Shared Memory", 0);
     // 13
     common::WriteLogText("---- Creating Card Class", 0);
-    core::cards::CardClientOptions cardOptions;
-    cards_ = std::make_unique<core::cards::progcardclass>(cardOptions, &dataReady_);
+    cards_ = std::make_unique<core::cards::progcardclass>(CardOptions(), &dataReady_);
     dataReady_.Bind(cards_.get());
     common::WriteLogText("---- Card Class Created", 0);
     // 14-15
@@ -202,7 +212,12 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     bertCheckGuard_ = false;
     places_ = SavedPlaces{};
     common::WriteLogText("---- Checkpoint 1", 0);
-    // 17-19
+    // 18
+    setup::CreatePDbaseAry();
+    common::WriteLogText("__gPDbaseAry created", 0);
+    screens::CreateListDragDrop(this);
+    common::WriteLogText("__gListDragDrop created", 0);
+    // 19
     LoadLastSetupFiles();
     // 20
     if (!underServer_) move(places_.left, places_.top < 0 ? 10 : places_.top);
@@ -227,10 +242,10 @@ void TOrvaneMainForm::ApplyStartupOptions(const std::string& commandLine) {
         common::WriteLogText(StartupOptionsText(startup_), 0);
     }
     if (!startup_.mainMenuControl) {
-        for (QMenu* menu :
-             {MenuSystem, MenuSetup, MenuIntControl, MenuArchive, MenuView, MenuBertD1, MenuAbout}) {
+        for (QMenu* menu : {MenuSystem, MenuSetup, MenuIntControl, MenuArchive, MenuView, MenuBertD1}) {
             menu->setEnabled(false);
         }
+        MenuAbout->setEnabled(false);
     }
     // The driver library reads the marker when it is loaded, later in the
     // start-up, so the change holds for this run.
@@ -244,8 +259,25 @@ void TOrvaneMainForm::ApplyStartupOptions(const std::string& commandLine) {
     }
 }
 
-bool TOrvaneMainForm::LoadStreamSetupFile(int, const std::string&) {
-    // The stream setup files' loader plugs in here.
+core::cards::CardClientOptions TOrvaneMainForm::CardOptions() const {
+    core::cards::CardClientOptions cardOptions;
+    cardOptions.bitsyncQuickReact = options_->OptionsRecord.PellQuickReactMode ? 1 : 0;
+    // Stand-alone: no "SIMSTART" (the server sends it) and the status area
+    // in the card client's own memory.
+    cardOptions.simStart = false;
+    cardOptions.serverStatusArea = nullptr;
+    return cardOptions;
+}
+
+bool TOrvaneMainForm::LoadStreamSetupFile(int stream, const std::string& path) {
+    const std::string name = "Stream " + std::to_string(stream + 1) + " Setup File " + path;
+    if (cards_->LoadStreamSetupFile(stream, path)) {
+        common::WriteLogText(name + " loaded", 0);
+        return true;
+    }
+    // The file's own failure line says why; the stream runs on its setup.
+    common::LogWarning(name + " could not be loaded, the stream keeps its setup", stream + 1,
+                       false);
     return false;
 }
 
@@ -447,6 +479,10 @@ void TOrvaneMainForm::CloseProgram() {
     dataReady_.Suspend();
     appState_ = kAppClosing;
     CloseRawArchives();
+    setup::FreePDbaseAry();
+    common::WriteLogText("__gPDbaseAry()", 0);
+    screens::FreeListDragDrop();
+    common::WriteLogText("__gListDragDrop()", 0);
     SaveLastSetupFiles();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();

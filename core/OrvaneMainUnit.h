@@ -13,6 +13,7 @@
 
 #include "core/app/SavedPlaces.h"
 #include "core/app/StartupOptions.h"
+#include "core/cards/CardClientOptions.h"
 #include "core/dataready/DataReadyThreads.h"
 #include "platform/Handles.h"
 
@@ -65,6 +66,8 @@ class TOrvaneMainForm : public QMainWindow {
     void SetupProgram(const std::string& commandLine);
     void ApplyStartupOptions(const std::string& commandLine);
     void FillInputSourceNames();
+    // What the card client reads of the options object and the start-up.
+    core::cards::CardClientOptions CardOptions() const;
     void DeferredStartup();
     void OnControllerClose(std::uintptr_t wParam);
     void OnControllerCommand(std::uintptr_t wParam);
@@ -98,7 +101,7 @@ class TOrvaneMainForm : public QMainWindow {
     QMenu* MenuArchive = nullptr;
     QMenu* MenuView = nullptr;
     QMenu* MenuBertD1 = nullptr;
-    QMenu* MenuAbout = nullptr;
+    QAction* MenuAbout = nullptr;  // a menu-bar item of its own: the about box
     QMenu* MenuDebug = nullptr;
     QAction* MenuOpenRawArchive = nullptr;
     QAction* MenuCloseRawArchive = nullptr;

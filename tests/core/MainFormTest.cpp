@@ -1,6 +1,7 @@
 // The main window on the offscreen platform over the real driver library in
-// simulation: the deferred start runs the streams, a controller command
-// always leaves the busy state, and both close paths stop every thread.
+// simulation: the start-up loads the last setup files and hands the options
+// on, the deferred start runs the streams, a controller command always
+// leaves the busy state, and both close paths stop every thread.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,6 +18,9 @@
 #include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
 #include "platform/Paths.h"
+#include "screens/setup/pdbase/ListDragDrop.h"
+#include "setup/files/SetupRecordFile.h"
+#include "setup/pdbase/ParamDatabase.h"
 
 namespace {
 
@@ -65,7 +69,74 @@ class MainFormTest : public test::ScratchRoot {
     }
 
     bool Exists(const char* relative) const { return std::filesystem::exists(Path(relative)); }
+
+    // A setup file of default records but 3 frames per interrupt, cut to
+    // `bytes` when not zero, named as stream 0's last setup file.
+    void WriteLastSetupFile(const std::string& baseName, std::size_t bytes) {
+        MakeFolder("USER/SERVERFILES/DDBASE");
+        const std::string file = Path("USER/SERVERFILES/DDBASE/" + baseName + ".BOV");
+        auto setup = std::make_unique<setup::StreamSetup>();
+        setup::SetStreamSetupDefaults(*setup);
+        setup->decom.FramesPerInterrupt = 3;
+        ASSERT_TRUE(setup::WriteSetupFile(file, setup::SetupFileVersions{}, *setup));
+        if (bytes != 0) std::filesystem::resize_file(file, bytes);
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last",
+                  "[FileNameArea]\r\nStream_0=" + baseName + "\r\n");
+    }
+
+    std::string Log() const { return ReadFile("SYSTEM/ERLOGS/Orvane.Log"); }
 };
+
+TEST_F(MainFormTest, StartUpLoadsTheLastSetupFileOrKeepsTheStreamsSetup) {
+    struct Case {
+        const char* baseName;
+        std::size_t bytes;  // 0: whole
+        int framesPerInterrupt;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"DEMOSET", 0, 3, "Stream 1 Setup File " },
+        {"CUTSET", 1000, 1, "could not be loaded, the stream keeps its setup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baseName);
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        WriteLastSetupFile(c.baseName, c.bytes);
+        {
+            TOrvaneMainForm form("");
+            ASSERT_NE(form.Cards()->Stream(0), nullptr);
+            EXPECT_EQ(form.Cards()->Stream(0)->decom.FramesPerInterrupt, c.framesPerInterrupt);
+            form.CloseProgram();
+        }
+        const std::string log = Log();
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        const bool loaded = c.bytes == 0;
+        EXPECT_EQ(log.find(std::string(c.baseName) + ".BOV loaded") != std::string::npos, loaded);
+        // The name stays the stream's last setup file either way.
+        EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last")
+                      .find(std::string("Stream_0=") + c.baseName),
+                  std::string::npos);
+    }
+}
+
+TEST_F(MainFormTest, StartUpHandsOnTheOptionsReportsThePcAndOwnsTheDatabases) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nPellQuickReactMode=YES\r\n");
+    {
+        TOrvaneMainForm form("");
+        EXPECT_EQ(form.Cards()->Options().bitsyncQuickReact, 1);
+        EXPECT_NE(setup::__gPDbaseAry[7], nullptr);
+        EXPECT_NE(screens::__gListDragDrop, nullptr);
+        form.CloseProgram();
+        EXPECT_EQ(setup::__gPDbaseAry[0], nullptr);
+        EXPECT_EQ(screens::__gListDragDrop, nullptr);
+    }
+    const std::string log = Log();
+    for (const char* line : {".......  O/S INFO .......", "__gPDbaseAry created",
+                             "__gListDragDrop created", "__gPDbaseAry()", "__gListDragDrop()"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+}
 
 TEST_F(MainFormTest, UnknownControllerCommandLeavesTheProgramRunning) {
     TOrvaneMainForm form("");

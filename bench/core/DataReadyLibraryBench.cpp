@@ -1,0 +1,174 @@
+// The data path through the real driver library in simulation: 8 simulated
+// streams at the simulator's highest bit rate with the most frames per
+// interrupt that fit the 128 KB buffer, each block copied, counted and (arg
+// 1) archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60).
+// Reports blocks delivered against blocks the driver produced, and the
+// data-ready threads' CPU time per second of data.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/ProgramLog.h"
+#include "core/cards/CardClient.h"
+#include "core/cards/SimulatorAdapter.h"
+#include "core/dataready/DataReadyThread.h"
+#include "platform/Paths.h"
+
+namespace {
+
+using core::dataready::dlldrdyclass;
+constexpr int kStreams = 8;
+constexpr std::uint32_t kHighestSimBitRate = 33'000'000;
+
+std::int64_t ThreadCpuNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The program's data-ready threads, with each thread's CPU time taken on the
+// thread itself at every fetch of the driver's statistics (once a block and
+// once a 10 ms wait).
+class TimedThreads final : public core::cards::StreamThreadHooks,
+                           public core::dataready::DataReadyPort {
+  public:
+    TimedThreads() {
+        for (auto& thread : threads_) thread = std::make_unique<dlldrdyclass>(*this, flags_);
+    }
+    void Bind(core::cards::progcardclass* cards) { cards_ = cards; }
+
+    void Start(int stream, core::cards::StreamBlock& block) override {
+        dlldrdyclass& thread = *threads_[stream];
+        thread.Join();
+        thread.InitStream(stream, block);
+        if (flags_.archivingOn.load()) thread.OpenRawArchive();
+        thread.Start();
+    }
+    void RequestStop(int stream) override { threads_[stream]->RequestStop(); }
+    void Join(int stream) override { threads_[stream]->Join(); }
+    void SetMinorFrameRate(int stream, double rate) override { threads_[stream]->SetFrameRate(rate); }
+    void ClearLostFrames(int stream) override { threads_[stream]->ResetLostFrames(); }
+
+    bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) override {
+        cpuNanoseconds_[stream].store(ThreadCpuNanoseconds(), std::memory_order_relaxed);
+        if (cards_ == nullptr || !cards_->GetThreadStats(stream)) return false;
+        stats = cards_->Stream(stream)->live.threadStats;
+        return true;
+    }
+    void PublishIrigTime(int) override {}
+    void SignalDataReady(int, double) override {}
+
+    void SetArchiving(bool on) { flags_.archivingOn.store(on); }
+    const dlldrdyclass& Thread(int stream) const { return *threads_[stream]; }
+    std::int64_t CpuNanoseconds(int stream) const {
+        return cpuNanoseconds_[stream].load(std::memory_order_relaxed);
+    }
+
+  private:
+    core::cards::progcardclass* cards_ = nullptr;
+    core::dataready::DataReadyFlags flags_;
+    std::array<std::atomic<std::int64_t>, kStreams> cpuNanoseconds_{};
+    std::array<std::unique_ptr<dlldrdyclass>, kStreams> threads_;
+};
+
+int BenchSeconds() {
+    const char* text = ::getenv("ORVANE_BENCH_SECONDS");
+    const int seconds = text != nullptr ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 60;
+}
+
+// Arg: archive on (1) or off (0).
+void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const bool archive = state.range(0) != 0;
+    char pattern[] = "/tmp/orvane-bench-datapath-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string savedRoot = platform::RootFolder();
+    platform::SetRootFolder(pattern);
+    const fs::path root = pattern;
+    fs::create_directories(root / "SYSTEM/ERLOGS");
+    fs::create_directories(root / "SYSTEM/HARDWARECONFIGURATION");
+    fs::create_directories(root / "USER/SERVERFILES/MISCUSER");
+    std::ofstream(root / "SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM")
+        << "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=" << kStreams << "\r\n";
+    common::OpenProgramLog(false, "2.48", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
+    for (auto _ : state) {
+        TimedThreads threads;
+        core::cards::CardClientOptions options;
+        options.simStart = true;  // the simulator at its own rate
+        core::cards::progcardclass cards(options, &threads);
+        threads.Bind(&cards);
+        if (cards.StreamCount() != kStreams) {
+            state.SkipWithError("the driver library gave fewer streams");
+            break;
+        }
+        threads.SetArchiving(archive);
+        std::array<std::uint32_t, kStreams> framesBefore{};
+        for (int s = 0; s < kStreams; ++s) {
+            core::cards::StreamBlock& block = *cards.Stream(s);
+            block.simulator->Setup().SimBitRate = kHighestSimBitRate;
+            block.decom.BitRate = static_cast<std::int32_t>(kHighestSimBitRate);
+            const std::uint32_t frameBytes = (block.decom.WordsPerFrame + 5) * 2u;
+            block.decom.FramesPerInterrupt =
+                static_cast<std::int16_t>(core::dataready::kDriverBufferBytes / frameBytes);
+            cards.LoadDecomSetupAndStart(s);
+            cards.GetThreadStats(s);
+            framesBefore[s] = block.live.threadStats.FramesTotal;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const auto end = started + std::chrono::seconds(BenchSeconds());
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            cards.PollCardStatus();  // as the update thread does
+        }
+        std::array<std::uint32_t, kStreams> framesProduced{};
+        for (int s = 0; s < kStreams; ++s) {
+            cards.GetThreadStats(s);
+            framesProduced[s] = cards.Stream(s)->live.threadStats.FramesTotal - framesBefore[s];
+            cards.DisableStreamInterrupts(s);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        double blocksSeen = 0, blocksProduced = 0, missed = 0, cpu = 0, bytes = 0;
+        for (int s = 0; s < kStreams; ++s) {
+            const auto& decom = cards.Stream(s)->decom;
+            const dlldrdyclass& thread = threads.Thread(s);
+            blocksSeen += thread.Counter().BlocksSeen();
+            blocksProduced += framesProduced[s] / std::max<int>(decom.FramesPerInterrupt, 1);
+            missed += thread.Counter().MissedBlocks();
+            cpu += threads.CpuNanoseconds(s) * 1e-9;
+            bytes += double(thread.Counter().BlocksSeen()) * thread.BlockBytes();
+        }
+        state.counters["blocks_seen"] = blocksSeen;
+        state.counters["blocks_produced"] = blocksProduced;
+        state.counters["missed"] = missed;
+        state.counters["frames_per_block"] = cards.Stream(0)->decom.FramesPerInterrupt;
+        state.counters["MB_per_s"] = bytes / seconds / 1e6;
+        // CPU seconds of all 8 threads per second of data, as % of one core.
+        state.counters["cpu_pct_of_core"] = 100.0 * cpu / seconds;
+    }
+    common::CloseProgramLog(false);
+    platform::SetRootFolder(savedRoot);
+    fs::remove_all(root);
+}
+BENCHMARK(BM_EightSimulatedStreamsThroughTheDriverLibrary)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
