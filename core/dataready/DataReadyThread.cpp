@@ -101,19 +101,21 @@ void dlldrdyclass::Execute(platform::Thread& self) {
         }
         timeouts = 0;
         port_.FetchThreadStats(stream_, stats);
+        bool newBlock = true;
         try {
-            RawBufToFramedBuf(stats);
+            newBlock = RawBufToFramedBuf(stats);
         } catch (const std::exception&) {
             common::LogError("dlldrdythreadunit.RawBufToFramedBuf  failed", 0, false);
         }
-        if (flags_.underServer) port_.SignalDataReady(stream_, DecodedTime());
+        if (newBlock && flags_.underServer) port_.SignalDataReady(stream_, DecodedTime());
     }
     archive_.Close();
 }
 
-void dlldrdyclass::RawBufToFramedBuf(const driver::ThreadStatsRecord& stats) {
-    if (flags_.suspended.load(std::memory_order_relaxed)) return;
-    if (driverBuffer_ == nullptr || copyArea_ == nullptr) return;
+bool dlldrdyclass::RawBufToFramedBuf(const driver::ThreadStatsRecord& stats) {
+    if (flags_.suspended.load(std::memory_order_relaxed)) return true;
+    if (driverBuffer_ == nullptr || copyArea_ == nullptr) return true;
+    if (counter_.AlreadyRead(stats.FramesTotal)) return false;
     CopyFromDriverBuffer(copyArea_, driverBuffer_, blockBytes_);
 
     double time = -1.0;
@@ -128,6 +130,7 @@ void dlldrdyclass::RawBufToFramedBuf(const driver::ThreadStatsRecord& stats) {
     if (flags_.archivingOn.load(std::memory_order_relaxed)) archive_.Write(copyArea_, blockBytes_);
 
     counter_.CountBlock(copyArea_, framesInBlock_, time, stats.FramesTotal);
+    return true;
 }
 
 }  // namespace core::dataready

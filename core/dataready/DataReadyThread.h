@@ -83,7 +83,9 @@ class dlldrdyclass {
 
   private:
     void Execute(platform::Thread& self);
-    void RawBufToFramedBuf(const driver::ThreadStatsRecord& stats);
+    // False when the block in the driver's buffer was read already: it is
+    // neither copied, archived, counted nor announced again.
+    bool RawBufToFramedBuf(const driver::ThreadStatsRecord& stats);
 
     DataReadyPort& port_;
     const DataReadyFlags& flags_;

@@ -98,8 +98,9 @@ void LostFrameCounter::CountBlock(const void* block, int frames, double firstFra
     if (frames < 0 || shape_.frameWords < kStatusWordIndex + 1) frames = 0;
 
     // The driver's count is cumulative over the channel's life, so the
-    // first block after a start is the reference, never a gap.
-    if (haveTotal_) {
+    // first block after a start is the reference, never a gap; a driver that
+    // keeps no count (0) tells of no gap either.
+    if (haveTotal_ && framesTotal != 0) {
         const std::uint32_t expected =
             framesTransferred_.load(std::memory_order_relaxed) +
             static_cast<std::uint32_t>(shape_.framesPerInterrupt);

@@ -36,6 +36,16 @@ class LostFrameCounter {
     void CountBlock(const void* block, int frames, double firstFrameTime,
                     std::uint32_t framesTotal);
 
+    // Whether the driver's running count says the block in its buffer was
+    // read already: a wake-up can come for a block that landed between the
+    // previous wake-up and that block's read, and reading it again would
+    // archive it twice. A count of 0 is a driver that keeps none (simulated
+    // streams), never a block already read.
+    bool AlreadyRead(std::uint32_t framesTotal) const {
+        return haveTotal_ && framesTotal != 0 &&
+               framesTotal == framesTransferred_.load(std::memory_order_relaxed);
+    }
+
     std::uint32_t LostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
     std::uint32_t MissedBlocks() const { return missedBlocks_.load(std::memory_order_relaxed); }
     std::uint32_t FramesTransferred() const {

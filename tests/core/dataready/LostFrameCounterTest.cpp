@@ -86,6 +86,8 @@ const std::vector<Case>& Cases() {
          {{{0, 1, 2, 3}, -1, 4}, {{4, 5, 6, 7}, -1, 8}, {{8, 9, 10, 11}, -1, 40},
           {{12, 13, 14, 15}, -1, 44}},
          0, 1},
+        {"a driver that keeps no count misses no block", Shape(0, 63, 64, 4), 0.0,
+         {{{0, 1, 2, 3}, -1, 0}, {{4, 5, 6, 7}, -1, 0}, {{8, 9, 10, 11}, -1, 0}}, 0, 0},
         {"driver count wraps", Shape(0, 63, 64, 4), 0.0,
          {{{0, 1, 2, 3}, -1, 0xFFFFFFFEu}, {{4, 5, 6, 7}, -1, 2}}, 0, 0},
         {"time gap of four periods with one frame a block", Shape(0, 0, 1, 1), 1000.0,
@@ -124,6 +126,21 @@ TEST(LostFrameCounterTest, CountsBlockSequences) {
         EXPECT_EQ(counter.MissedBlocks(), c.missedBlocks);
         EXPECT_EQ(counter.FramesTransferred(), c.blocks.back().framesTotal);
     }
+}
+
+// A wake-up for a block that was read with the one before it: the driver's
+// count has not moved, so the block is not read (archived, counted) again.
+TEST(LostFrameCounterTest, ABlockIsReadOnceByTheDriversCount) {
+    LostFrameCounter counter;
+    counter.Start(Shape(0, 63, 64, 4));
+    EXPECT_FALSE(counter.AlreadyRead(44)) << "nothing read since the start";
+    const auto words = MakeBlock({0, 1, 2, 3});
+    counter.CountBlock(words.data(), 4, -1, 44);
+    EXPECT_TRUE(counter.AlreadyRead(44));
+    EXPECT_FALSE(counter.AlreadyRead(48));
+    EXPECT_FALSE(counter.AlreadyRead(0)) << "a driver that keeps no count";
+    counter.Start(Shape(0, 63, 64, 4));
+    EXPECT_FALSE(counter.AlreadyRead(44)) << "a start forgets the count";
 }
 
 TEST(LostFrameCounterTest, RestartForgetsCountersTimesAndDriverCount) {
