@@ -64,9 +64,10 @@ void dlldrdyclass::InitStream(int stream, const cards::StreamBlock& block) {
 void dlldrdyclass::Start() {
     if (thread_) return;
     thread_ = platform::Thread::Create([this](platform::Thread& self) { Execute(self); }, true);
-    // Raising the priority needs privilege; without it the thread runs at
-    // the normal one.
-    thread_->SetPriority(platform::ThreadPriority::Highest);
+    // A block waits in the driver's buffer only until the next one: the
+    // thread takes the highest priority the process may (real-time where
+    // permitted, else the strongest nice value; a refusal is logged once).
+    thread_->RaiseToHighestAllowed();
     thread_->Resume();
 }
 
