@@ -1,5 +1,6 @@
 #include "vcard/KernelPlugIn.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace vcard {
@@ -15,11 +16,9 @@ std::uint32_t KernelPlugIn::Open() {
 std::uint32_t KernelPlugIn::Call(std::uint32_t message, void* data, std::uint32_t& result) {
     result = 0;
     if (data == nullptr) return kStatusInvalidParameter;
-    std::lock_guard lock(mutex_);
     switch (message) {
         case kPlugInReadInterruptRecords:
-            records_[0].version = version_;
-            std::memcpy(data, records_.data(), sizeof records_);
+            ReadRecords(data);
             break;
         case kPlugInSetClearEntries: {
             PlugInClearEntry entry;
@@ -33,12 +32,15 @@ std::uint32_t KernelPlugIn::Call(std::uint32_t message, void* data, std::uint32_
             PlugInCardChannel block;
             std::memcpy(&block, data, sizeof block);
             if (block.cardIndex >= kCards || block.channel > 1) return kStatusInvalidParameter;
+            Slot& slot = slots_[block.cardIndex];
+            std::lock_guard lock(slot.lock);
             if (message == kPlugInArmCard) {
-                if (cardOf_[block.cardIndex] < 0) return kStatusInvalidParameter;  // no entries yet
-                armed_[block.cardIndex] = true;
+                if (slot.card < 0) return kStatusInvalidParameter;  // no entries yet
+                slot.armed = true;
+                slot.armedCard.store(slot.card, std::memory_order_release);
                 break;
             }
-            PlugInInterruptRecord& record = records_[block.cardIndex * 2 + block.channel];
+            PlugInInterruptRecord& record = slot.records[block.channel];
             record.pending = 0;
             record.channel0Ready = 0;
             record.channel1Ready = 0;
@@ -51,41 +53,54 @@ std::uint32_t KernelPlugIn::Call(std::uint32_t message, void* data, std::uint32_
     return kStatusSuccess;
 }
 
+void KernelPlugIn::ReadRecords(void* data) {
+    auto* out = static_cast<unsigned char*>(data);
+    constexpr std::size_t kSlotBytes = 2 * sizeof(PlugInInterruptRecord);
+    for (std::size_t index = 0; index < kCards; ++index) {
+        Slot& slot = slots_[index];
+        std::lock_guard lock(slot.lock);
+        std::memcpy(out + index * kSlotBytes, slot.records.data(), kSlotBytes);
+    }
+    const std::uint16_t version = version_.load();
+    std::memcpy(out + offsetof(PlugInInterruptRecord, version), &version, sizeof version);
+}
+
 std::uint32_t KernelPlugIn::SetClearEntry(const PlugInClearEntry& entry) {
     if (entry.cardIndex >= kCards || entry.spaceUsed == 0) return kStatusInvalidParameter;
     const int card = findCard_(entry.spaceAddress, entry.spaceIsMemory != 0);
     if (card < 0) return kStatusInvalidParameter;
-    if (cardOf_[entry.cardIndex] != card) {
+    Slot& slot = slots_[entry.cardIndex];
+    std::lock_guard lock(slot.lock);
+    if (slot.card != card) {
         // Another card now: its old entries and arming go.
-        cardOf_[entry.cardIndex] = card;
-        armed_[entry.cardIndex] = false;
-        clearEntries_[entry.cardIndex] = {};
+        slot.card = card;
+        slot.armed = false;
+        slot.armedCard.store(-1, std::memory_order_release);
+        slot.clearEntries = {};
     }
     const int channel = entry.entryFlag != 0 ? 1 : 0;
-    clearEntries_[entry.cardIndex][channel] = {true, entry.clearRegister, entry.clearValue};
+    slot.clearEntries[static_cast<std::size_t>(channel)] = {true, entry.clearRegister,
+                                                            entry.clearValue};
     return kStatusSuccess;
 }
 
-int KernelPlugIn::DriverIndexOf(int cardNumber) const {
-    for (std::size_t index = 0; index < kCards; ++index) {
-        if (cardOf_[index] == cardNumber && armed_[index]) return static_cast<int>(index);
-    }
-    return -1;
-}
-
 void KernelPlugIn::CardInterrupt(int cardNumber, int channel, CardRegisters& registers) {
-    std::lock_guard lock(mutex_);
-    const int index = DriverIndexOf(cardNumber);
-    if (index < 0) return;
-    PlugInInterruptRecord& record = records_[static_cast<std::size_t>(index * 2 + channel)];
-    record.pending = 1;
-    ++record.value;
-    (channel == 0 ? record.channel0Ready : record.channel1Ready) = 1;
-    const ClearEntry& clear =
-        clearEntries_[static_cast<std::size_t>(index)][static_cast<std::size_t>(channel)];
-    if (clear.set)
-        registers.Write(clear.reg,
-                        static_cast<std::uint8_t>(registers.Written(clear.reg) | clear.value));
+    if (channel < 0 || channel > 1) return;
+    // The first index armed for this card, as the kernel's plug-in finds it.
+    for (Slot& slot : slots_) {
+        if (slot.armedCard.load(std::memory_order_acquire) != cardNumber) continue;
+        std::lock_guard lock(slot.lock);
+        if (!slot.armed || slot.card != cardNumber) continue;  // changed meanwhile
+        PlugInInterruptRecord& record = slot.records[static_cast<std::size_t>(channel)];
+        record.pending = 1;
+        ++record.value;
+        (channel == 0 ? record.channel0Ready : record.channel1Ready) = 1;
+        const ClearEntry& clear = slot.clearEntries[static_cast<std::size_t>(channel)];
+        if (clear.set)
+            registers.Write(clear.reg,
+                            static_cast<std::uint8_t>(registers.Written(clear.reg) | clear.value));
+        return;
+    }
 }
 
 }  // namespace vcard

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -20,8 +21,11 @@ namespace vcard {
 // 20 reads the records, message 60 acknowledges one channel.
 //
 // Opening and closing come under the stand-in's lock held alone; messages
-// and card interrupts of several cards come at once, so the records and
-// entries have a lock of their own, taken after the card's.
+// and card interrupts of several cards come at once, so each driver card
+// index keeps its records and entries under a lock of its own, taken after
+// the card's: cards do not wait for each other here. A read of the records
+// takes the indexes one after the other, as a reader of the kernel's
+// records sees each card's interrupts as they come.
 class KernelPlugIn {
   public:
     static constexpr char kName[] = "ORVANE";
@@ -44,7 +48,7 @@ class KernelPlugIn {
     // The card (by its number) raised its interrupt for this channel.
     void CardInterrupt(int cardNumber, int channel, CardRegisters& registers);
 
-    void SetVersion(std::uint16_t version) { version_ = version; }
+    void SetVersion(std::uint16_t version) { version_.store(version); }
 
   private:
     struct ClearEntry {
@@ -53,24 +57,26 @@ class KernelPlugIn {
         std::uint8_t value = 0;
     };
 
+    // One driver card index.
+    struct Slot {
+        std::mutex lock;  // guards the members below
+        int card = -1;    // the virtual card the index stands for; -1 none
+        bool armed = false;
+        std::array<ClearEntry, 2> clearEntries{};
+        std::array<driver::PlugInInterruptRecord, 2> records{};
+        // The card while armed, else -1: what an interrupt looks for
+        // without taking every index's lock.
+        std::atomic<int> armedCard{-1};
+    };
+
     std::uint32_t SetClearEntry(const driver::PlugInClearEntry& entry);
-    int DriverIndexOf(int cardNumber) const;
+    void ReadRecords(void* data);
 
     CardFinder findCard_;
-    std::mutex mutex_;  // guards the arrays below
     std::set<std::uint32_t> open_;
     std::uint32_t nextHandle_ = 0x2000;
-    std::uint16_t version_ = kVersion;
-    std::array<int, kCards> cardOf_ = MakeUnmapped();
-    std::array<bool, kCards> armed_{};
-    std::array<std::array<ClearEntry, 2>, kCards> clearEntries_{};
-    std::array<driver::PlugInInterruptRecord, driver::kPlugInInterruptRecordCount> records_{};
-
-    static std::array<int, kCards> MakeUnmapped() {
-        std::array<int, kCards> unmapped;
-        unmapped.fill(-1);
-        return unmapped;
-    }
+    std::atomic<std::uint16_t> version_{kVersion};
+    std::array<Slot, kCards> slots_;
 };
 
 }  // namespace vcard
