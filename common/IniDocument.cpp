@@ -105,42 +105,10 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section,
 
 std::optional<std::string> IniDocument::WithValue(std::string_view section, std::string_view key,
                                                   std::string_view value) const {
-    section = Trim(section);
-    key = Trim(key);
-    if (!Storable(section, key, value)) return std::nullopt;
-
-    std::string entryLine = std::string(key) + "=" + std::string(value);
-    std::string result;
-    const auto found = sectionIndex_.find(platform::AsciiLowered(section));
-    if (found == sectionIndex_.end()) {
-        result.reserve(text_.size() + section.size() + entryLine.size() + 8);
-        result = text_;
-        if (!result.empty() && result.back() != '\n') result += kLineEnd;
-        if (!result.empty()) result += kLineEnd;
-        result += "[" + std::string(section) + "]";
-        result += kLineEnd;
-        result += entryLine;
-        result += kLineEnd;
-        return result;
-    }
-
-    const Section& target = sections_[found->second];
-    const auto entry = target.entries.find(platform::AsciiLowered(key));
-    if (entry != target.entries.end()) {
-        const Entry& old = entry->second;
-        result.reserve(text_.size() + value.size());
-        result.append(text_, 0, old.valueBegin);
-        result.append(value);
-        result.append(text_, old.valueEnd);
-        return result;
-    }
-
-    result.reserve(text_.size() + entryLine.size() + 4);
-    result.append(text_, 0, target.insertAt);
-    if (target.insertNeedsLineEnd) result += kLineEnd;
-    result += entryLine;
-    result += kLineEnd;
-    result.append(text_, target.insertAt);
+    const IniEdit edit{section, key, value};
+    std::vector<std::size_t> refused;
+    std::string result = WithValues({&edit, 1}, &refused);
+    if (!refused.empty()) return std::nullopt;
     return result;
 }
 

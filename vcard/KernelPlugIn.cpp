@@ -36,7 +36,6 @@ std::uint32_t KernelPlugIn::Call(std::uint32_t message, void* data, std::uint32_
             std::lock_guard lock(slot.lock);
             if (message == kPlugInArmCard) {
                 if (slot.card < 0) return kStatusInvalidParameter;  // no entries yet
-                slot.armed = true;
                 slot.armedCard.store(slot.card, std::memory_order_release);
                 break;
             }
@@ -74,7 +73,6 @@ std::uint32_t KernelPlugIn::SetClearEntry(const PlugInClearEntry& entry) {
     if (slot.card != card) {
         // Another card now: its old entries and arming go.
         slot.card = card;
-        slot.armed = false;
         slot.armedCard.store(-1, std::memory_order_release);
         slot.clearEntries = {};
     }
@@ -90,7 +88,7 @@ void KernelPlugIn::CardInterrupt(int cardNumber, int channel, CardRegisters& reg
     for (Slot& slot : slots_) {
         if (slot.armedCard.load(std::memory_order_acquire) != cardNumber) continue;
         std::lock_guard lock(slot.lock);
-        if (!slot.armed || slot.card != cardNumber) continue;  // changed meanwhile
+        if (slot.armedCard.load(std::memory_order_relaxed) != cardNumber) continue;  // changed meanwhile
         PlugInInterruptRecord& record = slot.records[static_cast<std::size_t>(channel)];
         record.pending = 1;
         ++record.value;

@@ -61,11 +61,10 @@ class KernelPlugIn {
     struct Slot {
         std::mutex lock;  // guards the members below
         int card = -1;    // the virtual card the index stands for; -1 none
-        bool armed = false;
         std::array<ClearEntry, 2> clearEntries{};
         std::array<driver::PlugInInterruptRecord, 2> records{};
-        // The card while armed, else -1: what an interrupt looks for
-        // without taking every index's lock.
+        // The card while armed, else -1; an atomic, so that an interrupt
+        // finds its index without taking every index's lock.
         std::atomic<int> armedCard{-1};
     };
 

@@ -2,6 +2,7 @@
 // simulator routing of the decommutator card go through it.
 #include <cstring>
 
+#include "bitsync/protocol/ByteOrder.h"
 #include "bitsync/protocol/TarnixComm.h"
 
 namespace bitsync {
@@ -19,7 +20,7 @@ constexpr std::uint16_t kRoutingWords[3][4] = {{5, 6, 5, 5}, {6, 5, 5, 5}, {5, 6
 bool CTarnix_Comm::ReadGpioBase() {
     std::array<std::uint8_t, 4> p{};
     if (!ReadParameter(kGpioBaseParameter, kGpioBaseArgument, p)) return false;
-    GpioBaseRaw = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+    GpioBaseRaw = static_cast<std::uint16_t>(BigEndian(&p[2], 2));
     GpioBase = GpioBaseRaw & kGpioBaseMask;
     return true;
 }

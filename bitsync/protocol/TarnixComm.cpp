@@ -93,7 +93,7 @@ bool CTarnix_Comm::ReadIdentityValues() {
         return ok;
     };
     // Identity words are little-endian in p2-p3.
-    auto word = [&] { return static_cast<std::uint16_t>(p[2] | p[3] << 8); };
+    auto word = [&] { return LittleEndian16(&p[2]); };
     if (read(kIdentityParameter, kIdentityWordAArgument)) IdentityWordA = word();
     if (read(kIdentityParameter, kIdentityWordBArgument)) IdentityWordB = word();
     char text[32];
@@ -104,7 +104,7 @@ bool CTarnix_Comm::ReadIdentityValues() {
     if (read(kIdentityParameter, kDspFirmwareLowArgument))
         DspFirmware = (DspFirmware & 0xFFFF0000u) | word();
     if (read(kIdentityParameter, kFpgaFirmwareArgument)) FpgaFirmware = p[2];
-    if (read(kFpgaDateParameter, 0)) FpgaDate = static_cast<std::uint32_t>(BigEndian(p.data(), 4));
+    all = ReadFpgaDate() && all;
     if (read(kIdentityParameter, kModelLetterArgument)) ModelM = p[2] == 'M' ? 1 : 0;
     IdentityRead = 1;
     return all;
@@ -149,7 +149,7 @@ bool CTarnix_Comm::ReadFpgaDate() {
 
 bool CTarnix_Comm::EncoderOverride(int channel, int mode, std::uint8_t value) {
     if (channel < 0 || channel > 2 || mode < 0 || mode > 2) return false;
-    const auto number = static_cast<std::uint16_t>(kEncoderOverrideParameter | channel << 8);
+    const std::uint16_t number = ChannelParameter(kEncoderOverrideParameter, channel);
     const auto argument = static_cast<std::uint32_t>(mode | value << 8);
     std::array<std::uint8_t, 4> p{};
     if (!ReadParameter(number, argument, p) || p[1] != mode) return false;

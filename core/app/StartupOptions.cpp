@@ -6,6 +6,7 @@
 #include "common/FileNames.h"
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
+#include "core/app/SavedPlaces.h"
 #include "platform/Paths.h"
 
 namespace core::app {
@@ -52,8 +53,7 @@ StartupOptions ParseStartupOptions(const std::vector<std::string>& tokens) {
         const std::size_t equals = token.find('=');
         if (equals == std::string::npos) continue;
         const std::string base = common::ExtractFileBaseName(token.substr(equals + 1));
-        const std::string path =
-            platform::ResolveExistingPath("\\USER\\SERVERFILES\\DDBASE\\" + base + ".BOV");
+        const std::string path = SetupFilePath(base);
         if (platform::FileExists(path)) {
             options.setupFile = path;
         } else {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/NumberScan.h"
+#include "common/TextEdit.h"
 #include "setup/pdbase/ParamTexts.h"
 
 namespace setup {
@@ -58,7 +59,7 @@ void BuildFormulaOpList(std::string_view text, FormulaOpList& list) {
         if (rule == std::end(kRules)) continue;
 
         const std::string valueText =
-            WithoutSpaces(piece.substr(std::min(rule->name.size(), piece.size())));
+            common::RemoveChar(' ', piece.substr(std::min(rule->name.size(), piece.size())));
         std::uint64_t value = 0;
         if (valueText.empty()) {
             if (!rule->valueOptional) continue;

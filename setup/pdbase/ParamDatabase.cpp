@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/ProgramLog.h"
+#include "common/TextEdit.h"
 #include "platform/Paths.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/ParamTexts.h"
@@ -90,7 +91,7 @@ void pdbaseclass::IndexNames() {
 }
 
 std::int32_t pdbaseclass::FindParamExact(std::string_view name) const {
-    const std::string key = WithoutSpaces(name);
+    const std::string key = common::RemoveChar(' ', name);
     const auto found = std::lower_bound(
         byName_.begin(), byName_.end(), key,
         [](const NameKey& entry, const std::string& k) { return entry.Text() < k; });
@@ -98,7 +99,7 @@ std::int32_t pdbaseclass::FindParamExact(std::string_view name) const {
 }
 
 std::int32_t pdbaseclass::FindParamPrefix(std::string_view text) const {
-    const std::string key = WithoutSpaces(text);
+    const std::string key = common::RemoveChar(' ', text);
     auto entry =
         std::lower_bound(byName_.begin(), byName_.end(), key,
                          [](const NameKey& e, const std::string& k) { return e.Text() < k; });

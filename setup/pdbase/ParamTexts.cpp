@@ -46,15 +46,6 @@ std::uint8_t AccessFlagFor(std::uint32_t code, std::uint32_t mask) {
     return (code & mask) != 0 && (bits & ~mask) == 0 ? 1 : 0;
 }
 
-std::string WithoutSpaces(std::string_view text) {
-    std::string kept;
-    kept.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ') kept += c;
-    }
-    return kept;
-}
-
 void TerminateTexts(ParamRecord& record) {
     Terminate(record.ParamName);
     Terminate(record.WordName);

@@ -33,9 +33,6 @@ std::uint8_t AccessFlagFor(std::uint32_t code, std::uint32_t mask);
 // The program-wide access mask; empty, so every record loads with flag 0.
 inline constexpr std::uint32_t kParamAccessMask = 0;
 
-// The text without its spaces: names are compared this way.
-std::string WithoutSpaces(std::string_view text);
-
 // Files may fill a text field to its end; the last byte of every field that
 // must hold a zero is made one when it has none (the description may be full).
 void TerminateTexts(ParamRecord& record);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/ProgramLog.h"
+#include "common/TextEdit.h"
 #include "setup/pdbase/ParamLine.h"
 #include "setup/pdbase/ParamTexts.h"
 #include "setup/pdbase/PdbaseFiles.h"
@@ -20,7 +21,7 @@ constexpr char kLoader[] = "  loadfromasciifilepdbase";
 bool SkipComment(TextLineSource& in) {
     std::string line;
     while (in.Next(line)) {
-        if (WithoutSpaces(TrimmedRight(line)) == "***") return true;
+        if (common::RemoveChar(' ', TrimmedRight(line)) == "***") return true;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/ProgramLog.h"
+#include "common/TextEdit.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/ParamTexts.h"
 #include "setup/pdbase/PdbaseFiles.h"
@@ -108,7 +109,7 @@ void ApplyOldTagTypeRule(ParamRecord& record) {
     if (record.SpecialProcess == 1) {
         record.TagType = 1;
     } else {
-        record.TagType = WithoutSpaces(RecordText(record.SecondTagName)).empty() ? 1 : 0;
+        record.TagType = common::RemoveChar(' ', RecordText(record.SecondTagName)).empty() ? 1 : 0;
     }
     record.SpecialProcess = 0;
 }

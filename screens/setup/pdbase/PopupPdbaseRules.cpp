@@ -1,8 +1,10 @@
 #include "screens/setup/pdbase/PopupPdbaseRules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
+#include "common/TextEdit.h"
 #include "setup/RecordText.h"
 #include "setup/pdbase/ParamTexts.h"
 #include "setup/pdbase/PdbaseNames.h"
@@ -15,9 +17,10 @@ std::string Whole(std::uint32_t value) { return std::to_string(value); }
 
 // A double as the program writes one: shortest form, no trailing zeros.
 std::string Decimal(double value) {
+    // to_chars, not printf: the decimal point stays '.' whatever the locale.
     char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
+    return std::string(text, end);
 }
 
 struct PlacePart {
@@ -64,7 +67,7 @@ ParamInfoTexts MakeParamInfoTexts(std::uint32_t dbaseType, const setup::ParamRec
         std::string(setup::NameOf(setup::SpecialProcessNames(), record.SpecialProcess));
     texts.euc = Decimal(record.Euc);
     texts.plusB = Decimal(record.PlusB);
-    const std::string name = setup::WithoutSpaces(setup::RecordText(record.ParamName));
+    const std::string name = common::RemoveChar(' ', setup::RecordText(record.ParamName));
     texts.caption = "Param Info : " + name + " ( " +
                     PlaceText(dbaseType, setup::GetHardwareFieldsForDisplay(dbaseType, record)) +
                     " )";
@@ -84,7 +87,7 @@ FindResult FindTypedName(const setup::pdbaseclass* database, std::string_view ty
 
 std::int32_t FindTypedPrefix(const setup::pdbaseclass* database, std::string_view typed) {
     if (database == nullptr) return -1;
-    return database->FindParamPrefix(setup::WithoutSpaces(setup::MakeParamIdentifier(typed)));
+    return database->FindParamPrefix(common::RemoveChar(' ', setup::MakeParamIdentifier(typed)));
 }
 
 std::string NotFoundMessage(std::string_view text) {
