@@ -16,12 +16,16 @@ void Clamp(std::uint32_t& field, std::int64_t low, std::int64_t high) {
 
 }  // namespace
 
-bool ReadWendSetupRecord(std::FILE* file, WendSetupRecord& record) {
-    if (file != nullptr) std::fread(&record, 1, sizeof(record), file);
+void LimitWendSetupRecord(WendSetupRecord& record) {
     Clamp(record.FmDemodIndex, 0, 15);
     Clamp(record.DemodType, 0, 1);
     Clamp(record.BitsyncLoopBw, 0, 8);
     Clamp(record.BitRate, kWendMinBitRate, WendMaxBitRate(record.DemodType));
+}
+
+bool ReadWendSetupRecord(std::FILE* file, WendSetupRecord& record) {
+    if (file != nullptr) std::fread(&record, 1, sizeof(record), file);
+    LimitWendSetupRecord(record);
     return true;
 }
 

@@ -9,10 +9,13 @@
 
 namespace setup {
 
-// Reads 40 bytes into the record (a short read keeps what was read), then
-// holds FmDemodIndex to 0-15, DemodType to 0-1, BitsyncLoopBw to 0-8 and
+// Holds FmDemodIndex to 0-15, DemodType to 0-1, BitsyncLoopBw to 0-8 and
 // BitRate to 30,000 ... WendMaxBitRate(DemodType), each taken as a signed
-// number. Always true: a damaged file gives a usable record.
+// number.
+void LimitWendSetupRecord(WendSetupRecord& record);
+
+// Reads 40 bytes into the record (a short read keeps what was read), then
+// limits it. Always true: a damaged file gives a usable record.
 bool ReadWendSetupRecord(std::FILE* file, WendSetupRecord& record);
 
 bool WriteWendSetupRecord(std::FILE* file, const WendSetupRecord& record);

@@ -118,8 +118,7 @@ bool ReadSections(std::FILE* file, const std::string& fileName, StreamSetup& set
         const bool whole = common::FileReadUInt32(file, version) &&
                            common::FileReadBlock(file, &wend, sizeof(wend));
         if (whole && version >= kMinWendVersion) {
-            // The bytes are in: a null file only holds the fields to their ranges.
-            ReadWendSetupRecord(nullptr, wend);
+            LimitWendSetupRecord(wend);
             setup.wend = wend;
         } else {
             ReportSkippedSection("Wend Setup File too old or corrupt, Not changing Wend setup");
