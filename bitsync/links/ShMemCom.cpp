@@ -61,18 +61,32 @@ void ShMemCom::ReleaseBusy() {
     std::atomic_ref<std::uint8_t>(View()->busy).store(0, std::memory_order_release);
 }
 
-bool ShMemCom::Request(std::uint32_t type, std::uint8_t value, Answer& answer) {
-    if (!open_) return false;
+template <class Exchange>
+bool ShMemCom::WhileBusy(Exchange&& exchange) {
     const platform::WaitResult locked = exchangeMutex_->Wait(kExchangeMutexWaitMs);
     if (locked != platform::WaitResult::Signalled && locked != platform::WaitResult::Abandoned)
         return false;
-    bool ok = false;
+    bool done = false;
     if (TakeBusy(locked == platform::WaitResult::Abandoned)) {
-        ShMemRequest& request = View()->request;
-        request.zero = 0;
-        request.link = static_cast<std::uint8_t>(link_);
-        request.value = value;
-        std::atomic_ref<std::uint32_t>(request.type).store(type, std::memory_order_release);
+        done = exchange();
+        ReleaseBusy();
+    }
+    exchangeMutex_->Release();
+    return done;
+}
+
+void ShMemCom::PostRequest(std::uint32_t type, std::uint8_t link, std::uint8_t value) {
+    ShMemRequest& request = View()->request;
+    request.zero = 0;
+    request.link = link;
+    request.value = value;
+    std::atomic_ref<std::uint32_t>(request.type).store(type, std::memory_order_release);
+}
+
+bool ShMemCom::Request(std::uint32_t type, std::uint8_t value, Answer& answer) {
+    if (!open_) return false;
+    const bool ok = WhileBusy([&] {
+        PostRequest(type, static_cast<std::uint8_t>(link_), value);
         // An answer that came after its exchange gave up must not answer this one.
         listener_->Acknowledge()->Reset();
         listener_->ExpectAnswer(true);
@@ -80,14 +94,12 @@ bool ShMemCom::Request(std::uint32_t type, std::uint8_t value, Answer& answer) {
         const bool answered =
             listener_->Acknowledge()->Wait(kShMemAnswerWaitMs) == platform::WaitResult::Signalled;
         listener_->ExpectAnswer(false);
-        if (answered && request.status == 0) {
-            answer.value = request.answer;
-            answer.flag = request.flag;
-            ok = true;
-        }
-        ReleaseBusy();
-    }
-    exchangeMutex_->Release();
+        const ShMemRequest& request = View()->request;
+        if (!answered || request.status != 0) return false;
+        answer.value = request.answer;
+        answer.flag = request.flag;
+        return true;
+    });
     if (!ok) ok_ = false;
     return ok;
 }
@@ -174,23 +186,12 @@ bool ShMemCom::GetDecomClockCounter(int, bool, std::int32_t& counter, std::uint8
 // Hands the setup to whoever waits on the caller's event; nobody answers.
 bool ShMemCom::DupSetup(platform::Handle event, const std::uint8_t* setup) {
     if (!open_ || setup == nullptr) return false;
-    const platform::WaitResult locked = exchangeMutex_->Wait(kExchangeMutexWaitMs);
-    if (locked != platform::WaitResult::Signalled && locked != platform::WaitResult::Abandoned)
-        return false;
-    const bool took = TakeBusy(locked == platform::WaitResult::Abandoned);
-    if (took) {
+    return WhileBusy([&] {
         std::memcpy(View()->setupCopy, setup, kSetupCopyBytes);
-        ShMemRequest& request = View()->request;
-        request.zero = 0;
-        request.link = 0;
-        request.value = 0;
-        std::atomic_ref<std::uint32_t>(request.type).store(kRequestSetupCopy,
-                                                           std::memory_order_release);
+        PostRequest(kRequestSetupCopy, 0, 0);
         platform::SetEvent(event);
-        ReleaseBusy();
-    }
-    exchangeMutex_->Release();
-    return took;
+        return true;
+    });
 }
 
 }  // namespace bitsync

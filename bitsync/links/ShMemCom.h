@@ -66,6 +66,12 @@ class ShMemCom final : public CSerialCom {
     bool Request(std::uint32_t type, std::uint8_t value, Answer& answer);
     bool TakeBusy(bool previousOwnerDied);
     void ReleaseBusy();
+    // Runs `exchange` holding "TARNSharedMemMutex" and the busy byte; false
+    // when either could not be had, else what `exchange` returned.
+    template <class Exchange>
+    bool WhileBusy(Exchange&& exchange);
+    // Fills the request record; its type goes last, for the server to see.
+    void PostRequest(std::uint32_t type, std::uint8_t link, std::uint8_t value);
 
     platform::Handle window_;
     int link_;
