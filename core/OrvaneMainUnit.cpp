@@ -95,14 +95,10 @@ void TOrvaneMainForm::BuildForm() {
     MenuSystem->addAction("DMA Usage");
     MenuSetup = menuBar()->addMenu("Setup");
     MenuIntControl = menuBar()->addMenu("Int Control");
-    connect(MenuIntControl->addAction("Start All Decoms"), &QAction::triggered, this, [this] {
-        if (suspended_ || !cards_) return;
-        for (int s = 0; s < cards_->StreamCount(); ++s) cards_->EnableStreamInterrupts(s);
-    });
-    connect(MenuIntControl->addAction("Stop All Decoms"), &QAction::triggered, this, [this] {
-        if (suspended_ || !cards_) return;
-        for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
-    });
+    connect(MenuIntControl->addAction("Start All Decoms"), &QAction::triggered, this,
+            &TOrvaneMainForm::MenuStartAllDecomsClick);
+    connect(MenuIntControl->addAction("Stop All Decoms"), &QAction::triggered, this,
+            &TOrvaneMainForm::MenuStopAllDecomsClick);
     MenuArchive = menuBar()->addMenu("Archive");
     MenuOpenRawArchive = MenuArchive->addAction("Open Raw Archive");
     MenuCloseRawArchive = MenuArchive->addAction("Close Raw Archive");
@@ -424,7 +420,27 @@ void TOrvaneMainForm::RefreshMenuState() {
     ShapeRawArchive->setVisible(open);
 }
 
-int TOrvaneMainForm::ShownStreamCount() const { return cards_ ? cards_->StreamCount() : 0; }
+int TOrvaneMainForm::ShownStreamCount() const {
+    if (playback_) return playbackStreamCount_;
+    return cards_ ? cards_->StreamCount() : 0;
+}
+
+void TOrvaneMainForm::CreateQuickStatusForms() {
+    // The strips come with their own work; the height follows the shown count.
+    FitHeight();
+}
+
+void TOrvaneMainForm::ApplyColours() {}
+
+void TOrvaneMainForm::MenuStartAllDecomsClick() {
+    if (suspended_ || !cards_) return;
+    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->EnableStreamInterrupts(s);
+}
+
+void TOrvaneMainForm::MenuStopAllDecomsClick() {
+    if (suspended_ || !cards_) return;
+    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
+}
 
 void TOrvaneMainForm::UpdateCaption() {
     CaptionState state;

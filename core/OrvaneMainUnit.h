@@ -87,12 +87,19 @@ class TOrvaneMainForm : public QMainWindow {
     void RefreshMenuState();
     void UpdateCaption();
     void FitHeight();
+    // Rebuilds the quick-status strips for the shown streams, then FitHeight.
+    void CreateQuickStatusForms();
+    // The colours of the options object on the window and its strips.
+    void ApplyColours();
+    // The server's count in playback, else the card's stream count.
     int ShownStreamCount() const;
     bool PeriodicAllowed() const;
 
     void OpenRawArchives();
     void CloseRawArchives();
     void MenuArchiveRawDataClick();
+    void MenuStartAllDecomsClick();
+    void MenuStopAllDecomsClick();
 
     // Widgets (GUI thread only).
     QMenu* MenuSystem = nullptr;
@@ -124,6 +131,7 @@ class TOrvaneMainForm : public QMainWindow {
     std::atomic<bool> refreshPending_{false};
     bool underServer_ = false;
     bool playback_ = false;
+    int playbackStreamCount_ = 0;  // streams the server shows in playback
     bool bertCheckGuard_ = false;
     int blinkCounter_ = 0;
     bool blinkPhase_ = false;
