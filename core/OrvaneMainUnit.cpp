@@ -432,6 +432,8 @@ void TOrvaneMainForm::CreateQuickStatusForms() {
 
 void TOrvaneMainForm::ApplyColours() {}
 
+void TOrvaneMainForm::ApplyServerSizePos() {}
+
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
     if (suspended_ || !cards_) return;
     for (int s = 0; s < cards_->StreamCount(); ++s) cards_->EnableStreamInterrupts(s);

@@ -91,6 +91,8 @@ class TOrvaneMainForm : public QMainWindow {
     void CreateQuickStatusForms();
     // The colours of the options object on the window and its strips.
     void ApplyColours();
+    // Takes the size and place the Sarvex server gives; nothing stand-alone.
+    void ApplyServerSizePos();
     // The server's count in playback, else the card's stream count.
     int ShownStreamCount() const;
     bool PeriodicAllowed() const;
