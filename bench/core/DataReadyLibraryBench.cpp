@@ -152,7 +152,9 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
         std::array<std::uint32_t, kStreams> framesProduced{};
         for (int s = 0; s < kStreams; ++s) {
             threads.Join(s);
-            framesProduced[s] = threads.Thread(s).Counter().FramesTransferred() - framesBefore[s];
+            const auto& counter = threads.Thread(s).Counter();
+            framesProduced[s] =
+                counter.BlocksSeen() > 0 ? counter.FramesTransferred() - framesBefore[s] : 0;
             cards.DisableStreamInterrupts(s);
         }
         double blocksSeen = 0, blocksProduced = 0, missed = 0, cpu = 0, bytes = 0, wakeUps = 0;
