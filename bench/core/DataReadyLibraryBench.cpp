@@ -3,7 +3,11 @@
 // interrupt that fit the 128 KB buffer, each block copied, counted and (arg
 // 1) archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60).
 // Reports blocks delivered against blocks the driver produced, and the
-// data-ready threads' CPU time per second of data.
+// data-ready threads' CPU time per second of data, beside its anchor: a bare
+// thread at the same priority waiting 10 ms at a time in the same moments
+// (bench/WakeUpAnchor.h), whose CPU time per wake-up and whose waits
+// the host let run late by more than a block's period show what this host
+// charges for a wake-up and how often it stalls a thread that is due.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -23,6 +27,7 @@
 #include "core/cards/SimulatorAdapter.h"
 #include "core/dataready/DataReadyThread.h"
 #include "platform/Paths.h"
+#include "WakeUpAnchor.h"
 
 namespace {
 
@@ -61,6 +66,7 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
 
     bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) override {
         cpuNanoseconds_[stream].store(ThreadCpuNanoseconds(), std::memory_order_relaxed);
+        wakeUps_[stream].fetch_add(1, std::memory_order_relaxed);
         if (cards_ == nullptr || !cards_->GetThreadStats(stream)) return false;
         stats = cards_->Stream(stream)->live.threadStats;
         return true;
@@ -73,11 +79,14 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
     std::int64_t CpuNanoseconds(int stream) const {
         return cpuNanoseconds_[stream].load(std::memory_order_relaxed);
     }
+    // One statistics fetch per wake-up: a block or a 10 ms time-out.
+    std::int64_t WakeUps(int stream) const { return wakeUps_[stream].load(std::memory_order_relaxed); }
 
   private:
     core::cards::progcardclass* cards_ = nullptr;
     core::dataready::DataReadyFlags flags_;
     std::array<std::atomic<std::int64_t>, kStreams> cpuNanoseconds_{};
+    std::array<std::atomic<std::int64_t>, kStreams> wakeUps_{};
     std::array<std::unique_ptr<dlldrdyclass>, kStreams> threads_;
 };
 
@@ -128,21 +137,27 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             cards.GetThreadStats(s);
             framesBefore[s] = block.live.threadStats.FramesTotal;
         }
+        bench::WakeUpAnchor anchor;
         const auto started = std::chrono::steady_clock::now();
         const auto end = started + std::chrono::seconds(BenchSeconds());
         while (std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             cards.PollCardStatus();  // as the update thread does
         }
-        std::array<std::uint32_t, kStreams> framesProduced{};
-        for (int s = 0; s < kStreams; ++s) {
-            cards.GetThreadStats(s);
-            framesProduced[s] = cards.Stream(s)->live.threadStats.FramesTotal - framesBefore[s];
-            cards.DisableStreamInterrupts(s);
-        }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        double blocksSeen = 0, blocksProduced = 0, missed = 0, cpu = 0, bytes = 0;
+        anchor.Stop();
+        // Blocks produced up to the last one each thread read, so a block
+        // still on its way at the end is neither produced nor lost.
+        std::array<std::uint32_t, kStreams> framesProduced{};
+        for (int s = 0; s < kStreams; ++s) {
+            threads.Join(s);
+            const auto& counter = threads.Thread(s).Counter();
+            framesProduced[s] =
+                counter.BlocksSeen() > 0 ? counter.FramesTransferred() - framesBefore[s] : 0;
+            cards.DisableStreamInterrupts(s);
+        }
+        double blocksSeen = 0, blocksProduced = 0, missed = 0, cpu = 0, bytes = 0, wakeUps = 0;
         for (int s = 0; s < kStreams; ++s) {
             const auto& decom = cards.Stream(s)->decom;
             const dlldrdyclass& thread = threads.Thread(s);
@@ -151,14 +166,29 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             missed += thread.Counter().MissedBlocks();
             cpu += threads.CpuNanoseconds(s) * 1e-9;
             bytes += double(thread.Counter().BlocksSeen()) * thread.BlockBytes();
+            wakeUps += threads.WakeUps(s);
         }
+        const double cpuPerWakeUpUs = wakeUps > 0 ? cpu * 1e6 / wakeUps : 0.0;
+        const double blockPeriodNs = blocksProduced > 0 ? seconds * kStreams / blocksProduced * 1e9 : 0.0;
         state.counters["blocks_seen"] = blocksSeen;
         state.counters["blocks_produced"] = blocksProduced;
         state.counters["missed"] = missed;
+        state.counters["lost"] = blocksProduced - blocksSeen;
         state.counters["frames_per_block"] = cards.Stream(0)->decom.FramesPerInterrupt;
         state.counters["MB_per_s"] = bytes / seconds / 1e6;
         // CPU seconds of all 8 threads per second of data, as % of one core.
         state.counters["cpu_pct_of_core"] = 100.0 * cpu / seconds;
+        state.counters["wakeups_per_s"] = wakeUps / seconds;
+        state.counters["cpu_us_per_wakeup"] = cpuPerWakeUpUs;
+        // The anchor: a bare 10 ms wait at the same priority, and its ratio.
+        state.counters["bare_wait_cpu_us"] = anchor.CpuMicrosecondsPerWait();
+        state.counters["x_bare_wait"] =
+            anchor.CpuMicrosecondsPerWait() > 0 ? cpuPerWakeUpUs / anchor.CpuMicrosecondsPerWait() : 0;
+        // How often the host kept a due thread from running for longer than
+        // a block's period (a consumer late by that much can miss a block).
+        state.counters["host_stalls_over_period"] =
+            static_cast<double>(anchor.WaitsLateBy(static_cast<std::int64_t>(blockPeriodNs)));
+        state.counters["host_stall_max_ms"] = anchor.MaxLateMilliseconds();
     }
     common::CloseProgramLog(false);
     platform::SetRootFolder(savedRoot);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/Paths.h"
 #include "tests/support/PlainFormat.h"
 #include "vcard/TestHooks.h"
+#include "WakeUpAnchor.h"
 
 using namespace driver;
 
@@ -324,6 +326,8 @@ void RunStream(benchmark::State& state, const BlockShape& shape, bool dmaOff,
         return total;
     };
     const BackgroundLoad load(loaded);
+    std::optional<bench::WakeUpAnchor> anchor;
+    if (blocksPerSecond != kFreeRunning) anchor.emplace();
     const double lostBefore = lostInterrupts();
     const std::uint32_t movedBefore = moved();
     const std::uint32_t announcedBefore = announced();
@@ -332,6 +336,15 @@ void RunStream(benchmark::State& state, const BlockShape& shape, bool dmaOff,
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    if (anchor) {
+        anchor->Stop();
+        // The anchor: blocks the card made while the host held a due thread
+        // back (no data path can take those), and the longest such stall.
+        state.counters["blocks_in_host_stalls"] = static_cast<double>(
+            anchor->PeriodsInStalls(1'000'000'000 / static_cast<std::int64_t>(blocksPerSecond)) *
+            static_cast<std::int64_t>(channels.size()));
+        state.counters["host_stall_max_ms"] = anchor->MaxLateMilliseconds();
+    }
     const std::uint32_t blocks = moved() - movedBefore;
     const std::int64_t made = bench.BlocksMade() - madeBefore;
     state.SetItemsProcessed(blocks);

@@ -18,6 +18,9 @@ bool RawArchive::Open(int stream) {
         common::LogError("FAILED OPENING FILE OpenRawArcFile " + path, 0, true);
         return false;
     }
+    // Blocks go to the file whole, one write each: a buffered stream would
+    // split every block into a buffer's worth and the rest.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::lock_guard<std::mutex> hold(lock_);
     file_ = file;
     open_.store(true, std::memory_order_release);

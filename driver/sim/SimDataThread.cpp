@@ -17,6 +17,7 @@
 #include "driver/library/LibraryState.h"
 #include "driver/sim/SimDataThreadExternal.h"
 #include "driver/sim/SimFormat.h"
+#include "driver/sim/SimSchedule.h"
 #include "platform/Sleep.h"
 #include "setup/FrameHeader.h"
 #include "setup/TimeTag.h"
@@ -29,9 +30,6 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 // A sleeping thread looks at its stop flag this often, so a detach never
 // waits out a long period.
 constexpr std::int64_t kStopCheckNs = 10 * kNsPerMs;
-// Behind by more than this (a stalled machine), the schedule starts afresh
-// rather than racing through the missed blocks.
-constexpr std::int64_t kMaxCatchUpNs = 1000 * kNsPerMs;
 constexpr std::uint32_t kIdleMs = 10;
 constexpr std::uint32_t kNotReadyMs = 1;
 
@@ -205,8 +203,7 @@ void simdatathread::AnnounceBlock() {
 void simdatathread::Run() {
     external_.reset();
     external_ = std::make_unique<extsharedmeminclass>(stream_);
-    bool scheduled = false;
-    std::int64_t deadline = 0;
+    SimSchedule schedule;
     while (!StopRequested()) {
         if (gDetaching) {
             SpeakerClick();
@@ -218,7 +215,7 @@ void simdatathread::Run() {
             continue;
         }
         if (!TryEnterBuild()) {
-            scheduled = false;
+            schedule.Restart();
             Idle();
             continue;
         }
@@ -227,7 +224,7 @@ void simdatathread::Run() {
         LeaveBuild();
 
         if (external) {
-            scheduled = false;
+            schedule.Restart();
             // Waited in short slices so that a stop is seen at once.
             platform::WaitResult result = platform::WaitResult::Timeout;
             const std::int64_t until = MonotonicNs() + 2 * periodNs;
@@ -243,18 +240,15 @@ void simdatathread::Run() {
                 continue;
             }
         } else {
-            const std::int64_t now = MonotonicNs();
-            deadline = scheduled ? deadline + periodNs : now + periodNs;
-            if (now - deadline > kMaxCatchUpNs) deadline = now + periodNs;
-            scheduled = true;
-            if (!SleepUntil(deadline)) {
+            if (!SleepUntil(schedule.Next(MonotonicNs(), periodNs))) {
                 SpeakerClick();
                 return;
             }
+            schedule.Woke(MonotonicNs());
         }
 
         if (!TryEnterBuild()) {
-            scheduled = false;
+            schedule.Restart();
             Idle();
             continue;
         }

@@ -46,13 +46,18 @@ class DriverInterruptTest : public DriverTest {
     void TearDown() override {
         object_.reset();
         P9080_Close(bridge_);
-        EXPECT_EQ(started_->Count(), 0u) << "a wait thread was left running";
+        EXPECT_TRUE(ThreadsGone()) << "a wait thread was left running";
         DriverTest::TearDown();
     }
 
     std::uint32_t Enable() {
         return EnableDriverInterrupt(object_, OpenDriverDevice(), &record_, Calls::Handler,
                                      &calls_);
+    }
+    // A joined thread leaves the process's task list a moment after the
+    // join returns (the kernel wakes the joiner before it unlists the task).
+    bool ThreadsGone() {
+        return Eventually([this] { return started_->Count() == 0; });
     }
     bool Waiting() {
         return Eventually([this] { return standIn_->liveCount(kVcardLivePendingWaits) == 1; });
@@ -107,7 +112,7 @@ TEST_F(DriverInterruptTest, InterruptsCallTheHandlerCutShortWaitsDoNot) {
     // Disabled during a wait: stop state 1 ends the thread without a call.
     EXPECT_EQ(DisableDriverInterrupt(std::move(object_)), kStatusSuccess);
     EXPECT_EQ(calls_.count, 1);
-    EXPECT_EQ(started_->Count(), 0u);
+    EXPECT_TRUE(ThreadsGone());
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 0u);
     EXPECT_EQ(standIn_->liveCount(kVcardLivePendingWaits), 0u);
 }
@@ -154,7 +159,7 @@ TEST_F(DriverInterruptTest, DisableWithTheInvalidHandleEndsTheWait) {
     ASSERT_TRUE(Waiting());
     object_->driverHandle = platform::kInvalidHandle;
     EXPECT_EQ(DisableDriverInterrupt(std::move(object_)), kStatusInvalidDriverHandle);
-    EXPECT_EQ(started_->Count(), 0u);
+    EXPECT_TRUE(ThreadsGone());
     EXPECT_EQ(standIn_->liveCount(kVcardLiveEnabledInterrupts), 0u);
     EXPECT_EQ(calls_.count, 0);
 }
