@@ -31,7 +31,6 @@
 #include "core/app/UpdateThread.h"
 #include "core/cards/CardClient.h"
 #include "platform/Paths.h"
-#include "platform/Sleep.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/pdbase/ParamDatabase.h"
@@ -438,14 +437,20 @@ void TOrvaneMainForm::TimerDumpTimer() {
 }
 
 void TOrvaneMainForm::PeriodicUpdate() {
-    if (!PeriodicAllowed()) return;
+    // A menu action that stops or starts the streams holds the turn.
+    std::unique_lock<std::mutex> turn(periodicTurn_, std::try_to_lock);
+    if (!turn.owns_lock() || !PeriodicAllowed()) return;
     const bool playback = playback_;
-    // Without a driver library there is nothing to poll.
-    if (!playback && cards_->StreamCount() > 0) cards_->PollCardStatus();
     // Widgets belong to the GUI thread. One request is outstanding at a
     // time: until the GUI thread has applied the views, they are its own.
-    if (refreshPending_.load(std::memory_order_acquire)) return;
-    core::mainwindow::ComputeStripViews(*cards_, playback, stripViews_);
+    const bool viewsFree = !refreshPending_.load(std::memory_order_acquire);
+    // Without a driver library there is nothing to poll.
+    if (playback || cards_->StreamCount() > 0) {
+        cards_->PollCardStatusThen(!playback, [&] {
+            if (viewsFree) core::mainwindow::ComputeStripViews(*cards_, playback, stripViews_);
+        });
+    }
+    if (!viewsFree) return;
     refreshPending_.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(this, [this] { RefreshWindows(); }, Qt::QueuedConnection);
 }
@@ -508,23 +513,23 @@ void TOrvaneMainForm::ApplyServerSizePos() {}
 
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
     if (suspended_ || !cards_) return;
-    // Holds the periodic update off while the streams load.
-    closing_ = true;
-    platform::Sleep(10);
-    for (int s = 0; s < cards_->StreamCount(); ++s) {
-        if (cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
+    {
+        // Waits for a periodic update in progress and holds the next off.
+        std::lock_guard<std::mutex> turn(periodicTurn_);
+        for (int s = 0; s < cards_->StreamCount(); ++s) {
+            if (cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
+        }
     }
-    closing_ = false;
     BertWindowCheck();
 }
 
 void TOrvaneMainForm::MenuStopAllDecomsClick() {
     if (suspended_ || !cards_) return;
-    closing_ = true;
-    platform::Sleep(10);
-    CloseRawArchives();
-    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
-    closing_ = false;
+    {
+        std::lock_guard<std::mutex> turn(periodicTurn_);
+        CloseRawArchives();
+        for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
+    }
     BertWindowCheck();
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/app/SavedPlaces.h"
@@ -171,6 +172,9 @@ class TOrvaneMainForm : public QMainWindow {
     std::atomic<bool> closing_{false};
     std::atomic<bool> bertMode_{false};
     std::atomic<bool> refreshPending_{false};
+    // Held by each periodic update, and by the menu actions that stop and
+    // start the streams so that no update runs meanwhile.
+    std::mutex periodicTurn_;
     bool underServer_ = false;
     std::atomic<bool> playback_{false};  // read by the update thread
     int playbackStreamCount_ = 0;  // streams the server shows in playback
