@@ -34,10 +34,10 @@ namespace quickstatus {
 inline constexpr int kWidth = 404;
 inline constexpr int kHeight = 19;
 inline constexpr int kColumnCard = 4;
-inline constexpr int kColumnStatus = 48;
-inline constexpr int kColumnClock = 100;
-inline constexpr int kColumnTime = 214;
-inline constexpr int kColumnIrig = 348;
+inline constexpr int kColumnStatus = 58;
+inline constexpr int kColumnClock = 112;
+inline constexpr int kColumnTime = 222;
+inline constexpr int kColumnIrig = 356;
 }  // namespace quickstatus
 
 class TOrvaneQuickStatusForm : public QWidget {
