@@ -18,15 +18,18 @@
 
 namespace test {
 
+// The one application object of the test program, on the offscreen platform.
+inline void StartOffscreenApplication() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "mainform_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
 class MainFormFixture : public ScratchRoot {
   protected:
-    static void SetUpTestSuite() {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mainform_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { StartOffscreenApplication(); }
 
     void SetUp() override {
         ScratchRoot::SetUp();

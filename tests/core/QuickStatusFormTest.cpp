@@ -2,12 +2,11 @@
 // the view's colours, a hidden shape leaves the panel's colour.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 
+#include "MainFormFixture.h"
 #include "core/QuickStatusUnit.h"
 
 namespace {
@@ -16,13 +15,7 @@ using namespace core::mainwindow;
 
 class QuickStatusFormTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mainform_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { test::StartOffscreenApplication(); }
 
     // The colour at the centre of a shape, in the strip's image.
     static QColor CentreOf(const QImage& image, const QWidget& shape) {
