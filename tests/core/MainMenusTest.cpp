@@ -90,6 +90,16 @@ TEST_F(MainMenusTest, StopAllClosesTheArchivesAndStopsTheStreamsStartAllRestarts
     EXPECT_FALSE(shape->isVisible());
     EXPECT_TRUE(Item(form, "MenuOpenRawArchive")->isEnabled());
 
+    // Again while the periodic updates read the streams (TSan watches).
+    for (int round = 0; round < 3; ++round) {
+        Click(form, "MenuStartAllDecoms");
+        ExpectStreamsRunning(form);
+        ProcessUntil([end = std::chrono::steady_clock::now() + 300ms] {
+            return std::chrono::steady_clock::now() > end;
+        });
+        Click(form, "MenuStopAllDecoms");
+        ExpectStreamsRunning(form, false);
+    }
     Click(form, "MenuStartAllDecoms");
     ExpectStreamsRunning(form);
     form.CloseProgram();
