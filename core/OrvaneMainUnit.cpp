@@ -420,6 +420,7 @@ bool TOrvaneMainForm::PeriodicAllowed() const {
 }
 
 void TOrvaneMainForm::Timer20Timer() {
+    RefreshWindows();
     if (!PeriodicAllowed()) return;
     if (++blinkCounter_ >= kBlinkTicks) {
         blinkCounter_ = 0;
@@ -441,21 +442,31 @@ void TOrvaneMainForm::PeriodicUpdate() {
     std::unique_lock<std::mutex> turn(periodicTurn_, std::try_to_lock);
     if (!turn.owns_lock() || !PeriodicAllowed()) return;
     const bool playback = playback_;
-    // Widgets belong to the GUI thread. One request is outstanding at a
+    // Widgets belong to the GUI thread. One refresh is outstanding at a
     // time: until the GUI thread has applied the views, they are its own.
     const bool viewsFree = !refreshPending_.load(std::memory_order_acquire);
     // Without a driver library there is nothing to poll.
     if (playback || cards_->StreamCount() > 0) {
-        cards_->PollCardStatusThen(!playback, [&] {
-            if (viewsFree) core::mainwindow::ComputeStripViews(*cards_, playback, stripViews_);
-        });
+        // One pointer captured: the call keeps it without allocating.
+        struct {
+            TOrvaneMainForm* form;
+            bool playback;
+        } read{this, playback};
+        const auto compute = [&read] {
+            core::mainwindow::ComputeStripViews(*read.form->cards_, read.playback,
+                                                read.form->stripViews_);
+        };
+        cards_->PollCardStatusThen(!playback, viewsFree ? std::function<void()>(compute)
+                                                        : std::function<void()>());
     }
-    if (!viewsFree) return;
-    refreshPending_.store(true, std::memory_order_release);
-    QMetaObject::invokeMethod(this, [this] { RefreshWindows(); }, Qt::QueuedConnection);
+    // The GUI thread's 50 ms timer takes them (RefreshWindows).
+    if (viewsFree) refreshPending_.store(true, std::memory_order_release);
 }
 
 void TOrvaneMainForm::RefreshWindows() {
+    // Takes what the update thread released with the flag. The flag alone
+    // hands the views over: no event crosses the threads.
+    if (!refreshPending_.load(std::memory_order_acquire)) return;
     if (PeriodicAllowed()) {
         for (TOrvaneQuickStatusForm* strip : quickStatus_) {
             if (strip != nullptr) strip->Refresh(stripViews_[strip->Stream()]);

@@ -89,7 +89,7 @@ class TOrvaneMainForm : public QMainWindow {
     void Timer20Timer();
     void TimerDumpTimer();
     void PeriodicUpdate();  // on the update thread
-    void RefreshWindows();  // on the GUI thread, after each periodic update
+    void RefreshWindows();  // on the GUI thread, once a periodic update is ready
     void BertWindowCheck();
     void RefreshMenuState();
     void UpdateCaption();
