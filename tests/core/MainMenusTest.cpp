@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <chrono>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 #include "MainFormFixture.h"
 #include "core/QuickStatusUnit.h"
 #include "core/app/ControllerCommand.h"
+#include "core/mainwindow/StripViews.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -181,6 +184,31 @@ TEST_F(MainMenusTest, OneStripPerStreamFitsTheHeightAndRefreshes) {
                              "---- Done Creating Quick Status Forms"}) {
         EXPECT_NE(log.find(text), std::string::npos) << text;
     }
+}
+
+TEST_F(MainMenusTest, PlaybackViewsReadWhateverTheStatusAreaHolds) {
+    TOrvaneMainForm form("");
+    core::cards::StatusArea& area = *Cards(form).Area();
+    const double locked[12] = {3, 2, 2, 0, 5'000'000, 0, 3600.0, 2, 0, 1, 0, 0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double wild[12] = {nan, -1e300, 1e300, nan, nan, nan, nan, 77, nan, -9, nan, nan};
+    std::memcpy(area.Streams[0].StatusValues, locked, sizeof(locked));
+    std::memcpy(area.Streams[7].StatusValues, wild, sizeof(wild));
+    area.Header.Rows[0].NumSubframes = 16;
+    area.Header.Rows[7].NumSubframes = std::numeric_limits<std::int32_t>::min();
+
+    core::mainwindow::StripViews views{};
+    core::mainwindow::ComputeStripViews(Cards(form), true, views);
+    EXPECT_EQ(views[0].majorFrame.colour, core::mainwindow::kGreen);
+    EXPECT_TRUE(views[0].majorFrame.visible);
+    EXPECT_STREQ(views[0].bitRate, "5.0 Mbps");
+    EXPECT_STREQ(views[0].time, "000:01:00:00.000");
+    EXPECT_FALSE(views[7].majorFrame.visible);
+    EXPECT_EQ(views[7].minorFrame.colour, core::mainwindow::kSilver);  // no clock
+    EXPECT_EQ(views[7].bitsync.colour, core::mainwindow::kBlack);
+    EXPECT_EQ(views[7].irig.colour, core::mainwindow::kBlack);
+    EXPECT_STREQ(views[7].time, "XXX:XX:XX:XX.XXX");
+    form.CloseProgram();
 }
 
 TEST_F(MainMenusTest, KeyKClosesTheProgramInOrder) {
