@@ -33,14 +33,16 @@ constexpr std::uint8_t kDecomMode = 0;
 
 void TOrvaneMainForm::BuildStreamMenus() {
     static const StreamMenu kStreamMenus[] = {
-        {&TOrvaneMainForm::MenuDMAUsage, "SubMenuDmaUsage", &TOrvaneMainForm::MenuDmaUsageClick, true},
+        {&TOrvaneMainForm::MenuDMAUsage, "SubMenuDmaUsage", &TOrvaneMainForm::MenuDmaUsageClick,
+         true},
         {&TOrvaneMainForm::MenuSetup, "SubMenuSetupStream", &TOrvaneMainForm::SetupStreamMenuClick,
          false},
         {&TOrvaneMainForm::MenuFlashBoardIdLeds, "SubMenuFlashLedStream",
          &TOrvaneMainForm::MenuFlashLedClick, false},
         {&TOrvaneMainForm::MenuFrameDump, "SubMenuFrameDump", &TOrvaneMainForm::MenuFrameDumpClick,
          false},
-        {&TOrvaneMainForm::MenuFpiDump, "SubMenuFpiDump", &TOrvaneMainForm::MenuFpiDumpClick, false},
+        {&TOrvaneMainForm::MenuFpiDump, "SubMenuFpiDump", &TOrvaneMainForm::MenuFpiDumpClick,
+         false},
         {&TOrvaneMainForm::MenuDebugFrameDump, "SubMenuDebugFrameDump",
          &TOrvaneMainForm::MenuFrameDumpClick, false},
     };
@@ -129,7 +131,8 @@ void TOrvaneMainForm::SetupStreamMenuClick(int stream, QAction*) {
         const std::string text =
             "Stream " + std::to_string(stream + 1) + " is INVALID.  Cannot Setup the Card";
         common::LogWarning(text, stream + 1, false);
-        platform::ShowMessageBox(text, "STREAM INVALID", platform::kMbOk | platform::kMbIconExclamation);
+        platform::ShowMessageBox(text, "STREAM INVALID",
+                                 platform::kMbOk | platform::kMbIconExclamation);
         return;
     }
     OpenCardSetupWindow(stream);

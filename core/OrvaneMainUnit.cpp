@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QVBoxLayout>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -115,8 +115,7 @@ void TOrvaneMainForm::BuildForm() {
     click(MenuStopAllDecoms, &TOrvaneMainForm::MenuStopAllDecomsClick);
     MenuArchive = named(menuBar()->addMenu("Archive"), "MenuArchive");
     MenuOpenRawArchive = named(MenuArchive->addAction("Open Raw Archive"), "MenuOpenRawArchive");
-    MenuCloseRawArchive =
-        named(MenuArchive->addAction("Close Raw Archive"), "MenuCloseRawArchive");
+    MenuCloseRawArchive = named(MenuArchive->addAction("Close Raw Archive"), "MenuCloseRawArchive");
     MenuArchiveRawData = named(MenuArchive->addAction("Archive Raw Data"), "MenuArchiveRawData");
     MenuArchiveRawData->setCheckable(true);
     connect(MenuOpenRawArchive, &QAction::triggered, this, [this] {
@@ -139,14 +138,14 @@ void TOrvaneMainForm::BuildForm() {
                            &TOrvaneMainForm::MenuViewStatusClick);
     MenuFrameDump = named(MenuView->addMenu("Frame Dump"), "MenuFrameDump");
     MenuFpiDump = named(MenuView->addMenu("Frames Per Interrupt Dump"), "MenuFpiDump");
-    MenuBertD1 = click(named(menuBar()->addAction("BERT"), "MenuBertD1"),
-                       &TOrvaneMainForm::MenuBertD1Click);
+    MenuBertD1 =
+        click(named(menuBar()->addAction("BERT"), "MenuBertD1"), &TOrvaneMainForm::MenuBertD1Click);
     MenuAbout = named(menuBar()->addAction("About"), "MenuAbout");
     connect(MenuAbout, &QAction::triggered, this, [this] {
         if (suspended_) return;
         TKelvoAboutBoxForm about(this);
-        about.SetAboutInfo("Orvane Hardware Application", kProgramVersion, "",
-                           "\\SYSTEM\\ERLOGS\\", kProgramName);
+        about.SetAboutInfo("Orvane Hardware Application", kProgramVersion, "", "\\SYSTEM\\ERLOGS\\",
+                           kProgramName);
     });
     MenuDebug = named(menuBar()->addMenu("Debug"), "MenuDebug");
     MenuKillProgram = named(MenuDebug->addAction("Kill Program"), "MenuKillProgram");
@@ -155,8 +154,9 @@ void TOrvaneMainForm::BuildForm() {
         CloseProgram();
         close();
     });
-    MenuResetSharedMem = click(named(MenuDebug->addAction("Reset Shared Mem"), "MenuResetSharedMem"),
-                               &TOrvaneMainForm::MenuResetSharedMemClick);
+    MenuResetSharedMem =
+        click(named(MenuDebug->addAction("Reset Shared Mem"), "MenuResetSharedMem"),
+              &TOrvaneMainForm::MenuResetSharedMemClick);
     MenuDebugFrameDump = named(MenuDebug->addMenu("Frame Dump"), "MenuDebugFrameDump");
     MenuGetStatusWord = click(named(MenuDebug->addAction("Get Status Word"), "MenuGetStatusWord"),
                               &TOrvaneMainForm::MenuGetStatusWordClick);
@@ -175,10 +175,11 @@ void TOrvaneMainForm::BuildForm() {
         const char* text;
         int left;
     };
-    for (const HeaderLabel& header : {HeaderLabel{"LabelCard", "Stream", quickstatus::kColumnCard},
-                                      HeaderLabel{"LabelStatus", "Status", quickstatus::kColumnStatus},
-                                      HeaderLabel{"LabelClock", "Clock", quickstatus::kColumnClock},
-                                      HeaderLabel{"LabelTime", "Time", quickstatus::kColumnTime}}) {
+    for (const HeaderLabel& header :
+         {HeaderLabel{"LabelCard", "Stream", quickstatus::kColumnCard},
+          HeaderLabel{"LabelStatus", "Status", quickstatus::kColumnStatus},
+          HeaderLabel{"LabelClock", "Clock", quickstatus::kColumnClock},
+          HeaderLabel{"LabelTime", "Time", quickstatus::kColumnTime}}) {
         auto* label = named(new QLabel(header.text, PanelQuickStatusLabels), header.name);
         label->move(header.left, 2);
     }
@@ -456,8 +457,8 @@ void TOrvaneMainForm::PeriodicUpdate() {
             core::mainwindow::ComputeStripViews(*read.form->cards_, read.playback,
                                                 read.form->stripViews_);
         };
-        cards_->PollCardStatusThen(!playback, viewsFree ? std::function<void()>(compute)
-                                                        : std::function<void()>());
+        cards_->PollCardStatusThen(
+            !playback, viewsFree ? std::function<void()>(compute) : std::function<void()>());
     }
     // The GUI thread's 50 ms timer takes them (RefreshWindows).
     if (viewsFree) refreshPending_.store(true, std::memory_order_release);

@@ -122,8 +122,8 @@ class TOrvaneMainForm : public QMainWindow {
     void MenuBertD1Click();
     void MenuResetSharedMemClick();
     void MenuGetStatusWordClick();
-    // Where the windows later work builds come in; until then a click runs
-    // every step that needs no window.
+    // Where the setup, dump, status and BERT windows come in once they
+    // exist; until then a click runs every step that needs no window.
     void OpenCardSetupWindow(int stream);
     void OpenSerialDumpWindow(int stream);
     void OpenFpiDumpWindow(int stream);
@@ -177,7 +177,7 @@ class TOrvaneMainForm : public QMainWindow {
     std::mutex periodicTurn_;
     bool underServer_ = false;
     std::atomic<bool> playback_{false};  // read by the update thread
-    int playbackStreamCount_ = 0;  // streams the server shows in playback
+    int playbackStreamCount_ = 0;        // streams the server shows in playback
     bool bertCheckGuard_ = false;
     int blinkCounter_ = 0;
     bool blinkPhase_ = false;

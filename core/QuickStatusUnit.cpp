@@ -58,8 +58,7 @@ void LampShape::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-TOrvaneQuickStatusForm::TOrvaneQuickStatusForm(QWidget* parent, int stream,
-                                               const QString& fontName)
+TOrvaneQuickStatusForm::TOrvaneQuickStatusForm(QWidget* parent, int stream, const QString& fontName)
     : QWidget(parent), stream_(stream), fontName_(fontName) {
     using namespace quickstatus;
     setObjectName(QString("QuickStatus%1").arg(stream));
@@ -75,7 +74,8 @@ TOrvaneQuickStatusForm::TOrvaneQuickStatusForm(QWidget* parent, int stream,
     ShapeBitsync = MakeLamp(Panel1, kColumnStatus);
     ShapeMinorFrame = MakeLamp(Panel1, kColumnStatus + 16);
     ShapeMajorFrame = MakeLamp(Panel1, kColumnStatus + 32);
-    LabelClockCount = MakeLabel(Panel1, kColumnClock, kColumnTime - kColumnClock - 4, Qt::AlignLeft);
+    LabelClockCount =
+        MakeLabel(Panel1, kColumnClock, kColumnTime - kColumnClock - 4, Qt::AlignLeft);
     LabelTime = MakeLabel(Panel1, kColumnTime, kColumnIrig - kColumnTime - 4, Qt::AlignLeft);
     ShapeIrig = MakeLamp(Panel1, kColumnIrig);
     ShapeBitsync->setToolTip("Bit Sync Lock");

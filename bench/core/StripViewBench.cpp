@@ -47,8 +47,8 @@ BENCHMARK(BM_EightLiveStripViews)->Arg(0)->Arg(1);
 
 void BM_EightPlaybackStripViews(benchmark::State& state) {
     StripViews views{};
-    double values[core::cards::kStatusFieldCount] = {3, 2, 2, 1000.5, 1'024'000, 0,
-                                                     1000.5, 2, 93, 1, 0, 0};
+    double values[core::cards::kStatusFieldCount] = {3,      2, 2,  1000.5, 1'024'000, 0,
+                                                     1000.5, 2, 93, 1,      0,         0};
     std::size_t allocations = 0;
     for (auto _ : state) {
         const std::size_t before = tAllocations;
@@ -63,7 +63,6 @@ void BM_EightPlaybackStripViews(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EightPlaybackStripViews);
-
 
 }  // namespace
 

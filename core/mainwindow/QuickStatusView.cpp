@@ -38,7 +38,9 @@ void CopyText(char (&out)[kStripTextBytes], const char* text) {
 }  // namespace
 
 std::uint32_t LockStateColour(std::int64_t index) { return TableColour(kLockColours, index); }
-std::uint32_t BitsyncStatusColour(std::int64_t index) { return TableColour(kBitsyncColours, index); }
+std::uint32_t BitsyncStatusColour(std::int64_t index) {
+    return TableColour(kBitsyncColours, index);
+}
 std::uint32_t IrigStatusColour(std::int64_t index) { return TableColour(kIrigColours, index); }
 
 std::int64_t RoundedValue(double value, std::int64_t low, std::int64_t high,
@@ -90,15 +92,22 @@ void LiveStripView(const LiveStripInputs& in, StripView& view) {
 
 void PlaybackStripView(const double (&values)[cards::kStatusFieldCount], std::int32_t minorPerMajor,
                        StripView& view) {
-    enum : int { kMajor = 1, kMinor = 2, kClock = 4, kIrigTime = 6, kBitStatus = 7, kIrigStatus = 9 };
+    enum : int {
+        kMajor = 1,
+        kMinor = 2,
+        kClock = 4,
+        kIrigTime = 6,
+        kBitStatus = 7,
+        kIrigStatus = 9
+    };
     const std::int64_t bitStatus = TableIndex(values[kBitStatus]);
     view.bitsync.visible = bitStatus != kNoBitsyncStatus;
     view.bitsync.colour = BitsyncStatusColour(bitStatus);
     CopyText(view.bitsyncHint, "Bit Sync Lock");
     const auto bitRate = static_cast<std::uint32_t>(
         RoundedValue(values[kClock], 0, std::numeric_limits<std::uint32_t>::max(), 0));
-    ShowBitRate(view, minorPerMajor, TableIndex(values[kMinor]), TableIndex(values[kMajor]), bitRate,
-                bitRate > 0);
+    ShowBitRate(view, minorPerMajor, TableIndex(values[kMinor]), TableIndex(values[kMajor]),
+                bitRate, bitRate > 0);
     view.irig.visible = true;
     view.irig.colour = IrigStatusColour(TableIndex(values[kIrigStatus]));
     common::WriteTimeTextMilli(values[kIrigTime], view.time);

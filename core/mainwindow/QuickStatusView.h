@@ -76,7 +76,6 @@ void PlaybackStripView(const double (&values)[cards::kStatusFieldCount], std::in
 
 // A published value rounded to the nearest integer and held to
 // [low, high]; `fallback` for NaN.
-std::int64_t RoundedValue(double value, std::int64_t low, std::int64_t high,
-                          std::int64_t fallback);
+std::int64_t RoundedValue(double value, std::int64_t low, std::int64_t high, std::int64_t fallback);
 
 }  // namespace core::mainwindow

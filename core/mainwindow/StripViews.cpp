@@ -48,7 +48,8 @@ void ComputeStripViews(cards::progcardclass& cards, bool playback, StripViews& v
         return;
     }
     for (int s = 0; s < cards.StreamCount() && s < cards::kMaxStreams; ++s) {
-        if (cards::StreamBlock* block = cards.Stream(s)) LiveStripView(LiveInputs(*block), views[s]);
+        if (cards::StreamBlock* block = cards.Stream(s))
+            LiveStripView(LiveInputs(*block), views[s]);
     }
 }
 

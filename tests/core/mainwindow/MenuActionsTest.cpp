@@ -31,14 +31,18 @@ TEST(MenuActionsTest, StatusWordTextNamesEachBit) {
         const char* text;
     };
     const Case cases[] = {
-        {0x000A, "Major: YES  Minor: YES  Has Clock: YES  Pol Inverted: NO  XSTAT: NO  "
-                 "Interrupt: NO  10"},
-        {0x0010, "Major: NO  Minor: NO  Has Clock: NO  Pol Inverted: NO  XSTAT: NO  "
-                 "Interrupt: NO  16"},
-        {0x00E7, "Major: NO  Minor: NO  Has Clock: YES  Pol Inverted: YES  XSTAT: YES  "
-                 "Interrupt: YES  231"},
-        {0x0006, "Major: NO  Minor: YES  Has Clock: YES  Pol Inverted: NO  XSTAT: NO  "
-                 "Interrupt: NO  6"},
+        {0x000A,
+         "Major: YES  Minor: YES  Has Clock: YES  Pol Inverted: NO  XSTAT: NO  "
+         "Interrupt: NO  10"},
+        {0x0010,
+         "Major: NO  Minor: NO  Has Clock: NO  Pol Inverted: NO  XSTAT: NO  "
+         "Interrupt: NO  16"},
+        {0x00E7,
+         "Major: NO  Minor: NO  Has Clock: YES  Pol Inverted: YES  XSTAT: YES  "
+         "Interrupt: YES  231"},
+        {0x0006,
+         "Major: NO  Minor: YES  Has Clock: YES  Pol Inverted: NO  XSTAT: NO  "
+         "Interrupt: NO  6"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StatusWordText(c.value), c.text) << c.value;

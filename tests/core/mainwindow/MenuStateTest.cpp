@@ -38,9 +38,7 @@ TEST(MenuStateTest, EnablingFollowsTheProgramState) {
         {"stand-alone, running", TwoStreams(), true, true, true, true, true, true},
         {"playback stand-alone", with([](auto& in) { in.playback = true; }), false, false, false,
          true, true, false},
-        {"playback under the server", with([](auto& in) {
-             in.playback = in.underServer = true;
-         }),
+        {"playback under the server", with([](auto& in) { in.playback = in.underServer = true; }),
          false, false, false, false, false, false},
         {"live under the server", with([](auto& in) { in.underServer = true; }), true, true, true,
          true, false, true},
