@@ -79,12 +79,19 @@ std::size_t WriteTime(SplitTime time, const TimeForm& form, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-std::string TimeText(double t, const TimeForm& form) {
+std::size_t WriteTimeText(double t, const TimeForm& form, char* out) {
     SplitTime time;
-    if (!SplitSecondsOfYear(t, time.day, time.hour, time.minute, time.seconds))
-        return form.invalidText;
+    if (!SplitSecondsOfYear(t, time.day, time.hour, time.minute, time.seconds)) {
+        const std::size_t length = std::strlen(form.invalidText);
+        std::memcpy(out, form.invalidText, length + 1);
+        return length;
+    }
+    return WriteTime(time, form, out);
+}
+
+std::string TimeText(double t, const TimeForm& form) {
     char text[kTimeStampSize + 8];
-    return std::string(text, WriteTime(time, form, text));
+    return std::string(text, WriteTimeText(t, form, text));
 }
 
 // Takes the field before `separator` off the front of `text`; false when the
@@ -141,6 +148,8 @@ double ComposeSecondsOfYear(std::int32_t day, std::int32_t hour, std::int32_t mi
 
 std::string SecondsToTimeTextMicro(double t) { return TimeText(t, kMicroForm); }
 std::string SecondsToTimeTextMilli(double t) { return TimeText(t, kMilliForm); }
+
+std::size_t WriteTimeTextMilli(double t, char* out) { return WriteTimeText(t, kMilliForm, out); }
 
 std::size_t WriteTimeStampMicro(double t, char* out) {
     SplitTime time;

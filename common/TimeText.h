@@ -35,6 +35,10 @@ std::string SecondsToTimeTextMilli(double t);
 inline constexpr std::size_t kTimeStampSize = 20;
 std::size_t WriteTimeStampMicro(double t, char* out);
 
+// SecondsToTimeTextMilli written into `out` (at least kTimeStampSize bytes,
+// terminated), for refreshes that must not allocate. Returns the length.
+std::size_t WriteTimeTextMilli(double t, char* out);
+
 // Reads "day:hour:minute:second[.fraction]" (blanks anywhere ignored).
 // error: 0 success, 1 day (0..366), 2 hour (0..23), 3 minute (0..59),
 // 4 second (0..59, or no '.'), 5 fraction (digits only; at most 6 count).

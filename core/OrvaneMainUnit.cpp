@@ -5,12 +5,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "common/options/ServerOptions.h"
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
+#include "core/QuickStatusUnit.h"
 #include "core/WindowMessageEvent.h"
 #include "core/app/Caption.h"
 #include "core/app/ControllerCommand.h"
@@ -90,19 +92,31 @@ TOrvaneMainForm::~TOrvaneMainForm() {
 
 void TOrvaneMainForm::BuildForm() {
     setWindowTitle(kProgramName);
-    MenuSystem = menuBar()->addMenu("System");
-    MenuSystem->addAction("Flash Board Id Leds");
-    MenuSystem->addAction("DMA Usage");
-    MenuSetup = menuBar()->addMenu("Setup");
-    MenuIntControl = menuBar()->addMenu("Int Control");
-    connect(MenuIntControl->addAction("Start All Decoms"), &QAction::triggered, this,
-            &TOrvaneMainForm::MenuStartAllDecomsClick);
-    connect(MenuIntControl->addAction("Stop All Decoms"), &QAction::triggered, this,
-            &TOrvaneMainForm::MenuStopAllDecomsClick);
-    MenuArchive = menuBar()->addMenu("Archive");
-    MenuOpenRawArchive = MenuArchive->addAction("Open Raw Archive");
-    MenuCloseRawArchive = MenuArchive->addAction("Close Raw Archive");
-    MenuArchiveRawData = MenuArchive->addAction("Archive Raw Data");
+    const auto named = [](auto* object, const char* name) {
+        object->setObjectName(name);
+        return object;
+    };
+    const auto click = [this](QAction* item, void (TOrvaneMainForm::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] {
+            if (suspended_) return;
+            (this->*handler)();
+        });
+        return item;
+    };
+    MenuSystem = named(menuBar()->addMenu("System"), "MenuSystem");
+    MenuFlashBoardIdLeds =
+        named(MenuSystem->addMenu("Flash Board Id Leds"), "MenuFlashBoardIdLeds");
+    MenuDMAUsage = named(MenuSystem->addMenu("DMA Usage"), "MenuDMAUsage");
+    MenuSetup = named(menuBar()->addMenu("Setup"), "MenuSetup");
+    MenuIntControl = named(menuBar()->addMenu("Int Control"), "MenuIntControl");
+    MenuStartAllDecoms = named(MenuIntControl->addAction("Start All Decoms"), "MenuStartAllDecoms");
+    MenuStopAllDecoms = named(MenuIntControl->addAction("Stop All Decoms"), "MenuStopAllDecoms");
+    click(MenuStartAllDecoms, &TOrvaneMainForm::MenuStartAllDecomsClick);
+    click(MenuStopAllDecoms, &TOrvaneMainForm::MenuStopAllDecomsClick);
+    MenuArchive = named(menuBar()->addMenu("Archive"), "MenuArchive");
+    MenuOpenRawArchive = named(MenuArchive->addAction("Open Raw Archive"), "MenuOpenRawArchive");
+    MenuCloseRawArchive = named(MenuArchive->addAction("Close Raw Archive"), "MenuCloseRawArchive");
+    MenuArchiveRawData = named(MenuArchive->addAction("Archive Raw Data"), "MenuArchiveRawData");
     MenuArchiveRawData->setCheckable(true);
     connect(MenuOpenRawArchive, &QAction::triggered, this, [this] {
         if (suspended_) return;
@@ -119,34 +133,65 @@ void TOrvaneMainForm::BuildForm() {
         MenuArchiveRawDataClick();
         BertWindowCheck();
     });
-    MenuView = menuBar()->addMenu("View");
-    MenuBertD1 = menuBar()->addMenu("BERT");
-    MenuAbout = menuBar()->addAction("About");
+    MenuView = named(menuBar()->addMenu("View"), "MenuView");
+    MenuViewStatus = click(named(MenuView->addAction("View Status"), "MenuViewStatus"),
+                           &TOrvaneMainForm::MenuViewStatusClick);
+    MenuFrameDump = named(MenuView->addMenu("Frame Dump"), "MenuFrameDump");
+    MenuFpiDump = named(MenuView->addMenu("Frames Per Interrupt Dump"), "MenuFpiDump");
+    MenuBertD1 =
+        click(named(menuBar()->addAction("BERT"), "MenuBertD1"), &TOrvaneMainForm::MenuBertD1Click);
+    MenuAbout = named(menuBar()->addAction("About"), "MenuAbout");
     connect(MenuAbout, &QAction::triggered, this, [this] {
         if (suspended_) return;
         TKelvoAboutBoxForm about(this);
-        about.SetAboutInfo("Orvane Hardware Application", kProgramVersion, "",
-                           "\\SYSTEM\\ERLOGS\\", kProgramName);
+        about.SetAboutInfo("Orvane Hardware Application", kProgramVersion, "", "\\SYSTEM\\ERLOGS\\",
+                           kProgramName);
     });
-    MenuDebug = menuBar()->addMenu("Debug");
-    MenuKillProgram = MenuDebug->addAction("Kill Program");
+    MenuDebug = named(menuBar()->addMenu("Debug"), "MenuDebug");
+    MenuKillProgram = named(MenuDebug->addAction("Kill Program"), "MenuKillProgram");
     connect(MenuKillProgram, &QAction::triggered, this, [this] {
+        // ButtonKillClick
         CloseProgram();
         close();
     });
+    MenuResetSharedMem =
+        click(named(MenuDebug->addAction("Reset Shared Mem"), "MenuResetSharedMem"),
+              &TOrvaneMainForm::MenuResetSharedMemClick);
+    MenuDebugFrameDump = named(MenuDebug->addMenu("Frame Dump"), "MenuDebugFrameDump");
+    MenuGetStatusWord = click(named(MenuDebug->addAction("Get Status Word"), "MenuGetStatusWord"),
+                              &TOrvaneMainForm::MenuGetStatusWordClick);
 
-    PanelQuickStatusLabels = new QWidget(this);
-    auto* layout = new QHBoxLayout(PanelQuickStatusLabels);
-    for (const char* text : {"Stream", "Clock", "Time", "Status"}) {
-        layout->addWidget(new QLabel(text, PanelQuickStatusLabels));
+    // The label row, then one strip per shown stream.
+    auto* client = new QWidget(this);
+    client->setMinimumWidth(quickstatus::kWidth);
+    stripLayout_ = new QVBoxLayout(client);
+    stripLayout_->setContentsMargins(0, 0, 0, 0);
+    stripLayout_->setSpacing(0);
+    PanelQuickStatusLabels = named(new QWidget(client), "PanelQuickStatusLabels");
+    PanelQuickStatusLabels->setFixedHeight(quickstatus::kHeight + 2);
+    PanelQuickStatusLabels->setAutoFillBackground(true);
+    struct HeaderLabel {
+        const char* name;
+        const char* text;
+        int left;
+    };
+    for (const HeaderLabel& header :
+         {HeaderLabel{"LabelCard", "Stream", quickstatus::kColumnCard},
+          HeaderLabel{"LabelStatus", "Status", quickstatus::kColumnStatus},
+          HeaderLabel{"LabelClock", "Clock", quickstatus::kColumnClock},
+          HeaderLabel{"LabelTime", "Time", quickstatus::kColumnTime}}) {
+        auto* label = named(new QLabel(header.text, PanelQuickStatusLabels), header.name);
+        label->move(header.left, 2);
     }
-    ShapeRawArchive = new QFrame(PanelQuickStatusLabels);
-    ShapeRawArchive->setFixedSize(14, 14);
-    ShapeRawArchive->setStyleSheet("background-color: red; border-radius: 7px;");
+    ShapeRawArchive = named(new LampShape(PanelQuickStatusLabels, 14), "ShapeRawArchive");
+    ShapeRawArchive->move(quickstatus::kColumnIrig + 28, 3);
+    ShapeRawArchive->SetColour(core::mainwindow::kRed);
     ShapeRawArchive->setToolTip("Raw Data Archive");
     ShapeRawArchive->hide();
-    layout->addWidget(ShapeRawArchive);
-    setCentralWidget(PanelQuickStatusLabels);
+    stripLayout_->addWidget(PanelQuickStatusLabels);
+    stripLayout_->addStretch(1);
+    setCentralWidget(client);
+    resize(quickstatus::kWidth, height());
 
     Timer20 = new QTimer(this);
     Timer20->setInterval(kTimerMs);
@@ -202,7 +247,9 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     common::WriteLogText("---- Card Class Created", 0);
     // 14-15
     common::WriteLogText("---- Creating Quick Status GUI", 0);
+    CreateQuickStatusForms();
     common::WriteLogText("---- Creating Main Menus", 0);
+    BuildStreamMenus();
     common::WriteLogText("---- Main Menus Created", 0);
     // 16
     bertCheckGuard_ = false;
@@ -238,9 +285,10 @@ void TOrvaneMainForm::ApplyStartupOptions(const std::string& commandLine) {
         common::WriteLogText(StartupOptionsText(startup_), 0);
     }
     if (!startup_.mainMenuControl) {
-        for (QMenu* menu : {MenuSystem, MenuSetup, MenuIntControl, MenuArchive, MenuView, MenuBertD1}) {
+        for (QMenu* menu : {MenuSystem, MenuSetup, MenuIntControl, MenuArchive, MenuView}) {
             menu->setEnabled(false);
         }
+        MenuBertD1->setEnabled(false);
         MenuAbout->setEnabled(false);
     }
     // The driver library reads the marker when it is loaded, later in the
@@ -341,6 +389,7 @@ void TOrvaneMainForm::DeferredStartup() {
     for (int s = 0; s < cards_->StreamCount(); ++s) cards_->LoadDecomSetupAndStart(s);
     started_ = true;
     appState_ = kAppRunning;
+    ApplyColours();
     BertWindowCheck();
     Timer20->start();
     TimerDump->start();
@@ -372,6 +421,7 @@ bool TOrvaneMainForm::PeriodicAllowed() const {
 }
 
 void TOrvaneMainForm::Timer20Timer() {
+    RefreshWindows();
     if (!PeriodicAllowed()) return;
     if (++blinkCounter_ >= kBlinkTicks) {
         blinkCounter_ = 0;
@@ -389,19 +439,42 @@ void TOrvaneMainForm::TimerDumpTimer() {
 }
 
 void TOrvaneMainForm::PeriodicUpdate() {
-    if (!PeriodicAllowed()) return;
+    // A menu action that stops or starts the streams holds the turn.
+    std::unique_lock<std::mutex> turn(periodicTurn_, std::try_to_lock);
+    if (!turn.owns_lock() || !PeriodicAllowed()) return;
+    const bool playback = playback_;
+    // Widgets belong to the GUI thread. One refresh is outstanding at a
+    // time: until the GUI thread has applied the views, they are its own.
+    const bool viewsFree = !refreshPending_.load(std::memory_order_acquire);
     // Without a driver library there is nothing to poll.
-    if (!playback_ && cards_->StreamCount() > 0) cards_->PollCardStatus();
-    // Widgets belong to the GUI thread: it refreshes them, one request at a time.
-    if (!refreshPending_.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] { RefreshWindows(); }, Qt::QueuedConnection);
+    if (playback || cards_->StreamCount() > 0) {
+        // One pointer captured: the call keeps it without allocating.
+        struct {
+            TOrvaneMainForm* form;
+            bool playback;
+        } read{this, playback};
+        const auto compute = [&read] {
+            core::mainwindow::ComputeStripViews(*read.form->cards_, read.playback,
+                                                read.form->stripViews_);
+        };
+        cards_->PollCardStatusThen(
+            !playback, viewsFree ? std::function<void()>(compute) : std::function<void()>());
     }
+    // The GUI thread's 50 ms timer takes them (RefreshWindows).
+    if (viewsFree) refreshPending_.store(true, std::memory_order_release);
 }
 
 void TOrvaneMainForm::RefreshWindows() {
-    refreshPending_ = false;
-    if (!PeriodicAllowed()) return;
-    // The quick-status strips and the status window refresh here once they exist.
+    // Takes what the update thread released with the flag. The flag alone
+    // hands the views over: no event crosses the threads.
+    if (!refreshPending_.load(std::memory_order_acquire)) return;
+    if (PeriodicAllowed()) {
+        for (TOrvaneQuickStatusForm* strip : quickStatus_) {
+            if (strip != nullptr) strip->Refresh(stripViews_[strip->Stream()]);
+        }
+        // The status window refreshes here once it exists.
+    }
+    refreshPending_.store(false, std::memory_order_release);
 }
 
 void TOrvaneMainForm::BertWindowCheck() {
@@ -412,36 +485,64 @@ void TOrvaneMainForm::BertWindowCheck() {
     bertCheckGuard_ = false;
 }
 
-void TOrvaneMainForm::RefreshMenuState() {
-    const bool open = dataReady_.ArchivesOpen();
-    MenuCloseRawArchive->setEnabled(open);
-    MenuArchiveRawData->setEnabled(open);
-    MenuArchiveRawData->setChecked(dataReady_.Archiving());
-    ShapeRawArchive->setVisible(open);
-}
-
 int TOrvaneMainForm::ShownStreamCount() const {
     if (playback_) return playbackStreamCount_;
     return cards_ ? cards_->StreamCount() : 0;
 }
 
 void TOrvaneMainForm::CreateQuickStatusForms() {
-    // The strips come with their own work; the height follows the shown count.
+    for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
+        delete strip;
+        strip = nullptr;
+    }
+    // The server's count is its own: never more strips than streams.
+    const int shown = std::clamp(ShownStreamCount(), 0, core::cards::kMaxStreams);
+    common::WriteLogText("---- Creating Quick Status Forms", 0);
+    for (int s = 0; s < shown; ++s) {
+        quickStatus_[s] = CreateQuickStatusStrip(centralWidget(), s, font().family());
+        stripLayout_->insertWidget(1 + s, quickStatus_[s]);
+        common::WriteLogText("---- Quick Status Forms New ", s + 1);
+        const common::options::ColourSet& colours = options_->OptionsRecord.Colours.DeviceMain;
+        quickStatus_[s]->ApplyColours(colours.Background, colours.Label);
+    }
+    common::WriteLogText("---- Done Creating Quick Status Forms", 0);
     FitHeight();
 }
 
-void TOrvaneMainForm::ApplyColours() {}
+void TOrvaneMainForm::ApplyColours() {
+    const common::options::ColourSet& colours = options_->OptionsRecord.Colours.DeviceMain;
+    QPalette palette = PanelQuickStatusLabels->palette();
+    palette.setColor(QPalette::Window, ColourFromBgr(colours.Background));
+    palette.setColor(QPalette::WindowText, ColourFromBgr(colours.Label));
+    PanelQuickStatusLabels->setPalette(palette);
+    for (TOrvaneQuickStatusForm* strip : quickStatus_) {
+        if (strip != nullptr) strip->ApplyColours(colours.Background, colours.Label);
+    }
+    // The status window and the card setup windows apply their own.
+}
 
 void TOrvaneMainForm::ApplyServerSizePos() {}
 
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
     if (suspended_ || !cards_) return;
-    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->EnableStreamInterrupts(s);
+    {
+        // Waits for a periodic update in progress and holds the next off.
+        std::lock_guard<std::mutex> turn(periodicTurn_);
+        for (int s = 0; s < cards_->StreamCount(); ++s) {
+            if (cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
+        }
+    }
+    BertWindowCheck();
 }
 
 void TOrvaneMainForm::MenuStopAllDecomsClick() {
     if (suspended_ || !cards_) return;
-    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
+    {
+        std::lock_guard<std::mutex> turn(periodicTurn_);
+        CloseRawArchives();
+        for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
+    }
+    BertWindowCheck();
 }
 
 void TOrvaneMainForm::UpdateCaption() {
@@ -459,9 +560,15 @@ void TOrvaneMainForm::UpdateCaption() {
 }
 
 void TOrvaneMainForm::FitHeight() {
-    // The quick-status strips add their heights here once they exist.
-    const int frame = height() - (centralWidget() != nullptr ? centralWidget()->height() : 0);
-    resize(width(), std::max(frame, 0) + PanelQuickStatusLabels->sizeHint().height());
+    // A window not shown yet has its children placed here first.
+    layout()->activate();
+    const int frame = height() - centralWidget()->height();
+    int client = PanelQuickStatusLabels->height();
+    const int shown = std::clamp(ShownStreamCount(), 0, core::cards::kMaxStreams);
+    for (int s = 0; s < shown; ++s) {
+        if (quickStatus_[s] != nullptr) client += quickStatus_[s]->height();
+    }
+    resize(width(), std::max(frame, 0) + client);
 }
 
 void TOrvaneMainForm::OpenRawArchives() {
@@ -502,6 +609,10 @@ void TOrvaneMainForm::CloseProgram() {
     screens::FreeListDragDrop();
     common::WriteLogText("__gListDragDrop()", 0);
     SaveLastSetupFiles();
+    for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
+        delete strip;
+        strip = nullptr;
+    }
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
     LogDataReadyCounts();

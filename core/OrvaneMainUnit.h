@@ -9,12 +9,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/app/SavedPlaces.h"
 #include "core/app/StartupOptions.h"
 #include "core/cards/CardClientOptions.h"
 #include "core/dataready/DataReadyThreads.h"
+#include "core/mainwindow/MenuState.h"
+#include "core/mainwindow/StripViews.h"
 #include "platform/Handles.h"
 
 class QAction;
@@ -23,7 +26,10 @@ class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class QVBoxLayout;
 class QWidget;
+class LampShape;
+class TOrvaneQuickStatusForm;
 
 namespace common::options {
 class serveroptionclass;
@@ -60,6 +66,7 @@ class TOrvaneMainForm : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;  // FormKeyUp
 
   private:
     void BuildForm();
@@ -82,7 +89,7 @@ class TOrvaneMainForm : public QMainWindow {
     void Timer20Timer();
     void TimerDumpTimer();
     void PeriodicUpdate();  // on the update thread
-    void RefreshWindows();  // on the GUI thread, after each periodic update
+    void RefreshWindows();  // on the GUI thread, once a periodic update is ready
     void BertWindowCheck();
     void RefreshMenuState();
     void UpdateCaption();
@@ -103,21 +110,55 @@ class TOrvaneMainForm : public QMainWindow {
     void MenuStartAllDecomsClick();
     void MenuStopAllDecomsClick();
 
+    // The main menu (OrvaneMainMenus.cpp).
+    void BuildStreamMenus();
+    core::mainwindow::MenuStateInputs MenuInputs() const;
+    void SetupStreamMenuClick(int stream, QAction* item);
+    void MenuDmaUsageClick(int stream, QAction* item);
+    void MenuFlashLedClick(int stream, QAction* item);
+    void MenuFrameDumpClick(int stream, QAction* item);
+    void MenuFpiDumpClick(int stream, QAction* item);
+    void MenuViewStatusClick();
+    void MenuBertD1Click();
+    void MenuResetSharedMemClick();
+    void MenuGetStatusWordClick();
+    // Where the setup, dump, status and BERT windows come in once they
+    // exist; until then a click runs every step that needs no window.
+    void OpenCardSetupWindow(int stream);
+    void OpenSerialDumpWindow(int stream);
+    void OpenFpiDumpWindow(int stream);
+    void OpenStatusWindow();
+    void HideMonitorWindows();
+    void RunBertWindow();
+    void TellSetupWindowsEditing(bool allowed);
+
     // Widgets (GUI thread only).
     QMenu* MenuSystem = nullptr;
+    QMenu* MenuFlashBoardIdLeds = nullptr;
+    QMenu* MenuDMAUsage = nullptr;
     QMenu* MenuSetup = nullptr;
     QMenu* MenuIntControl = nullptr;
+    QAction* MenuStartAllDecoms = nullptr;
+    QAction* MenuStopAllDecoms = nullptr;
     QMenu* MenuArchive = nullptr;
     QMenu* MenuView = nullptr;
-    QMenu* MenuBertD1 = nullptr;
-    QAction* MenuAbout = nullptr;  // a menu-bar item of its own: the about box
+    QAction* MenuViewStatus = nullptr;
+    QMenu* MenuFrameDump = nullptr;
+    QMenu* MenuFpiDump = nullptr;
+    QAction* MenuBertD1 = nullptr;  // menu-bar items of their own
+    QAction* MenuAbout = nullptr;
     QMenu* MenuDebug = nullptr;
     QAction* MenuOpenRawArchive = nullptr;
     QAction* MenuCloseRawArchive = nullptr;
     QAction* MenuArchiveRawData = nullptr;
     QAction* MenuKillProgram = nullptr;
+    QAction* MenuResetSharedMem = nullptr;
+    QMenu* MenuDebugFrameDump = nullptr;
+    QAction* MenuGetStatusWord = nullptr;
     QWidget* PanelQuickStatusLabels = nullptr;
-    QFrame* ShapeRawArchive = nullptr;
+    LampShape* ShapeRawArchive = nullptr;
+    QVBoxLayout* stripLayout_ = nullptr;
+    std::array<TOrvaneQuickStatusForm*, core::cards::kMaxStreams> quickStatus_{};
     QTimer* Timer20 = nullptr;
     QTimer* TimerDump = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
@@ -131,14 +172,21 @@ class TOrvaneMainForm : public QMainWindow {
     std::atomic<bool> closing_{false};
     std::atomic<bool> bertMode_{false};
     std::atomic<bool> refreshPending_{false};
+    // Held by each periodic update, and by the menu actions that stop and
+    // start the streams so that no update runs meanwhile.
+    std::mutex periodicTurn_;
     bool underServer_ = false;
-    bool playback_ = false;
-    int playbackStreamCount_ = 0;  // streams the server shows in playback
+    std::atomic<bool> playback_{false};  // read by the update thread
+    int playbackStreamCount_ = 0;        // streams the server shows in playback
     bool bertCheckGuard_ = false;
     int blinkCounter_ = 0;
     bool blinkPhase_ = false;
     bool ledBlinkPhase_ = false;
     core::app::StartupOptions startup_;
+    core::mainwindow::MenuStateRules menuRules_;
+    // Written by the update thread while no refresh is pending, then read
+    // by the GUI thread until it clears refreshPending_.
+    core::mainwindow::StripViews stripViews_{};
     core::app::SavedPlaces places_;
 
     // Destroyed in reverse: the card client stops the data-ready threads

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,10 @@ class progcardclass {
     std::int32_t SumWordLengths(int stream);
     void UpdateStreamSummary(int stream);
     void PollCardStatus();
+    // The status poll (when `poll`), then `read` in the same turn, so that
+    // no load or apply changes the streams while it reads them; nothing
+    // when a load or apply runs.
+    void PollCardStatusThen(bool poll, const std::function<void()>& read);
     void FixLoopBandwidth(setup::BitsyncSetupRecord& record) const;
 
     // --- Decommutator ---------------------------------------------------

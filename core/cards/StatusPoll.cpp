@@ -90,16 +90,21 @@ void progcardclass::PollStream(int stream, StreamBlock& block) {
     std::copy(values.begin(), values.end(), live.statusValues);
 }
 
-void progcardclass::PollCardStatus() {
-    if (!CheckDllCall()) return;
+void progcardclass::PollCardStatus() { PollCardStatusThen(true, {}); }
+
+void progcardclass::PollCardStatusThen(bool poll, const std::function<void()>& read) {
+    if (poll && !CheckDllCall()) return;
     // A load or apply is running.
     if (IsBusy()) return;
     std::unique_lock<std::mutex> turn(pollTurn_, std::try_to_lock);
     if (!turn.owns_lock()) return;
-    for (int stream = 0; stream < kMaxStreams; ++stream) {
-        if (StreamBlock* block = Stream(stream)) PollStream(stream, *block);
+    if (poll) {
+        for (int stream = 0; stream < kMaxStreams; ++stream) {
+            if (StreamBlock* block = Stream(stream)) PollStream(stream, *block);
+        }
+        PublishStatusValues();
     }
-    PublishStatusValues();
+    if (read) read();
 }
 
 }  // namespace core::cards

@@ -4,17 +4,13 @@
 // leaves the busy state, and both close paths stop every thread.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <QApplication>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "common/ScratchRoot.h"
-#include "core/OrvaneMainUnit.h"
-#include "core/WindowMessageEvent.h"
+#include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
 #include "platform/Paths.h"
@@ -26,48 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MainFormTest : public test::ScratchRoot {
+class MainFormTest : public test::MainFormFixture {
   protected:
-    static void SetUpTestSuite() {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mainform_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-
-    void SetUp() override {
-        ScratchRoot::SetUp();
-        MakeFolder("SYSTEM/ERLOGS");
-        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
-        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
-                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n");
-    }
-
-    // Runs the event loop until `done` or a generous deadline.
-    template <class Done>
-    static bool ProcessUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-
-    static void Post(TOrvaneMainForm& form, std::uint32_t message, std::uintptr_t w,
-                     std::intptr_t l) {
-        QCoreApplication::postEvent(&form, new core::WindowMessageEvent(message, w, l));
-    }
-
-    static void ExpectStreamsRunning(const TOrvaneMainForm& form) {
-        ASSERT_NE(form.Cards(), nullptr);
-        ASSERT_GT(form.Cards()->StreamCount(), 0);
-        for (int s = 0; s < form.Cards()->StreamCount(); ++s) {
-            EXPECT_TRUE(form.Cards()->Stream(s)->threadRunning) << "stream " << s;
-        }
-    }
-
     bool Exists(const char* relative) const { return std::filesystem::exists(Path(relative)); }
 
     // A setup file of default records but 3 frames per interrupt, cut to
@@ -84,7 +40,6 @@ class MainFormTest : public test::ScratchRoot {
                   "[FileNameArea]\r\nStream_0=" + baseName + "\r\n");
     }
 
-    std::string Log() const { return ReadFile("SYSTEM/ERLOGS/Orvane.Log"); }
 };
 
 TEST_F(MainFormTest, StartUpLoadsTheLastSetupFileOrKeepsTheStreamsSetup) {

@@ -1,0 +1,213 @@
+// The main window's menus: the per-stream submenus, the menu state after
+// every state change, and the menu actions.
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <string>
+
+#include "common/ProgramLog.h"
+#include "common/Speaker.h"
+#include "common/qt/Kelvomenusunit.h"
+#include "core/OrvaneMainUnit.h"
+#include "core/QuickStatusUnit.h"
+#include "core/app/ControllerCommand.h"
+#include "core/cards/CardClient.h"
+#include "core/mainwindow/MenuActions.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+using Handler = void (TOrvaneMainForm::*)(int stream, QAction* item);
+
+struct StreamMenu {
+    QMenu* TOrvaneMainForm::*parent;
+    const char* namePrefix;
+    Handler handler;
+    bool checkable;
+};
+
+constexpr std::uint8_t kBertMode = 1;
+constexpr std::uint8_t kDecomMode = 0;
+
+}  // namespace
+
+void TOrvaneMainForm::BuildStreamMenus() {
+    static const StreamMenu kStreamMenus[] = {
+        {&TOrvaneMainForm::MenuDMAUsage, "SubMenuDmaUsage", &TOrvaneMainForm::MenuDmaUsageClick,
+         true},
+        {&TOrvaneMainForm::MenuSetup, "SubMenuSetupStream", &TOrvaneMainForm::SetupStreamMenuClick,
+         false},
+        {&TOrvaneMainForm::MenuFlashBoardIdLeds, "SubMenuFlashLedStream",
+         &TOrvaneMainForm::MenuFlashLedClick, false},
+        {&TOrvaneMainForm::MenuFrameDump, "SubMenuFrameDump", &TOrvaneMainForm::MenuFrameDumpClick,
+         false},
+        {&TOrvaneMainForm::MenuFpiDump, "SubMenuFpiDump", &TOrvaneMainForm::MenuFpiDumpClick,
+         false},
+        {&TOrvaneMainForm::MenuDebugFrameDump, "SubMenuDebugFrameDump",
+         &TOrvaneMainForm::MenuFrameDumpClick, false},
+    };
+    for (const StreamMenu& menu : kStreamMenus) {
+        QMenu* parent = this->*menu.parent;
+        ClearMenuItems(parent);
+        for (int i = 0; i < core::cards::kMaxStreams; ++i) {
+            const Handler handler = menu.handler;
+            AddMenuItem(this, parent, menu.namePrefix + QString::number(i),
+                        "Stream " + QString::number(i + 1), i, [this, handler](QObject* sender) {
+                            QAction* item = MenuItemIndexOfSender(sender);
+                            if (item == nullptr) return;
+                            const int stream = MenuItemTag(item);
+                            if (suspended_ || !cards_ || stream >= cards_->StreamCount()) {
+                                // A refused click leaves the mark as it was.
+                                if (item->isCheckable()) item->setChecked(!item->isChecked());
+                                return;
+                            }
+                            (this->*handler)(stream, item);
+                        });
+        }
+        if (menu.checkable) {
+            for (QAction* item : parent->actions()) item->setCheckable(true);
+        }
+    }
+}
+
+core::mainwindow::MenuStateInputs TOrvaneMainForm::MenuInputs() const {
+    core::mainwindow::MenuStateInputs in;
+    in.underServer = underServer_;
+    in.playback = playback_;
+    in.archiveOpen = dataReady_.ArchivesOpen();
+    in.archiving = dataReady_.Archiving();
+    in.appState = appState_;
+    if (cards_) {
+        in.streamCount = cards_->StreamCount();
+        in.openRecordFirstWord = cards_->OpenRecord().Cards[0].CardKind;
+        in.simulation = cards_->SimulateMode();
+        for (int s = 0; s < in.streamCount && s < core::cards::kMaxStreams; ++s) {
+            std::uint8_t bypass = 0;
+            if (cards_->GetIfBypassDma(s, bypass)) in.dmaBypass[s] = bypass != 0;
+        }
+    }
+    return in;
+}
+
+void TOrvaneMainForm::RefreshMenuState() {
+    const core::mainwindow::MenuState state = menuRules_.Compute(MenuInputs());
+    // The archive lamp is no menu: it shows with or without menu control.
+    ShapeRawArchive->SetColour(state.archiveShapeColour);
+    ShapeRawArchive->setVisible(state.archiveShapeVisible);
+    if (!startup_.mainMenuControl) return;
+    MenuAbout->setVisible(state.aboutVisible);
+    MenuFlashBoardIdLeds->menuAction()->setEnabled(state.flashLedsEnabled);
+    MenuStartAllDecoms->setEnabled(state.startAllEnabled);
+    MenuStopAllDecoms->setEnabled(state.stopAllEnabled);
+    MenuViewStatus->setEnabled(state.liveMenusEnabled);
+    for (QMenu* menu : {MenuIntControl, MenuSetup, MenuDMAUsage, MenuArchive}) {
+        menu->menuAction()->setEnabled(state.liveMenusEnabled);
+    }
+    MenuOpenRawArchive->setEnabled(state.openArchiveEnabled);
+    MenuCloseRawArchive->setEnabled(state.closeArchiveEnabled);
+    MenuArchiveRawData->setEnabled(state.archiveRawDataEnabled);
+    MenuArchiveRawData->setChecked(state.archiveRawDataChecked);
+    MenuBertD1->setVisible(state.bertVisible);
+    for (QMenu* menu : {MenuFrameDump, MenuFpiDump, MenuDebugFrameDump}) {
+        menu->menuAction()->setEnabled(state.frameDumpEnabled);
+    }
+    for (QMenu* menu : {MenuDMAUsage, MenuSetup, MenuFlashBoardIdLeds, MenuFrameDump, MenuFpiDump,
+                        MenuDebugFrameDump}) {
+        const QList<QAction*> items = menu->actions();
+        for (int i = 0; i < items.size() && i < core::cards::kMaxStreams; ++i) {
+            items[i]->setVisible(state.streamItemVisible[i]);
+        }
+    }
+    const QList<QAction*> dmaItems = MenuDMAUsage->actions();
+    for (int i = 0; i < dmaItems.size() && i < core::cards::kMaxStreams; ++i) {
+        if (state.dmaChecked[i].has_value()) dmaItems[i]->setChecked(*state.dmaChecked[i]);
+    }
+    TellSetupWindowsEditing(state.setupEditingAllowed);
+}
+
+void TOrvaneMainForm::SetupStreamMenuClick(int stream, QAction*) {
+    const core::cards::StreamBlock* block = cards_->Stream(stream);
+    if (block == nullptr || block->active == 0) {
+        const std::string text =
+            "Stream " + std::to_string(stream + 1) + " is INVALID.  Cannot Setup the Card";
+        common::LogWarning(text, stream + 1, false);
+        platform::ShowMessageBox(text, "STREAM INVALID",
+                                 platform::kMbOk | platform::kMbIconExclamation);
+        return;
+    }
+    OpenCardSetupWindow(stream);
+}
+
+void TOrvaneMainForm::MenuDmaUsageClick(int stream, QAction* item) {
+    // The click has toggled the mark: checked means DMA is used.
+    cards_->SetBypassDma(stream, !item->isChecked());
+    RefreshMenuState();
+}
+
+void TOrvaneMainForm::MenuFlashLedClick(int stream, QAction*) {
+    std::int32_t& count = cards_->LedFlashCounter(stream);
+    count = core::mainwindow::LedFlashCountAfterClick(count);
+}
+
+void TOrvaneMainForm::MenuFrameDumpClick(int stream, QAction*) { OpenSerialDumpWindow(stream); }
+
+void TOrvaneMainForm::MenuFpiDumpClick(int stream, QAction*) { OpenFpiDumpWindow(stream); }
+
+void TOrvaneMainForm::MenuViewStatusClick() { OpenStatusWindow(); }
+
+void TOrvaneMainForm::MenuBertD1Click() {
+    if (!cards_) return;
+    CloseRawArchives();
+    if (cards_->OpenRecord().Cards[0].CardKind != driver::kOpenRecordCardKind) {
+        common::SpeakerErrorBeep();
+        BertWindowCheck();
+        return;
+    }
+    MenuStopAllDecomsClick();
+    HideMonitorWindows();
+    bertMode_ = true;
+    if (!cards_->BertSwitchModes(kBertMode)) {
+        bertMode_ = false;
+        common::SpeakerErrorBeep();
+        BertWindowCheck();
+        return;
+    }
+    RunBertWindow();
+    if (appState_ == core::app::kAppBusy) return;
+    cards_->BertSwitchModes(kDecomMode);
+    bertMode_ = false;
+    LoadLastSetupFiles();
+    MenuStartAllDecomsClick();
+    BertWindowCheck();
+}
+
+void TOrvaneMainForm::MenuResetSharedMemClick() { ApplyServerSizePos(); }
+
+void TOrvaneMainForm::MenuGetStatusWordClick() {
+    if (!cards_) return;
+    std::uint16_t value = 0;
+    // A failed read has logged its own line.
+    if (cards_->GetStatusValue(0, value)) {
+        common::WriteLogText(core::mainwindow::StatusWordText(value), 0);
+    }
+}
+
+void TOrvaneMainForm::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_K) {
+        CloseProgram();
+        close();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
+}
+
+// The windows below come with their own work; the menu steps around them
+// already run.
+void TOrvaneMainForm::OpenCardSetupWindow(int) {}
+void TOrvaneMainForm::OpenSerialDumpWindow(int) {}
+void TOrvaneMainForm::OpenFpiDumpWindow(int) {}
+void TOrvaneMainForm::OpenStatusWindow() {}
+void TOrvaneMainForm::HideMonitorWindows() {}
+// Returns when the operator closes the BERT window.
+void TOrvaneMainForm::RunBertWindow() {}
+void TOrvaneMainForm::TellSetupWindowsEditing(bool) {}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The main window's tests: the offscreen platform, and a scratch root with
+// one simulated card for the real driver library.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "common/ScratchRoot.h"
+#include "core/OrvaneMainUnit.h"
+#include "core/WindowMessageEvent.h"
+#include "core/cards/CardClient.h"
+
+namespace test {
+
+// The one application object of the test program, on the offscreen platform.
+inline void StartOffscreenApplication() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "mainform_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+class MainFormFixture : public ScratchRoot {
+  protected:
+    static void SetUpTestSuite() { StartOffscreenApplication(); }
+
+    void SetUp() override {
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
+                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n");
+    }
+
+    // Runs the event loop until `done` or a generous deadline.
+    template <class Done>
+    static bool ProcessUntil(Done done) {
+        using namespace std::chrono_literals;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    static void Post(TOrvaneMainForm& form, std::uint32_t message, std::uintptr_t w,
+                     std::intptr_t l) {
+        QCoreApplication::postEvent(&form, new core::WindowMessageEvent(message, w, l));
+    }
+
+    static void ExpectStreamsRunning(const TOrvaneMainForm& form, bool running = true) {
+        ASSERT_NE(form.Cards(), nullptr);
+        ASSERT_GT(form.Cards()->StreamCount(), 0);
+        for (int s = 0; s < form.Cards()->StreamCount(); ++s) {
+            EXPECT_EQ(form.Cards()->Stream(s)->threadRunning, running) << "stream " << s;
+        }
+    }
+
+    std::string Log() const { return ReadFile("SYSTEM/ERLOGS/Orvane.Log"); }
+};
+
+}  // namespace test
