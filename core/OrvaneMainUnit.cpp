@@ -28,6 +28,8 @@
 #include "core/app/SingleInstance.h"
 #include "core/app/UpdateThread.h"
 #include "core/cards/CardClient.h"
+#include "core/extcontrol/ExtControlHandler.h"
+#include "core/extcontrol/ExtControlThread.h"
 #include "platform/Paths.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
@@ -342,9 +344,29 @@ void TOrvaneMainForm::DeferredStartup() {
     started_ = true;
     appState_ = kAppRunning;
     BertWindowCheck();
+    StartExtControl();
     Timer20->start();
     TimerDump->start();
     updateThread_->Resume();
+}
+
+void TOrvaneMainForm::StartExtControl() {
+    using namespace core::extcontrol;
+    extCommands_ = std::make_unique<ExtControlHandler>(*cards_, [this] { return appState_.load(); });
+    extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
+        if (!suspended_ && cards_) extCommands_->HandleCommand(block);
+    });
+    // Queued calls to a window that has gone are dropped by Qt.
+    extControl_->SetWindow([this](GuiHandOver::Work work) {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    });
+    extControl_->Resume();
+}
+
+void TOrvaneMainForm::EndExtControl() {
+    if (extControl_) extControl_->Terminate();
+    extControl_.reset();
+    extCommands_.reset();
 }
 
 void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
@@ -501,6 +523,7 @@ void TOrvaneMainForm::CloseProgram() {
     common::WriteLogText("__gPDbaseAry()", 0);
     screens::FreeListDragDrop();
     common::WriteLogText("__gListDragDrop()", 0);
+    EndExtControl();
     SaveLastSetupFiles();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
