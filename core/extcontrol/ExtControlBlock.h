@@ -6,6 +6,7 @@
 // map it by name, so its size and every offset are fixed; integers are
 // little-endian.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,5 +76,17 @@ enum ExtControlAck : std::int32_t {
     kAckBadStream = 4,
     kAckInvalidSetup = 5,
 };
+
+// The three numbers as the other side left them, each read once, and the
+// acknowledgement stored last, after any record a command copies into the
+// block: the side that sees it sees the record too.
+inline std::int32_t ReadField(const std::int32_t& field) {
+    return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(field))
+        .load(std::memory_order_acquire);
+}
+
+inline void WriteField(std::int32_t& field, std::int32_t value) {
+    std::atomic_ref<std::int32_t>(field).store(value, std::memory_order_release);
+}
 
 }  // namespace core::extcontrol

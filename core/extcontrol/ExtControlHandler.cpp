@@ -1,6 +1,5 @@
 #include "core/extcontrol/ExtControlHandler.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "common/ProgramLog.h"
@@ -39,17 +38,6 @@ void CopyIn(void* to, const Record& from) {
 
 }  // namespace
 
-std::int32_t ReadField(const std::int32_t& field) {
-    return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(field))
-        .load(std::memory_order_acquire);
-}
-
-void WriteAck(ExtControlBlock& block, std::int32_t ack) {
-    std::atomic_ref<std::int32_t>(block.CmdAck).store(ack, std::memory_order_release);
-}
-
-std::int32_t ReadAck(const ExtControlBlock& block) { return ReadField(block.CmdAck); }
-
 ExtControlHandler::ExtControlHandler(cards::progcardclass& cards, StateReader appState,
                                      PageRefresh refresh)
     : cards_(cards),
@@ -77,14 +65,14 @@ std::int32_t ExtControlHandler::HandleCommand(ExtControlBlock& block) {
     }
     if (!refusal.empty()) common::WriteLogText("Ext Ctrl setup refused : " + refusal, 0);
     if (ack != kAckAccepted) {
-        WriteAck(block, ack);
+        WriteField(block.CmdAck, ack);
     } else if (IsCopyOut(cmd)) {
         // The record is in the block before the controller can see the
         // acknowledgement, so it may read it at once.
         ExtControlCommand(block, stream, cmd);
-        WriteAck(block, ack);
+        WriteField(block.CmdAck, ack);
     } else {
-        WriteAck(block, ack);
+        WriteField(block.CmdAck, ack);
         ExtControlCommand(block, stream, cmd);
     }
     common::WriteLogText(line + "CmdAck " + std::to_string(ack) + "  ", 0);

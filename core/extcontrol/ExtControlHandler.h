@@ -63,11 +63,4 @@ class ExtControlHandler {
     setup::WendSetupRecord wend_{};
 };
 
-// The acknowledgement as the controller reads it: stored last, after the
-// records a command copies into the block.
-void WriteAck(ExtControlBlock& block, std::int32_t ack);
-std::int32_t ReadAck(const ExtControlBlock& block);
-// The stream and command as the controller left them, each read once.
-std::int32_t ReadField(const std::int32_t& field);
-
 }  // namespace core::extcontrol
