@@ -180,7 +180,7 @@ TEST_F(ExtControlHandlerTest, InvalidRecordsAreRefusedAndChangeNothing) {
         ClearCalls();
         EXPECT_EQ(Send(c.stream, c.cmd), kAckInvalidSetup);
         EXPECT_TRUE(NewCalls().empty());
-        EXPECT_EQ(StreamRecords(c.stream), before);
+        EXPECT_TRUE(StreamRecords(c.stream) == before);  // no 256 KB dump on failure
     }
     EXPECT_TRUE(refreshed_.empty());
     EXPECT_EQ(LogStarting("Ext Ctrl setup refused : ").size(), std::size(cases));
@@ -240,7 +240,7 @@ TEST_F(ExtControlHandlerTest, ARecordAppliedThroughTheBlockIsReadBackTheSame) {
         std::memset(reinterpret_cast<char*>(block_.get()) + sizeof(std::int32_t) * 3, 0,
                     sizeof(ExtControlBlock) - sizeof(std::int32_t) * 3);
         ASSERT_EQ(Send(c.stream, c.read), kAckAccepted);
-        EXPECT_EQ(c.record(*block_), applied);
+        EXPECT_TRUE(c.record(*block_) == applied);
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(ExtControlHandlerTest, AReadDecomSetupWrittenBackUnchangedReloadsTheStrea
     for (const auto& call : calls) loaded |= call.rfind("OrvaneDecomLoadSetupAndStart 0 0", 0) == 0;
     EXPECT_TRUE(loaded);
     EXPECT_EQ(hooks_.events.back(), "start 0");
-    EXPECT_EQ(StreamRecords(kWendStream), before);
+    EXPECT_TRUE(StreamRecords(kWendStream) == before);
 }
 
 }  // namespace
