@@ -9,32 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "common/ScratchRoot.h"
+#include "ProgramRoot.h"
 #include "support/ChildProcess.h"
 
 namespace {
 
-const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
+using test::kOffscreen;
 constexpr std::size_t kDecomRecordBytes = 262'368;
 constexpr std::size_t kIrigRecordBytes = 20;
 
-class ExternalControlTest : public test::ScratchRoot {
+class ExternalControlTest : public test::ProgramRoot {
   protected:
-    void SetUp() override {
-        ScratchRoot::SetUp();
-        MakeFolder("SYSTEM/ERLOGS");
-        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
-        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
-                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n");
-        savedFolder_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_);
-    }
-
-    void TearDown() override {
-        std::filesystem::current_path(savedFolder_);
-        ScratchRoot::TearDown();
-    }
-
     // One command through the stand-in; its printed line ("CmdAck N").
     std::string Controller(std::vector<std::string> arguments) {
         // The first command may come before the program has started.
@@ -44,8 +29,6 @@ class ExternalControlTest : public test::ScratchRoot {
         EXPECT_EQ(controller.Wait(5000), 0) << line;
         return line;
     }
-
-    std::filesystem::path savedFolder_;
 };
 
 TEST_F(ExternalControlTest, AStreamsSetupsAreReadAndAppliedBackAndBadOnesRefused) {
@@ -60,6 +43,10 @@ TEST_F(ExternalControlTest, AStreamsSetupsAreReadAndAppliedBackAndBadOnesRefused
 
     EXPECT_EQ(Controller({"0", "13", "--record", "decom.bin"}), "CmdAck 1");
     EXPECT_EQ(Controller({"0", "15", "--record", "irig.bin"}), "CmdAck 1");
+    // The simulated streams have a bit synchronizer and no Wend.
+    ASSERT_EQ(Controller({"0", "10", "--save", "bitsync.bin"}), "CmdAck 1");
+    EXPECT_EQ(Controller({"0", "14", "--record", "bitsync.bin"}), "CmdAck 1");
+    EXPECT_EQ(Controller({"0", "12"}), "CmdAck 3");
 
     // No words per frame: refused, and the stream keeps its setup.
     std::string bad = decom;
