@@ -91,27 +91,21 @@ struct RecordPlace {
     std::size_t size = 0;
 };
 
-RecordPlace RecordOf(std::int32_t cmd) {
-    switch (cmd) {
-        case kCmdReadDecom:
-        case kCmdWriteDecom:
-            return {offsetof(ExtControlBlock, Decom), sizeof(setup::DecomSetupRecord)};
-        case kCmdReadBitsync:
-        case kCmdWriteBitsync:
-            return {offsetof(ExtControlBlock, Bitsync), sizeof(setup::BitsyncSetupRecord)};
-        case kCmdReadIrig:
-        case kCmdWriteIrig:
-            return {offsetof(ExtControlBlock, Irig), sizeof(setup::IrigSetupRecord)};
-        case kCmdReadWend:
-        case kCmdWriteWend:
-            return {offsetof(ExtControlBlock, Wend), sizeof(setup::WendSetupRecord)};
-        default:
-            return {};
-    }
-}
-
 bool IsWrite(std::int32_t cmd) { return cmd >= kCmdWriteDecom && cmd <= kCmdWriteWend; }
 bool IsRead(std::int32_t cmd) { return cmd >= kCmdReadDecom && cmd <= kCmdReadWend; }
+
+// Reads 9-12 and writes 13-16 name the records in the same order.
+constexpr RecordPlace kRecords[] = {
+    {offsetof(ExtControlBlock, Decom), sizeof(setup::DecomSetupRecord)},
+    {offsetof(ExtControlBlock, Bitsync), sizeof(setup::BitsyncSetupRecord)},
+    {offsetof(ExtControlBlock, Irig), sizeof(setup::IrigSetupRecord)},
+    {offsetof(ExtControlBlock, Wend), sizeof(setup::WendSetupRecord)},
+};
+
+RecordPlace RecordOf(std::int32_t cmd) {
+    if (!IsRead(cmd) && !IsWrite(cmd)) return {};
+    return kRecords[(cmd - kCmdReadDecom) % std::size(kRecords)];
+}
 
 std::uint8_t* Bytes(ExtControlBlock& block, const RecordPlace& place) {
     return reinterpret_cast<std::uint8_t*>(&block) + place.offset;
