@@ -39,8 +39,13 @@ void orvaneextcontrolclassthread::Run(platform::Thread& self) {
             platform::Sleep(kIdleMs);
             continue;
         }
-        memory_->Event()->Wait(platform::kInfinite);
+        const platform::WaitResult woken = memory_->Event()->Wait(platform::kInfinite);
         if (self.StopRequested()) break;
+        // A failing wait must not turn into a stream of commands.
+        if (woken != platform::WaitResult::Signalled) {
+            platform::Sleep(kIdleMs);
+            continue;
+        }
         handOver_->Run([this] { HandleCommand(); });
     }
 }
