@@ -18,10 +18,10 @@ enum class Device { None, Bitsync, Wend, Irig };
 
 // The device each command needs, command 1 first.
 constexpr Device kNeeds[kLastCmd] = {
-    Device::None, Device::Bitsync, Device::Irig,    Device::Wend,   // 1-4
-    Device::None, Device::None,    Device::None,    Device::None,   // 5-8
-    Device::None, Device::Bitsync, Device::Irig,    Device::Wend,   // 9-12
-    Device::None, Device::Bitsync, Device::Irig,    Device::Wend,   // 13-16
+    Device::None, Device::Bitsync, Device::Irig, Device::Wend,  // 1-4
+    Device::None, Device::None,    Device::None, Device::None,  // 5-8
+    Device::None, Device::Bitsync, Device::Irig, Device::Wend,  // 9-12
+    Device::None, Device::Bitsync, Device::Irig, Device::Wend,  // 13-16
 };
 
 bool IsCopyOut(std::int32_t cmd) { return cmd >= kCmdReadDecom && cmd <= kCmdReadWend; }

@@ -40,8 +40,7 @@ bool CheckBitsyncRecord(const setup::BitsyncSetupRecord& record, std::uint32_t m
     }
     if (!Within(record.InputSource, setup::kBitsyncInputNames.size(), "Bitsync input", text) ||
         !Within(record.InputCode, setup::kPcmCodeNames.size(), "Bitsync input code", text) ||
-        !Within(record.OutputCode, setup::kShortPcmCodeNames.size(), "Bitsync output code",
-                text)) {
+        !Within(record.OutputCode, setup::kShortPcmCodeNames.size(), "Bitsync output code", text)) {
         return false;
     }
     // The file's limit of the bandwidth code for the model, as a check.

@@ -14,7 +14,8 @@ struct GuiHandOver::Shared {
     Work work;
 };
 
-GuiHandOver::GuiHandOver(Poster post) : post_(std::move(post)), shared_(std::make_shared<Shared>()) {}
+GuiHandOver::GuiHandOver(Poster post)
+    : post_(std::move(post)), shared_(std::make_shared<Shared>()) {}
 
 GuiHandOver::~GuiHandOver() { Cancel(); }
 
@@ -38,7 +39,8 @@ bool GuiHandOver::Run(Work work) {
         state->changed.notify_all();
     });
     std::unique_lock<std::mutex> hold(shared.lock);
-    shared.changed.wait(hold, [&] { return shared.cancelled || shared.stage == Shared::Stage::Done; });
+    shared.changed.wait(hold,
+                        [&] { return shared.cancelled || shared.stage == Shared::Stage::Done; });
     const bool ran = shared.stage == Shared::Stage::Done;
     shared.stage = Shared::Stage::Idle;
     shared.work = nullptr;

@@ -68,7 +68,8 @@ TEST_F(ExternalControlTest, AStreamsSetupsAreReadAndAppliedBackAndBadOnesRefused
     EXPECT_NE(log.find("Got Ext Ctrl Cmd : Stream 0  Cmd 13  CmdAck 5  "), std::string::npos);
 }
 
-TEST_F(ExternalControlTest, ControllersThatNeverReadTheirAcknowledgementOrDieLeaveTheProgramRunning) {
+TEST_F(ExternalControlTest,
+       ControllersThatNeverReadTheirAcknowledgementOrDieLeaveTheProgramRunning) {
     test::ChildProcess program("Orvane", {}, kOffscreen);
     ASSERT_TRUE(program.Started());
     ASSERT_EQ(Controller({"0", "9"}), "CmdAck 1");  // the program has started

@@ -29,7 +29,9 @@ class ExtControlHandlerTest : public CardClientTest {
         ASSERT_EQ(cards_->StreamCount(), 3);
         handler_ = std::make_unique<ExtControlHandler>(
             *cards_, [this] { return appState_; },
-            [this](int stream, SetupPage page) { refreshed_.push_back({stream, page}); });
+            [this](int stream, SetupPage page) {
+                refreshed_.push_back({stream, page});
+            });
         block_ = std::make_unique<ExtControlBlock>();
         std::memset(block_.get(), 0, sizeof(ExtControlBlock));
     }
