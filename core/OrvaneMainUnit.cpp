@@ -30,6 +30,8 @@
 #include "core/app/SingleInstance.h"
 #include "core/app/UpdateThread.h"
 #include "core/cards/CardClient.h"
+#include "core/extcontrol/ExtControlHandler.h"
+#include "core/extcontrol/ExtControlThread.h"
 #include "platform/Paths.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
@@ -391,9 +393,29 @@ void TOrvaneMainForm::DeferredStartup() {
     appState_ = kAppRunning;
     ApplyColours();
     BertWindowCheck();
+    StartExtControl();
     Timer20->start();
     TimerDump->start();
     updateThread_->Resume();
+}
+
+void TOrvaneMainForm::StartExtControl() {
+    using namespace core::extcontrol;
+    extCommands_ = std::make_unique<ExtControlHandler>(*cards_, [this] { return appState_.load(); });
+    extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
+        if (!suspended_ && cards_) extCommands_->HandleCommand(block);
+    });
+    // Queued calls to a window that has gone are dropped by Qt.
+    extControl_->SetWindow([this](GuiHandOver::Work work) {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    });
+    extControl_->Resume();
+}
+
+void TOrvaneMainForm::EndExtControl() {
+    if (extControl_) extControl_->Terminate();
+    extControl_.reset();
+    extCommands_.reset();
 }
 
 void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
@@ -608,6 +630,7 @@ void TOrvaneMainForm::CloseProgram() {
     common::WriteLogText("__gPDbaseAry()", 0);
     screens::FreeListDragDrop();
     common::WriteLogText("__gListDragDrop()", 0);
+    EndExtControl();
     SaveLastSetupFiles();
     for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
         delete strip;

@@ -40,6 +40,10 @@ class progcardclass;
 namespace core::app {
 class upddatathread;
 }
+namespace core::extcontrol {
+class ExtControlHandler;
+class orvaneextcontrolclassthread;
+}  // namespace core::extcontrol
 
 // Window messages the server-message dispatch posts; delivered as Qt events
 // whose type is the message number.
@@ -83,6 +87,9 @@ class TOrvaneMainForm : public QMainWindow {
     bool LoadStreamSetupFile(int stream, const std::string& path);
     void SaveLastSetupFiles();
     void StopThreads();
+    // The external controller's commands from the deferred start to the close.
+    void StartExtControl();
+    void EndExtControl();
     // What each stream's data-ready thread saw, once it has ended.
     void LogDataReadyCounts();
 
@@ -195,4 +202,7 @@ class TOrvaneMainForm : public QMainWindow {
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
+    // Run over the card client: gone before it.
+    std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;
+    std::unique_ptr<core::extcontrol::orvaneextcontrolclassthread> extControl_;
 };

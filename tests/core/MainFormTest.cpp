@@ -13,6 +13,8 @@
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
+#include "core/extcontrol/ExtControlMemory.h"
+#include "platform/Event.h"
 #include "platform/Paths.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/files/SetupRecordFile.h"
@@ -130,6 +132,33 @@ TEST_F(MainFormTest, ImmediateCloseWithStreamsRunningSavesNothing) {
     }
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"));
+}
+
+TEST_F(MainFormTest, ControllerCommandsRunOnTheWindowAndTheCloseNeverWaitsForOne) {
+    TOrvaneMainForm form("");
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    core::extcontrol::orvaneextctrlsharedmemclass controller;
+    ASSERT_NE(controller.Block(), nullptr);
+    auto command = [&](std::int32_t cmd) {
+        controller.Block()->Stream = 0;
+        controller.Block()->Cmd = cmd;
+        controller.Block()->CmdAck = 0;
+        controller.Event()->Set();
+    };
+    command(9);
+    ASSERT_TRUE(ProcessUntil([&] { return controller.Block()->CmdAck != 0; }));
+    EXPECT_EQ(controller.Block()->CmdAck, 1);
+    EXPECT_EQ(controller.Block()->Decom.WordsPerFrame, form.Cards()->Stream(0)->decom.WordsPerFrame);
+
+    // The control thread hands the command over and waits; the window closes
+    // before it runs the command.
+    command(1);
+    std::this_thread::sleep_for(200ms);
+    form.CloseProgram();
+    EXPECT_EQ(form.AppState(), core::app::kAppClosed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.Block()->CmdAck, 0);
 }
 
 }  // namespace

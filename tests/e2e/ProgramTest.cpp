@@ -11,33 +11,14 @@
 #include <regex>
 #include <string>
 
-#include "common/ScratchRoot.h"
+#include "ProgramRoot.h"
 #include "support/ChildProcess.h"
 
 namespace {
 
-const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
+using test::kOffscreen;
 
-class ProgramTest : public test::ScratchRoot {
-  protected:
-    void SetUp() override {
-        ScratchRoot::SetUp();
-        MakeFolder("SYSTEM/ERLOGS");
-        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
-        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
-                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n");
-        // The program's root folder is the folder it starts in.
-        savedFolder_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_);
-    }
-
-    void TearDown() override {
-        std::filesystem::current_path(savedFolder_);
-        ScratchRoot::TearDown();
-    }
-
-    std::filesystem::path savedFolder_;
-};
+class ProgramTest : public test::ProgramRoot {};
 
 TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
     for (int signal : {SIGTERM, SIGINT}) {

@@ -1,0 +1,85 @@
+#include "core/extcontrol/ExtControlRecords.h"
+
+#include <cstring>
+
+#include "setup/CodeNames.h"
+#include "setup/SetupValidation.h"
+#include "setup/WendSetupFile.h"
+#include "setup/files/SetupRecordFile.h"
+
+namespace core::extcontrol {
+namespace {
+
+constexpr std::int32_t kControllerCardKind = 2;
+constexpr std::uint32_t kIrigFormats = 3;     // IRIG B, A, G
+constexpr std::uint32_t kIrigTrackModes = 3;  // real time, half rate, twice rate
+
+// Fields are taken as read: an unsigned field holding -1 is out of range too.
+bool Within(std::int64_t value, std::size_t count, const char* field, std::string& text) {
+    if (value >= 0 && static_cast<std::size_t>(value) < count) return true;
+    text = std::string(field) + " " + std::to_string(value) + " is out of range";
+    return false;
+}
+
+}  // namespace
+
+bool CheckDecomRecord(setup::DecomSetupRecord& record, std::string& text) {
+    std::int32_t reason = 0;
+    if (setup::ValidateDecomSetup(kControllerCardKind, record, reason, text)) return true;
+    // A damaged record is reset to the defaults without a text of its own.
+    if (reason == setup::kReasonAccepted) text = "Decom setup damaged";
+    return false;
+}
+
+bool CheckBitsyncRecord(const setup::BitsyncSetupRecord& record, std::uint32_t model,
+                        std::string& text) {
+    if (record.Model != model) {
+        text = "Bitsync model " + std::to_string(record.Model) + " is not the stream's model " +
+               std::to_string(model);
+        return false;
+    }
+    if (!Within(record.InputSource, setup::kBitsyncInputNames.size(), "Bitsync input", text) ||
+        !Within(record.InputCode, setup::kPcmCodeNames.size(), "Bitsync input code", text) ||
+        !Within(record.OutputCode, setup::kShortPcmCodeNames.size(), "Bitsync output code", text)) {
+        return false;
+    }
+    // The file's limit of the bandwidth code for the model, as a check.
+    setup::BitsyncSetupRecord limited = record;
+    setup::LimitLoopBandwidth(limited);
+    if (limited.LoopBandwidth != record.LoopBandwidth || record.LoopBandwidth < 0) {
+        text = "Bitsync loop bandwidth " + std::to_string(record.LoopBandwidth) +
+               " is out of range for the model";
+        return false;
+    }
+    if (record.BitRate == 0) {
+        text = "Bitsync bit rate 0 is out of range";
+        return false;
+    }
+    return true;
+}
+
+bool CheckIrigRecord(const setup::IrigSetupRecord& record, std::string& text) {
+    return Within(record.SourceFormat, kIrigFormats, "Irig source format", text) &&
+           Within(record.GeneratorFormat, kIrigFormats, "Irig generator format", text) &&
+           Within(record.ReaderTrackMode, kIrigTrackModes, "Irig reader track mode", text) &&
+           Within(record.GeneratorTrackMode, kIrigTrackModes, "Irig generator track mode", text);
+}
+
+bool CheckWendRecord(const setup::WendSetupRecord& record, std::string& text) {
+    if (!Within(record.InputCode, setup::kPcmCodeNames.size(), "Wend input code", text) ||
+        !Within(record.OutputCode, setup::kShortPcmCodeNames.size(), "Wend output code", text)) {
+        return false;
+    }
+    setup::WendSetupRecord limited = record;
+    setup::LimitWendSetupRecord(limited);
+    if (std::memcmp(&limited, &record, sizeof(record)) != 0) {
+        text = "Wend setup out of range (bit rate " + std::to_string(record.BitRate) +
+               ", demodulation " + std::to_string(record.DemodType) + ", loop bandwidth " +
+               std::to_string(record.BitsyncLoopBw) + ", FM index " +
+               std::to_string(record.FmDemodIndex) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace core::extcontrol

@@ -1,0 +1,35 @@
+#pragma once
+
+// Whether a setup record a controller left in the block may reach the card.
+// The records come from another process: every field that selects a table
+// entry or a card mode is range-checked, and one out of range refuses the
+// whole record (nothing is clamped, so the controller learns of it). Each
+// check is false with the reason as operator text.
+
+#include <cstdint>
+#include <string>
+
+#include "setup/BitsyncSetupRecord.h"
+#include "setup/DecomSetupRecord.h"
+#include "setup/IrigSetupRecord.h"
+#include "setup/WendRecords.h"
+
+namespace core::extcontrol {
+
+// The decommutator check of a setup loaded from a file, for card kind 2.
+// Like it, it repairs plain slips in place (an unknown input code, too many
+// frames per interrupt) and is true only for a record that may be loaded.
+bool CheckDecomRecord(setup::DecomSetupRecord& record, std::string& text);
+
+// `model` is the stream's bit synchronizer: a record for another model is
+// refused, as are bandwidth codes outside the model's range.
+bool CheckBitsyncRecord(const setup::BitsyncSetupRecord& record, std::uint32_t model,
+                        std::string& text);
+
+bool CheckIrigRecord(const setup::IrigSetupRecord& record, std::string& text);
+
+// Refuses what the setup file's reader would have to limit, and input and
+// output codes outside their name tables.
+bool CheckWendRecord(const setup::WendSetupRecord& record, std::string& text);
+
+}  // namespace core::extcontrol

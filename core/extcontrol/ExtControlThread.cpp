@@ -1,0 +1,72 @@
+#include "core/extcontrol/ExtControlThread.h"
+
+#include "core/extcontrol/ExtControlMemory.h"
+#include "platform/Event.h"
+#include "platform/Sleep.h"
+#include "platform/Thread.h"
+
+namespace core::extcontrol {
+namespace {
+
+constexpr int kIdleMs = 10;
+
+}  // namespace
+
+orvaneextcontrolclassthread::orvaneextcontrolclassthread(CommandRunner runner)
+    : runner_(std::move(runner)) {
+    thread_ = platform::Thread::Create([this](platform::Thread& self) { Run(self); }, true);
+}
+
+orvaneextcontrolclassthread::~orvaneextcontrolclassthread() { Terminate(); }
+
+void orvaneextcontrolclassthread::SetWindow(GuiHandOver::Poster window) {
+    handOver_ = std::make_unique<GuiHandOver>(std::move(window));
+    memory_ = std::make_unique<orvaneextctrlsharedmemclass>();
+    if (memory_->Event() == nullptr) {
+        memory_.reset();
+        return;
+    }
+    ready_ = true;
+}
+
+void orvaneextcontrolclassthread::Resume() {
+    if (thread_) thread_->Resume();
+}
+
+void orvaneextcontrolclassthread::Run(platform::Thread& self) {
+    while (!self.StopRequested()) {
+        if (!ready_) {
+            platform::Sleep(kIdleMs);
+            continue;
+        }
+        const platform::WaitResult woken = memory_->Event()->Wait(platform::kInfinite);
+        if (self.StopRequested()) break;
+        // A failing wait must not turn into a stream of commands.
+        if (woken != platform::WaitResult::Signalled) {
+            platform::Sleep(kIdleMs);
+            continue;
+        }
+        handOver_->Run([this] { HandleCommand(); });
+    }
+}
+
+void orvaneextcontrolclassthread::HandleCommand() {
+    if (terminating_ || !memory_ || memory_->Block() == nullptr) return;
+    runner_(*memory_->Block());
+}
+
+void orvaneextcontrolclassthread::Terminate() {
+    if (!thread_) return;
+    terminating_ = true;
+    thread_->RequestStop();
+    if (handOver_) handOver_->Cancel();
+    if (ready_) memory_->Event()->Set();
+    thread_->Join();
+    thread_.reset();
+    // The wake-up above must not stay set for the program's next run, which
+    // would take it for a command.
+    if (ready_) memory_->Event()->Reset();
+    memory_.reset();
+}
+
+}  // namespace core::extcontrol

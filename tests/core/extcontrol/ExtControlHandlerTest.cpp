@@ -1,0 +1,266 @@
+#include <climits>
+#include <cstring>
+
+#include "CardClientFixture.h"
+#include "core/app/ControllerCommand.h"
+#include "core/cards/BitsyncAdapter.h"
+#include "core/cards/IrigAdapter.h"
+#include "core/cards/WendAdapter.h"
+#include "core/extcontrol/ExtControlHandler.h"
+
+namespace test {
+namespace {
+
+using namespace core::extcontrol;
+
+constexpr int kWendStream = 0;     // card 1, channel A: a Wend
+constexpr int kBareStream = 1;     // card 1, channel B: no daughter device
+constexpr int kBitsyncStream = 2;  // card 2: a bit synchronizer
+
+class ExtControlHandlerTest : public CardClientTest {
+  protected:
+    void SetUp() override {
+        CardClientTest::SetUp();
+        driver::CardOpenRecord record{};
+        SetCard(record, 0, true, 5, 0);
+        SetCard(record, 1, false, 4);
+        Open(record);
+        cards_ = &Start();
+        ASSERT_EQ(cards_->StreamCount(), 3);
+        handler_ = std::make_unique<ExtControlHandler>(
+            *cards_, [this] { return appState_; },
+            [this](int stream, SetupPage page) {
+                refreshed_.push_back({stream, page});
+            });
+        block_ = std::make_unique<ExtControlBlock>();
+        std::memset(block_.get(), 0, sizeof(ExtControlBlock));
+    }
+
+    void TearDown() override {
+        handler_.reset();
+        CardClientTest::TearDown();
+    }
+
+    std::int32_t Send(int stream, std::int32_t cmd) {
+        block_->Stream = stream;
+        block_->Cmd = cmd;
+        block_->CmdAck = 0;
+        const std::int32_t ack = handler_->HandleCommand(*block_);
+        EXPECT_EQ(block_->CmdAck, ack);
+        return ack;
+    }
+
+    // The stream's records, to see that a refused command changed nothing.
+    std::vector<std::uint8_t> StreamRecords(int stream) const {
+        const core::cards::StreamBlock& block = *cards_->Stream(stream);
+        std::vector<std::uint8_t> bytes(sizeof(block.decom));
+        std::memcpy(bytes.data(), &block.decom, sizeof(block.decom));
+        auto append = [&](const auto& record) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&record);
+            bytes.insert(bytes.end(), p, p + sizeof(record));
+        };
+        if (block.bitsync) append(block.bitsync->Setup());
+        if (block.wend) append(block.wend->Setup());
+        if (block.irig) append(block.irig->Setup());
+        return bytes;
+    }
+
+    core::cards::progcardclass* cards_ = nullptr;
+    std::int32_t appState_ = core::app::kAppRunning;
+    std::vector<std::pair<int, SetupPage>> refreshed_;
+    std::unique_ptr<ExtControlHandler> handler_;
+    std::unique_ptr<ExtControlBlock> block_;
+};
+
+TEST_F(ExtControlHandlerTest, RefusalsGetTheirAcknowledgementAndRunNothing) {
+    struct Case {
+        int stream;
+        std::int32_t cmd;
+        std::int32_t ack;
+    };
+    const Case cases[] = {
+        {-1, kCmdReadDecom, kAckBadStream},
+        {INT_MIN, kCmdLoadDecom, kAckBadStream},
+        {3, kCmdReadDecom, kAckBadStream},  // one past the last
+        {8, kCmdReadDecom, kAckBadStream},
+        {kBareStream, 0, kAckBadCommand},
+        {kBareStream, 17, kAckBadCommand},
+        {kBareStream, -1, kAckBadCommand},
+        {kBareStream, INT_MIN, kAckBadCommand},
+        {kBareStream, kCmdLoadBitsync, kAckBadCommand},
+        {kBareStream, kCmdReadBitsync, kAckBadCommand},
+        {kBareStream, kCmdWriteBitsync, kAckBadCommand},
+        {kBareStream, kCmdLoadWend, kAckBadCommand},
+        {kBareStream, kCmdReadWend, kAckBadCommand},
+        {kBareStream, kCmdWriteWend, kAckBadCommand},
+        {kWendStream, kCmdWriteBitsync, kAckBadCommand},
+        {kBitsyncStream, kCmdWriteWend, kAckBadCommand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stream " + std::to_string(c.stream) + " cmd " + std::to_string(c.cmd));
+        ClearCalls();
+        EXPECT_EQ(Send(c.stream, c.cmd), c.ack);
+        EXPECT_TRUE(NewCalls().empty());
+    }
+    EXPECT_TRUE(refreshed_.empty());
+    EXPECT_TRUE(hooks_.events.empty());
+}
+
+TEST_F(ExtControlHandlerTest, EachCommandLogsOneLineWithItsAcknowledgement) {
+    Send(kWendStream, kCmdReadWend);
+    Send(-3, 9);
+    const auto lines = LogStarting("Got Ext Ctrl Cmd : ");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "Got Ext Ctrl Cmd : Stream 0  Cmd 12  CmdAck 1  ");
+    EXPECT_EQ(lines[1].text, "Got Ext Ctrl Cmd : Stream -3  Cmd 9  CmdAck 4  ");
+}
+
+TEST_F(ExtControlHandlerTest, WithAProjectLoadedOnlyTheDecomWriteIsRefused) {
+    appState_ = core::app::kAppProjectLoaded;
+    ASSERT_EQ(Send(kBitsyncStream, kCmdReadDecom), kAckAccepted);
+    EXPECT_EQ(Send(kBitsyncStream, kCmdWriteDecom), kAckProjectLoaded);
+    // Checks come first: a bad record is reported as such.
+    block_->Decom.WordsPerFrame = 0;
+    EXPECT_EQ(Send(kBitsyncStream, kCmdWriteDecom), kAckInvalidSetup);
+    ClearCalls();
+    EXPECT_EQ(Send(kBitsyncStream, kCmdLoadDecom), kAckAccepted);
+    EXPECT_FALSE(NewCalls().empty());
+    block_->Irig = cards_->Stream(kBitsyncStream)->irig->Setup();
+    EXPECT_EQ(Send(kBitsyncStream, kCmdWriteIrig), kAckAccepted);
+}
+
+TEST_F(ExtControlHandlerTest, InvalidRecordsAreRefusedAndChangeNothing) {
+    const std::uint32_t model = cards_->Stream(kBitsyncStream)->bitsync->Model();
+    struct Case {
+        const char* name;
+        int stream;
+        std::int32_t cmd;
+        std::function<void(ExtControlBlock&)> spoil;
+    };
+    const Case cases[] = {
+        {"no words", kBitsyncStream, kCmdWriteDecom, [](auto& b) { b.Decom.WordsPerFrame = 0; }},
+        {"too many words", kBitsyncStream, kCmdWriteDecom,
+         [](auto& b) { b.Decom.WordsPerFrame = 16384; }},
+        {"sync text without its zero", kBitsyncStream, kCmdWriteDecom,
+         [](auto& b) { std::memset(b.Decom.Fsp, '1', sizeof b.Decom.Fsp); }},
+        {"damaged direction", kBitsyncStream, kCmdWriteDecom,
+         [](auto& b) { b.Decom.SubframeDirection = 7; }},
+        {"bit-sync model", kBitsyncStream, kCmdWriteBitsync,
+         [model](auto& b) { b.Bitsync.Model = model + 1; }},
+        {"bit-sync input", kBitsyncStream, kCmdWriteBitsync,
+         [](auto& b) { b.Bitsync.InputSource = 12; }},
+        {"bit-sync input code", kBitsyncStream, kCmdWriteBitsync,
+         [](auto& b) { b.Bitsync.InputCode = 0xFFFFFFFF; }},
+        {"bit-sync output code", kBitsyncStream, kCmdWriteBitsync,
+         [](auto& b) { b.Bitsync.OutputCode = 19; }},
+        {"bit-sync bandwidth", kBitsyncStream, kCmdWriteBitsync,
+         [](auto& b) { b.Bitsync.LoopBandwidth = 8; }},
+        {"bit-sync negative bandwidth", kBitsyncStream, kCmdWriteBitsync,
+         [](auto& b) { b.Bitsync.LoopBandwidth = -1; }},
+        {"bit-sync rate", kBitsyncStream, kCmdWriteBitsync, [](auto& b) { b.Bitsync.BitRate = 0; }},
+        {"IRIG format", kBitsyncStream, kCmdWriteIrig, [](auto& b) { b.Irig.SourceFormat = 3; }},
+        {"IRIG generator", kBitsyncStream, kCmdWriteIrig,
+         [](auto& b) { b.Irig.GeneratorFormat = 0xFFFFFFFF; }},
+        {"IRIG track mode", kBitsyncStream, kCmdWriteIrig,
+         [](auto& b) { b.Irig.GeneratorTrackMode = 3; }},
+        {"Wend rate", kWendStream, kCmdWriteWend, [](auto& b) { b.Wend.BitRate = 29'999; }},
+        {"Wend rate for PCM FM", kWendStream, kCmdWriteWend,
+         [](auto& b) { b.Wend.BitRate = 23'000'000; }},
+        {"Wend demodulation", kWendStream, kCmdWriteWend, [](auto& b) { b.Wend.DemodType = 2; }},
+        {"Wend FM index", kWendStream, kCmdWriteWend, [](auto& b) { b.Wend.FmDemodIndex = 16; }},
+        {"Wend bandwidth", kWendStream, kCmdWriteWend, [](auto& b) { b.Wend.BitsyncLoopBw = 9; }},
+        {"Wend input code", kWendStream, kCmdWriteWend, [](auto& b) { b.Wend.InputCode = 32; }},
+        {"Wend output code", kWendStream, kCmdWriteWend, [](auto& b) { b.Wend.OutputCode = 19; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A valid record of the stream's own, then one field spoilt.
+        for (std::int32_t read : {kCmdReadDecom, kCmdReadIrig}) ASSERT_EQ(Send(c.stream, read), 1);
+        ASSERT_EQ(Send(c.stream, c.stream == kWendStream ? kCmdReadWend : kCmdReadBitsync), 1);
+        c.spoil(*block_);
+        const auto before = StreamRecords(c.stream);
+        ClearCalls();
+        EXPECT_EQ(Send(c.stream, c.cmd), kAckInvalidSetup);
+        EXPECT_TRUE(NewCalls().empty());
+        EXPECT_TRUE(StreamRecords(c.stream) == before);  // no 256 KB dump on failure
+    }
+    EXPECT_TRUE(refreshed_.empty());
+    EXPECT_EQ(LogStarting("Ext Ctrl setup refused : ").size(), std::size(cases));
+}
+
+TEST_F(ExtControlHandlerTest, ARecordAppliedThroughTheBlockIsReadBackTheSame) {
+    struct Case {
+        const char* name;
+        int stream;
+        std::int32_t read;
+        std::int32_t write;
+        SetupPage page;
+        std::function<void(ExtControlBlock&)> edit;
+        std::function<std::vector<std::uint8_t>(const ExtControlBlock&)> record;
+        const char* cardCall;
+    };
+    auto bytes = [](const auto& record) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&record);
+        return std::vector<std::uint8_t>(p, p + sizeof(record));
+    };
+    const Case cases[] = {
+        {"decom", kBitsyncStream, kCmdReadDecom, kCmdWriteDecom, SetupPage::Decom,
+         [](auto& b) { b.Decom.FramesPerInterrupt = 3; },
+         [&](const auto& b) { return bytes(b.Decom); }, "OrvaneDecomLoadSetupAndStart 1 0 3"},
+        {"bit-sync", kBitsyncStream, kCmdReadBitsync, kCmdWriteBitsync, SetupPage::Bitsync,
+         [](auto& b) {
+             b.Bitsync.BitRate = 2'000'000;
+             b.Bitsync.OutputCode = 3;
+         },
+         [&](const auto& b) { return bytes(b.Bitsync); }, "OrvaneLoadBitsyncSetup"},
+        {"IRIG", kBitsyncStream, kCmdReadIrig, kCmdWriteIrig, SetupPage::Irig,
+         [](auto& b) {
+             b.Irig.SourceFormat = 2;
+             b.Irig.ReaderTrackMode = 1;
+         },
+         [&](const auto& b) { return bytes(b.Irig); }, "OrvaneDecomIrigLoadSetup"},
+        {"Wend", kWendStream, kCmdReadWend, kCmdWriteWend, SetupPage::Wend,
+         [](auto& b) {
+             b.Wend.DemodType = 1;
+             b.Wend.BitRate = 22'000'000;
+             b.Wend.OutputCode = 18;
+         },
+         [&](const auto& b) { return bytes(b.Wend); }, "OrvaneLoadWendSetup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Send(c.stream, c.read), kAckAccepted);
+        c.edit(*block_);
+        const auto applied = c.record(*block_);
+        refreshed_.clear();
+        ClearCalls();
+        ASSERT_EQ(Send(c.stream, c.write), kAckAccepted);
+        bool reached = false;
+        for (const auto& call : NewCalls()) reached |= call.rfind(c.cardCall, 0) == 0;
+        EXPECT_TRUE(reached) << c.cardCall;
+        EXPECT_EQ(refreshed_, (std::vector<std::pair<int, SetupPage>>{{c.stream, c.page}}));
+        std::memset(reinterpret_cast<char*>(block_.get()) + sizeof(std::int32_t) * 3, 0,
+                    sizeof(ExtControlBlock) - sizeof(std::int32_t) * 3);
+        ASSERT_EQ(Send(c.stream, c.read), kAckAccepted);
+        EXPECT_TRUE(c.record(*block_) == applied);
+    }
+}
+
+TEST_F(ExtControlHandlerTest, AReadDecomSetupWrittenBackUnchangedReloadsTheStream) {
+    ASSERT_EQ(Send(kWendStream, kCmdReadDecom), kAckAccepted);
+    const auto before = StreamRecords(kWendStream);
+    ClearCalls();
+    hooks_.events.clear();
+    ASSERT_EQ(Send(kWendStream, kCmdWriteDecom), kAckAccepted);
+    const auto calls = NewCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().rfind("OrvaneDecomDisableInterrupts", 0), 0u);
+    bool loaded = false;
+    for (const auto& call : calls) loaded |= call.rfind("OrvaneDecomLoadSetupAndStart 0 0", 0) == 0;
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(hooks_.events.back(), "start 0");
+    EXPECT_TRUE(StreamRecords(kWendStream) == before);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,127 @@
+// The block and event as two processes see them, and the control thread's
+// hand-over to a GUI thread that this test plays.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+
+#include "core/extcontrol/ExtControlMemory.h"
+#include "core/extcontrol/ExtControlThread.h"
+#include "platform/Event.h"
+#include "platform/Mapping.h"
+
+namespace test {
+namespace {
+
+using namespace core::extcontrol;
+using namespace std::chrono_literals;
+
+TEST(ExtControlMemoryTest, TheBlockAndEventAreCreatedOnceAndSharedByName) {
+    orvaneextctrlsharedmemclass program;
+    ASSERT_NE(program.Block(), nullptr);
+    ASSERT_NE(program.Event(), nullptr);
+    EXPECT_EQ(program.Block()->CmdAck, 0);  // created zero-filled
+    program.Block()->Stream = 5;
+
+    orvaneextctrlsharedmemclass controller;
+    ASSERT_NE(controller.Block(), nullptr);
+    EXPECT_EQ(controller.Block()->Stream, 5);
+    // Auto-reset: one set releases one wait.
+    controller.Event()->Set();
+    EXPECT_EQ(program.Event()->Wait(0), platform::WaitResult::Signalled);
+    EXPECT_EQ(program.Event()->Wait(0), platform::WaitResult::Timeout);
+}
+
+TEST(ExtControlMemoryTest, AMappingTooSmallForTheBlockIsNotUsed) {
+    auto small = platform::Mapping::Create(kExtControlMemoryName, 64).mapping;
+    ASSERT_NE(small, nullptr);
+    orvaneextctrlsharedmemclass memory;
+    EXPECT_EQ(memory.Block(), nullptr);
+    EXPECT_NE(memory.Event(), nullptr);
+}
+
+// The GUI thread's queue: the control thread posts, the test runs.
+class GuiQueue {
+  public:
+    void Post(GuiHandOver::Work work) {
+        std::lock_guard<std::mutex> hold(lock_);
+        queue_.push_back(std::move(work));
+        posted_.notify_all();
+    }
+    // Waits for the next posted call; false when none came.
+    bool Next(GuiHandOver::Work& work) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (!posted_.wait_for(hold, 10s, [&] { return !queue_.empty(); })) return false;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable posted_;
+    std::deque<GuiHandOver::Work> queue_;
+};
+
+class ExtControlThreadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        thread_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
+            ++runs_;
+            block.CmdAck = block.Cmd + 100;
+        });
+        thread_->SetWindow([this](GuiHandOver::Work work) { gui_.Post(std::move(work)); });
+        thread_->Resume();
+    }
+
+    // A controller's command: the block written, then the event set.
+    void Command(std::int32_t cmd) {
+        controller_.Block()->Cmd = cmd;
+        controller_.Event()->Set();
+    }
+
+    // The close, on the GUI thread; a deadlock is reported, not waited out.
+    void TerminateWithin() {
+        auto done = std::async(std::launch::async, [this] { thread_->Terminate(); });
+        ASSERT_EQ(done.wait_for(20s), std::future_status::ready) << "the close deadlocks";
+    }
+
+    GuiQueue gui_;
+    orvaneextctrlsharedmemclass controller_;
+    int runs_ = 0;
+    std::unique_ptr<orvaneextcontrolclassthread> thread_;
+};
+
+TEST_F(ExtControlThreadTest, EachCommandRunsOnTheGuiThreadOneAtATime) {
+    for (std::int32_t cmd : {9, 11}) {
+        Command(cmd);
+        GuiHandOver::Work work;
+        ASSERT_TRUE(gui_.Next(work));
+        work();
+        EXPECT_EQ(controller_.Block()->CmdAck, cmd + 100);
+    }
+    EXPECT_EQ(runs_, 2);
+    TerminateWithin();
+}
+
+TEST_F(ExtControlThreadTest, TheCloseEndsTheThreadWhileACommandWaitsForTheGuiThread) {
+    Command(13);
+    GuiHandOver::Work pending;
+    ASSERT_TRUE(gui_.Next(pending));  // the thread now waits for the GUI thread
+    TerminateWithin();
+    // The GUI thread reaches the posted call only after the close: it does nothing.
+    pending();
+    EXPECT_EQ(runs_, 0);
+    EXPECT_EQ(controller_.Block()->CmdAck, 0);
+    // The close's wake-up is not left for a later run to take as a command.
+    EXPECT_EQ(controller_.Event()->Wait(0), platform::WaitResult::Timeout);
+}
+
+TEST_F(ExtControlThreadTest, ACloseBeforeAnyCommandEndsTheWait) { TerminateWithin(); }
+
+}  // namespace
+}  // namespace test
