@@ -28,7 +28,10 @@
 #include "core/app/SingleInstance.h"
 #include "core/app/UpdateThread.h"
 #include "core/cards/CardClient.h"
+#include "core/server/AliveThread.h"
+#include "core/server/ServerLink.h"
 #include "platform/Paths.h"
+#include "platform/Sleep.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/pdbase/ParamDatabase.h"
@@ -70,6 +73,19 @@ TOrvaneMainForm* gMainForm = nullptr;
 
 TOrvaneMainForm::TOrvaneMainForm(const std::string& commandLine, QWidget* parent)
     : QMainWindow(parent) {
+    FormCreate(commandLine);
+}
+
+TOrvaneMainForm::TOrvaneMainForm(const std::vector<std::string>& arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(arguments) {
+    std::string commandLine;
+    for (const std::string& argument : arguments) {
+        commandLine += (commandLine.empty() ? "" : " ") + argument;
+    }
+    FormCreate(commandLine);
+}
+
+void TOrvaneMainForm::FormCreate(const std::string& commandLine) {
     BuildForm();
     // FormCreate: a second copy ends here, before any other step.
     if (CheckAlreadyRunning(kProgramName, instanceMutex_)) {
@@ -181,10 +197,15 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     common::SetProcessPriority(false, true);
     // 6
     FillInputSourceNames();
-    // 8: the server link fills in the under-server start; stand-alone here.
-    underServer_ = false;
+    // 7-8
+    simStart_ = false;
+    underServer_ = core::server::IsRunningUnderServer(arguments_, simStart_);
     dataReady_.SetUnderServer(underServer_);
-    if (!underServer_) common::LogPcInfo();
+    if (underServer_) {
+        UseServerWindowStyle();
+    } else {
+        common::LogPcInfo();
+    }
     // 9
     ApplyStartupOptions(commandLine);
     // 10
@@ -195,6 +216,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     updateThread_ = std::make_unique<upddatathread>([this] { PeriodicUpdate(); });
     // 12
     common::WriteLogText("---- Creating Shared Memory", 0);
+    CreateServerLink();
     // 13
     common::WriteLogText("---- Creating Card Class", 0);
     cards_ = std::make_unique<core::cards::progcardclass>(CardOptions(), &dataReady_);
@@ -258,10 +280,10 @@ void TOrvaneMainForm::ApplyStartupOptions(const std::string& commandLine) {
 core::cards::CardClientOptions TOrvaneMainForm::CardOptions() const {
     core::cards::CardClientOptions cardOptions;
     cardOptions.bitsyncQuickReact = options_->OptionsRecord.PellQuickReactMode ? 1 : 0;
-    // Stand-alone: no "SIMSTART" (the server sends it) and the status area
-    // in the card client's own memory.
-    cardOptions.simStart = false;
-    cardOptions.serverStatusArea = nullptr;
+    // Stand-alone: no "SIMSTART" and the status area in the card client's
+    // own memory; under the server its mapping holds the area.
+    cardOptions.simStart = simStart_;
+    cardOptions.serverStatusArea = serverLink_ ? serverLink_->StatusArea() : nullptr;
     return cardOptions;
 }
 
@@ -337,8 +359,13 @@ void TOrvaneMainForm::DeferredStartup() {
     } else if (TrayIcon != nullptr) {
         TrayIcon->hide();
     }
+    if (aliveThread_) aliveThread_->Resume();
     FitHeight();
-    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->LoadDecomSetupAndStart(s);
+    serverLink_->Start();
+    platform::Sleep(1);
+    LoadAndStartAllStreams();
+    serverLink_->ProcessServerMessages();
+    platform::Sleep(1);
     started_ = true;
     appState_ = kAppRunning;
     BertWindowCheck();
@@ -360,11 +387,14 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     if (!started_ || suspended_) return;
-    // The project commands come with the server link.
-    RunControllerCommand(appState_, wParam, ControllerCommands{});
+    RunControllerCommand(appState_, wParam,
+                         ControllerCommands{[this] { ReloadOptions(); }, [this] { LoadProject(); },
+                                            [this] { UnloadProject(); }, [this] { SetLiveMode(); },
+                                            [this] { SetPlaybackMode(); }});
     FitHeight();
     BertWindowCheck();
     UpdateCaption();
+    ReportServerState();
 }
 
 bool TOrvaneMainForm::PeriodicAllowed() const {
@@ -431,8 +461,6 @@ void TOrvaneMainForm::CreateQuickStatusForms() {
 }
 
 void TOrvaneMainForm::ApplyColours() {}
-
-void TOrvaneMainForm::ApplyServerSizePos() {}
 
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
     if (suspended_ || !cards_) return;
@@ -502,11 +530,14 @@ void TOrvaneMainForm::CloseProgram() {
     screens::FreeListDragDrop();
     common::WriteLogText("__gListDragDrop()", 0);
     SaveLastSetupFiles();
+    aliveThread_.reset();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
     LogDataReadyCounts();
     appState_ = kAppClosed;
     common::CloseProgramLog(false);
+    // The server sees the close in the last beat.
+    DestroyServerLink(true);
 }
 
 void TOrvaneMainForm::LogDataReadyCounts() {
@@ -534,4 +565,5 @@ void TOrvaneMainForm::CloseProgramImmediate() {
     dataReady_.Suspend();
     appState_ = kAppClosed;
     common::CloseProgramLog(false);
+    DestroyServerLink(false);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app/SavedPlaces.h"
 #include "core/app/StartupOptions.h"
@@ -34,6 +35,11 @@ class progcardclass;
 namespace core::app {
 class upddatathread;
 }
+namespace core::server {
+class alivethread;
+class hwclientsharebaseclass;
+struct ServerLinkHooks;
+}  // namespace core::server
 
 // Window messages the server-message dispatch posts; delivered as Qt events
 // whose type is the message number.
@@ -48,6 +54,9 @@ class TOrvaneMainForm : public QMainWindow {
     // Runs the single-instance check and the start-up; a second copy ends
     // the process here with exit code 3.
     explicit TOrvaneMainForm(const std::string& commandLine, QWidget* parent = nullptr);
+    // The program's arguments after its own name: they tell whether the
+    // Sarvex server started it; stand-alone they are the command line.
+    explicit TOrvaneMainForm(const std::vector<std::string>& arguments, QWidget* parent = nullptr);
     ~TOrvaneMainForm() override;
 
     void CloseProgram();
@@ -62,6 +71,7 @@ class TOrvaneMainForm : public QMainWindow {
     bool event(QEvent* event) override;
 
   private:
+    void FormCreate(const std::string& commandLine);
     void BuildForm();
     void SetupProgram(const std::string& commandLine);
     void ApplyStartupOptions(const std::string& commandLine);
@@ -103,6 +113,23 @@ class TOrvaneMainForm : public QMainWindow {
     void MenuStartAllDecomsClick();
     void MenuStopAllDecomsClick();
 
+    // The server link (OrvaneServerLink.cpp).
+    void CreateServerLink();
+    core::server::ServerLinkHooks ServerHooks();
+    // No system menu, no border icons: the server places the window.
+    void UseServerWindowStyle();
+    void BringToFront();
+    // Height, state and mode into the server's write area.
+    void ReportServerState();
+    void ReloadOptions();
+    void LoadProject();
+    void UnloadProject();
+    void SetLiveMode();
+    void SetPlaybackMode();
+    void LoadAndStartAllStreams();
+    // The link's threads stop before the link goes.
+    void DestroyServerLink(bool lastBeat);
+
     // Widgets (GUI thread only).
     QMenu* MenuSystem = nullptr;
     QMenu* MenuSetup = nullptr;
@@ -121,6 +148,7 @@ class TOrvaneMainForm : public QMainWindow {
     QTimer* Timer20 = nullptr;
     QTimer* TimerDump = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
+    QTimer* TimerServer = nullptr;  // dispatches server messages on the GUI thread
 
     // Program-wide state.
     platform::Handle instanceMutex_ = platform::kInvalidHandle;
@@ -131,7 +159,9 @@ class TOrvaneMainForm : public QMainWindow {
     std::atomic<bool> closing_{false};
     std::atomic<bool> bertMode_{false};
     std::atomic<bool> refreshPending_{false};
+    std::vector<std::string> arguments_;
     bool underServer_ = false;
+    bool simStart_ = false;
     bool playback_ = false;
     int playbackStreamCount_ = 0;  // streams the server shows in playback
     bool bertCheckGuard_ = false;
@@ -147,4 +177,7 @@ class TOrvaneMainForm : public QMainWindow {
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
+    // The alive thread writes through the link: it goes first.
+    std::unique_ptr<core::server::hwclientsharebaseclass> serverLink_;
+    std::unique_ptr<core::server::alivethread> aliveThread_;
 };

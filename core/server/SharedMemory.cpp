@@ -1,0 +1,71 @@
+#include "core/server/SharedMemory.h"
+
+#include "common/ProgramLog.h"
+#include "platform/Event.h"
+#include "platform/Mapping.h"
+
+namespace core::server {
+namespace {
+
+// A mapping smaller than its layout is not the server's: it is not used.
+template <class Area>
+Area* ViewOf(const std::shared_ptr<platform::Mapping>& mapping) {
+    if (!mapping || mapping->Size() < sizeof(Area)) return nullptr;
+    return static_cast<Area*>(mapping->Data());
+}
+
+}  // namespace
+
+hwsharedmemclass::hwsharedmemclass(int client, std::uint32_t processId, std::uint8_t statusFlag)
+    : client_(client), statusFlag_(statusFlag), processId_(processId) {
+    OpenEvents();
+    OpenViews();
+}
+
+hwsharedmemclass::~hwsharedmemclass() = default;
+
+platform::Event* hwsharedmemclass::DataEvent(int stream) const {
+    if (stream < 0 || stream >= kServerStreams) return nullptr;
+    return dataEvents_[stream].get();
+}
+
+void hwsharedmemclass::OpenEvents() {
+    serverEvent_ = platform::Event::OpenNamed(ServerEventName(client_));
+    for (int c = 0; c < kServerStreams; ++c) {
+        dataEvents_[c] = platform::Event::OpenNamed(DataEventName(client_, c));
+        if (!dataEvents_[c]) common::WriteLogText("missed getting serial handle", 0);
+        nonSerialEvents_[c] = platform::Event::OpenNamed(NonSerialEventName(client_, c));
+        if (!nonSerialEvents_[c]) common::WriteLogText("missed getting non serial handle", 0);
+    }
+}
+
+void hwsharedmemclass::OpenViews() {
+    processMapping_ = platform::Mapping::Open(ClientProcessAreaName(client_));
+    if (!processMapping_) {
+        common::WriteLogText("Could not create file-mapping object for SizePos.", 0);
+        return;
+    }
+    common::WriteLogText("Got Client Shared Mem", 0);
+    writeMapping_ = platform::Mapping::Open(ClientWriteAreaName(client_));
+    if (!writeMapping_) {
+        common::WriteLogText("Could not create file-mapping object for CwSizePos.", 0);
+        return;
+    }
+    common::WriteLogText("Got Client CwHW Shared Mem", 0);
+    auto* processArea = ViewOf<ClientProcessArea>(processMapping_);
+    if (processArea == nullptr) {
+        common::WriteLogText("Could not map view of file for SizePos.", 0);
+        return;
+    }
+    auto* writeArea = ViewOf<ClientWriteArea>(writeMapping_);
+    if (writeArea == nullptr) {
+        common::WriteLogText("Could not map view of file for CwSizePos.", 0);
+        return;
+    }
+    processArea_ = processArea;
+    writeArea_ = writeArea;
+    processArea_->Status.Header.LaidOut = statusFlag_;
+    StoreWord(&processArea_->ClientProcessId, processId_);
+}
+
+}  // namespace core::server
