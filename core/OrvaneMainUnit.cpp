@@ -369,6 +369,7 @@ void TOrvaneMainForm::DeferredStartup() {
     started_ = true;
     appState_ = kAppRunning;
     BertWindowCheck();
+    ReportServerState();
     Timer20->start();
     TimerDump->start();
     updateThread_->Resume();

@@ -15,7 +15,9 @@ servereventthread::servereventthread(hwsharedmemclass& memory, std::function<voi
     thread_ = platform::Thread::Create([this](platform::Thread& self) { Execute(self); }, true);
 }
 
-servereventthread::~servereventthread() {
+servereventthread::~servereventthread() { Stop(); }
+
+void servereventthread::Stop() {
     thread_->RequestStop();
     thread_->Join();
 }

@@ -34,6 +34,8 @@ class servereventthread {
     servereventthread& operator=(const servereventthread&) = delete;
 
     void Resume();
+    // Asks it to stop and waits until a dispatch in progress has returned.
+    void Stop();
     void ReadServerMessage();
     ServerMessageRing& Ring() { return ring_; }
     bool Stopped() const { return stopped_.load(); }

@@ -47,7 +47,8 @@ hwclientsharebaseclass::hwclientsharebaseclass(bool underServer, int client,
 hwclientsharebaseclass::~hwclientsharebaseclass() {
     if (!underServer_) return;
     platform::Sleep(kStopDelayMs);
-    // The thread dispatches into this object: it goes first.
+    // The thread dispatches into this object: it ends before anything goes.
+    eventThread_->Stop();
     eventThread_.reset();
     memory_.reset();
 }
