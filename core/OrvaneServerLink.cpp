@@ -37,7 +37,8 @@ void TOrvaneMainForm::CreateServerLink() {
     TimerServer = new QTimer(this);
     TimerServer->setInterval(kServerDispatchMs);
     connect(TimerServer, &QTimer::timeout, this, [this] {
-        if (serverLink_ && started_ && !closing_ && !suspended_) serverLink_->ProcessServerMessages();
+        if (serverLink_ && started_ && !closing_ && !suspended_)
+            serverLink_->ProcessServerMessages();
     });
     TimerServer->start();
 }
@@ -46,17 +47,20 @@ core::server::ServerLinkHooks TOrvaneMainForm::ServerHooks() {
     core::server::ServerLinkHooks hooks;
     // Posting is safe from any thread; widgets are touched on the GUI thread only.
     hooks.postClose = [this](std::uintptr_t wParam, std::intptr_t lParam) {
-        QCoreApplication::postEvent(this,
-                                    new core::WindowMessageEvent(WM_CONTROLLER_CLOSE, wParam, lParam));
+        QCoreApplication::postEvent(
+            this, new core::WindowMessageEvent(WM_CONTROLLER_CLOSE, wParam, lParam));
     };
     hooks.postCommand = [this](std::uintptr_t code) {
-        QCoreApplication::postEvent(this, new core::WindowMessageEvent(WM_CONTROLLER_COMMAND, code, 0));
+        QCoreApplication::postEvent(this,
+                                    new core::WindowMessageEvent(WM_CONTROLLER_COMMAND, code, 0));
     };
     hooks.applySizePos = [this] {
-        QMetaObject::invokeMethod(this, [this] { ApplyServerSizePos(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ApplyServerSizePos(); }, Qt::QueuedConnection);
     };
     hooks.bringToFront = [this] {
-        QMetaObject::invokeMethod(this, [this] { BringToFront(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { BringToFront(); }, Qt::QueuedConnection);
     };
     hooks.suspended = [this] { return suspended_.load(); };
     hooks.appState = [this] { return appState_.load(); };
@@ -80,9 +84,8 @@ void TOrvaneMainForm::DestroyServerLink(bool lastBeat) {
 
 void TOrvaneMainForm::ApplyServerSizePos() {
     if (suspended_ || !serverLink_) return;
-    const core::server::WindowPlace now{x(),          y(),
-                                        width(),      height(),
-                                        isMinimized(), windowState() == Qt::WindowNoState};
+    const core::server::WindowPlace now{
+        x(), y(), width(), height(), isMinimized(), windowState() == Qt::WindowNoState};
     const core::server::PlaceChange change =
         serverLink_->ApplyServerSizePos(now, appState_, playback_);
     if (change.move) {

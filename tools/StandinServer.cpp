@@ -151,7 +151,8 @@ class StandinServer {
             return args[0] + " " + std::to_string(now) + (got ? "" : " timeout");
         }
         if (command == "report") return ReportText();
-        if (command == "blocks" && !args.empty()) return Blocks(Number(args, 0, 0), Number(args, 1, kDefaultWaitMs));
+        if (command == "blocks" && !args.empty())
+            return Blocks(Number(args, 0, 0), Number(args, 1, kDefaultWaitMs));
         if (command == "signal" && args.size() == 1) return Signal(args[0]);
         if (command == "wait-exit") return WaitExit(Number(args, 0, kDefaultWaitMs));
         if (command == "sleep" && !args.empty()) {
@@ -191,9 +192,9 @@ class StandinServer {
     std::string ReportText() const {
         const core::server::ClientReport r = server_.Report();
         return "height " + std::to_string(r.height) + " state " + std::to_string(r.appState) +
-               " playback " + std::to_string(r.playback) + " closing " +
-               std::to_string(r.closing) + " alive " + std::to_string(r.alive) + " heartbeat " +
-               std::to_string(r.heartbeat) + " ack " + std::to_string(r.acknowledged);
+               " playback " + std::to_string(r.playback) + " closing " + std::to_string(r.closing) +
+               " alive " + std::to_string(r.alive) + " heartbeat " + std::to_string(r.heartbeat) +
+               " ack " + std::to_string(r.acknowledged);
     }
 
     std::string Blocks(int stream, int ms) {
@@ -209,7 +210,10 @@ class StandinServer {
     }
 
     std::string Signal(const std::string& name) {
-        const int number = name == "TERM" ? SIGTERM : name == "INT" ? SIGINT : name == "KILL" ? SIGKILL : 0;
+        const int number = name == "TERM"   ? SIGTERM
+                           : name == "INT"  ? SIGINT
+                           : name == "KILL" ? SIGKILL
+                                            : 0;
         if (number == 0) return "error: unknown signal \"" + name + "\"";
         if (child_ <= 0 || exited_) return "error: the program does not run";
         ::kill(child_, number);
@@ -243,7 +247,8 @@ class StandinServer {
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: orvane_standin_server [--root DIR] [--program PATH] [COMMAND]...\n");
+    std::fprintf(stderr,
+                 "usage: orvane_standin_server [--root DIR] [--program PATH] [COMMAND]...\n");
     return 1;
 }
 

@@ -28,8 +28,8 @@ void StoreByte(std::uint8_t& field, std::uint8_t value) {
 
 }  // namespace
 
-hwclientsharebaseclass::hwclientsharebaseclass(bool underServer, int client,
-                                               ServerLinkHooks hooks, std::uint8_t statusFlag)
+hwclientsharebaseclass::hwclientsharebaseclass(bool underServer, int client, ServerLinkHooks hooks,
+                                               std::uint8_t statusFlag)
     : underServer_(underServer), client_(client), hooks_(std::move(hooks)) {
     if (!underServer_) return;
     if (client_ < 0 || client_ >= kServerClients) {
@@ -41,7 +41,8 @@ hwclientsharebaseclass::hwclientsharebaseclass(bool underServer, int client,
     memory_ = std::make_unique<hwsharedmemclass>(client_, static_cast<std::uint32_t>(::getpid()),
                                                  statusFlag);
     SendAlive();
-    eventThread_ = std::make_unique<servereventthread>(*memory_, [this] { ProcessServerMessages(); });
+    eventThread_ =
+        std::make_unique<servereventthread>(*memory_, [this] { ProcessServerMessages(); });
 }
 
 hwclientsharebaseclass::~hwclientsharebaseclass() {
@@ -124,11 +125,13 @@ void hwclientsharebaseclass::SendAlive() {
 
 void hwclientsharebaseclass::SignalDataReady(int stream, double time) {
     if (stream < 0 || stream >= kServerStreams || !Linked() || Suspended()) return;
-    auto* block = reinterpret_cast<std::uint8_t*>(memory_->ProcessArea()) + ChannelBlockOffset(stream);
+    auto* block =
+        reinterpret_cast<std::uint8_t*>(memory_->ProcessArea()) + ChannelBlockOffset(stream);
     // Each stream's counter has one writer, its data-ready thread.
     std::uint8_t* counter = block + cards::kBlockCounterOffset;
     StoreWord(counter, LoadWord(counter) + 1);
-    for (std::size_t offset : cards::kBlockTimeOffsets) std::memcpy(block + offset, &time, sizeof time);
+    for (std::size_t offset : cards::kBlockTimeOffsets)
+        std::memcpy(block + offset, &time, sizeof time);
     if (platform::Event* event = memory_->DataEvent(stream)) event->Set();
     std::this_thread::yield();
 }
@@ -149,8 +152,8 @@ PlaceChange hwclientsharebaseclass::ApplyServerSizePos(const WindowPlace& window
     const ClientProcessArea* area = memory_->ProcessArea();
     const int left = static_cast<std::int32_t>(LoadWord(&area->Left));
     const int top = static_cast<std::int32_t>(LoadWord(&area->Top));
-    const int width = std::clamp(static_cast<std::int32_t>(LoadWord(&area->Width)),
-                                 kMinServerWidth, kMaxServerWidth);
+    const int width = std::clamp(static_cast<std::int32_t>(LoadWord(&area->Width)), kMinServerWidth,
+                                 kMaxServerWidth);
     if (left != window.left || top != window.top || width != window.width) {
         change = {true, left, top, width};
     }

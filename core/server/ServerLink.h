@@ -81,8 +81,7 @@ class hwclientsharebaseclass {
     void SignalDataReady(int stream, double time);
     // Reports the window's height and the program's state and mode to the
     // server and says how the window should follow the server's place.
-    PlaceChange ApplyServerSizePos(const WindowPlace& window, std::int32_t appState,
-                                   bool playback);
+    PlaceChange ApplyServerSizePos(const WindowPlace& window, std::int32_t appState, bool playback);
     void ReportState(int height, std::int32_t appState, bool playback);
 
     // The status area inside the server's mapping; null when not linked.

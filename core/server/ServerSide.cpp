@@ -24,12 +24,14 @@ std::uint8_t LoadByte(const std::uint8_t& field) {
 }  // namespace
 
 ServerSide::ServerSide(int client) : client_(client) {
-    process_ = Make<ClientProcessArea>(ClientProcessAreaName(client), processMapping_);
-    write_ = Make<ClientWriteArea>(ClientWriteAreaName(client), writeMapping_);
-    serverEvent_ = platform::Event::CreateNamed(ServerEventName(client), false, false).event;
+    process_ = Make<ClientProcessArea>(ClientProcessAreaName(client), objects_.processMapping);
+    write_ = Make<ClientWriteArea>(ClientWriteAreaName(client), objects_.writeMapping);
+    objects_.serverEvent =
+        platform::Event::CreateNamed(ServerEventName(client), false, false).event;
     for (int c = 0; c < kServerStreams; ++c) {
-        dataEvents_[c] = platform::Event::CreateNamed(DataEventName(client, c), false, false).event;
-        nonSerialEvents_[c] =
+        objects_.dataEvents[c] =
+            platform::Event::CreateNamed(DataEventName(client, c), false, false).event;
+        objects_.nonSerialEvents[c] =
             platform::Event::CreateNamed(NonSerialEventName(client, c), false, false).event;
     }
 }
@@ -40,11 +42,10 @@ void ServerSide::Send(std::uint32_t code, std::uint32_t copy) {
     if (!Made()) return;
     StoreWord(&process_->MessageCode, code);
     StoreWord(&process_->MessageCodeCopy, copy);
-    serverEvent_->Set();
+    objects_.serverEvent->Set();
 }
 
-void ServerSide::SetPlace(std::int32_t width, std::int32_t left, std::int32_t top,
-                          bool minimised) {
+void ServerSide::SetPlace(std::int32_t width, std::int32_t left, std::int32_t top, bool minimised) {
     if (!Made()) return;
     StoreWord(&process_->Width, static_cast<std::uint32_t>(width));
     StoreWord(&process_->Left, static_cast<std::uint32_t>(left));
@@ -105,7 +106,7 @@ double ServerSide::BlockTime(int stream) const {
 
 platform::Event* ServerSide::DataEvent(int stream) const {
     if (stream < 0 || stream >= kServerStreams) return nullptr;
-    return dataEvents_[stream].get();
+    return objects_.dataEvents[stream].get();
 }
 
 }  // namespace core::server

@@ -4,18 +4,11 @@
 // them: both mappings, the server event and the two events of every stream.
 // The stand-in server and the tests play the server through it.
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "core/server/ClientAreas.h"
-
-namespace platform {
-class Event;
-class Mapping;
-}  // namespace platform
+#include "core/server/ClientObjects.h"
 
 namespace core::server {
 
@@ -38,7 +31,9 @@ class ServerSide {
     ServerSide& operator=(const ServerSide&) = delete;
 
     // Every object was made.
-    bool Made() const { return process_ != nullptr && write_ != nullptr && serverEvent_; }
+    bool Made() const {
+        return process_ != nullptr && write_ != nullptr && objects_.serverEvent != nullptr;
+    }
     int Client() const { return client_; }
 
     // Leaves a message (its copy may differ) and sets the server event.
@@ -61,13 +56,9 @@ class ServerSide {
 
   private:
     int client_;
-    std::shared_ptr<platform::Mapping> processMapping_;
-    std::shared_ptr<platform::Mapping> writeMapping_;
+    ClientObjects objects_;
     ClientProcessArea* process_ = nullptr;
     ClientWriteArea* write_ = nullptr;
-    std::shared_ptr<platform::Event> serverEvent_;
-    std::array<std::shared_ptr<platform::Event>, kServerStreams> dataEvents_;
-    std::array<std::shared_ptr<platform::Event>, kServerStreams> nonSerialEvents_;
 };
 
 }  // namespace core::server

@@ -26,38 +26,40 @@ hwsharedmemclass::~hwsharedmemclass() = default;
 
 platform::Event* hwsharedmemclass::DataEvent(int stream) const {
     if (stream < 0 || stream >= kServerStreams) return nullptr;
-    return dataEvents_[stream].get();
+    return objects_.dataEvents[stream].get();
 }
 
 void hwsharedmemclass::OpenEvents() {
-    serverEvent_ = platform::Event::OpenNamed(ServerEventName(client_));
+    objects_.serverEvent = platform::Event::OpenNamed(ServerEventName(client_));
     for (int c = 0; c < kServerStreams; ++c) {
-        dataEvents_[c] = platform::Event::OpenNamed(DataEventName(client_, c));
-        if (!dataEvents_[c]) common::WriteLogText("missed getting serial handle", 0);
-        nonSerialEvents_[c] = platform::Event::OpenNamed(NonSerialEventName(client_, c));
-        if (!nonSerialEvents_[c]) common::WriteLogText("missed getting non serial handle", 0);
+        objects_.dataEvents[c] = platform::Event::OpenNamed(DataEventName(client_, c));
+        if (!objects_.dataEvents[c]) common::WriteLogText("missed getting serial handle", 0);
+        objects_.nonSerialEvents[c] = platform::Event::OpenNamed(NonSerialEventName(client_, c));
+        if (!objects_.nonSerialEvents[c]) {
+            common::WriteLogText("missed getting non serial handle", 0);
+        }
     }
 }
 
 void hwsharedmemclass::OpenViews() {
-    processMapping_ = platform::Mapping::Open(ClientProcessAreaName(client_));
-    if (!processMapping_) {
+    objects_.processMapping = platform::Mapping::Open(ClientProcessAreaName(client_));
+    if (!objects_.processMapping) {
         common::WriteLogText("Could not create file-mapping object for SizePos.", 0);
         return;
     }
     common::WriteLogText("Got Client Shared Mem", 0);
-    writeMapping_ = platform::Mapping::Open(ClientWriteAreaName(client_));
-    if (!writeMapping_) {
+    objects_.writeMapping = platform::Mapping::Open(ClientWriteAreaName(client_));
+    if (!objects_.writeMapping) {
         common::WriteLogText("Could not create file-mapping object for CwSizePos.", 0);
         return;
     }
     common::WriteLogText("Got Client CwHW Shared Mem", 0);
-    auto* processArea = ViewOf<ClientProcessArea>(processMapping_);
+    auto* processArea = ViewOf<ClientProcessArea>(objects_.processMapping);
     if (processArea == nullptr) {
         common::WriteLogText("Could not map view of file for SizePos.", 0);
         return;
     }
-    auto* writeArea = ViewOf<ClientWriteArea>(writeMapping_);
+    auto* writeArea = ViewOf<ClientWriteArea>(objects_.writeMapping);
     if (writeArea == nullptr) {
         common::WriteLogText("Could not map view of file for CwSizePos.", 0);
         return;

@@ -5,16 +5,9 @@
 // events, opened by name (the server creates them). Whatever is missing is
 // logged and left out; the views are both there or both absent.
 
-#include <array>
 #include <cstdint>
-#include <memory>
 
-#include "core/server/ClientAreas.h"
-
-namespace platform {
-class Event;
-class Mapping;
-}  // namespace platform
+#include "core/server/ClientObjects.h"
 
 namespace core::server {
 
@@ -30,7 +23,7 @@ class hwsharedmemclass {
     bool HasViews() const { return processArea_ != nullptr && writeArea_ != nullptr; }
     ClientProcessArea* ProcessArea() const { return processArea_; }
     ClientWriteArea* WriteArea() const { return writeArea_; }
-    platform::Event* ServerEvent() const { return serverEvent_.get(); }
+    platform::Event* ServerEvent() const { return objects_.serverEvent.get(); }
     // Null when the stream is out of range or its event is missing.
     platform::Event* DataEvent(int stream) const;
     int Client() const { return client_; }
@@ -42,13 +35,9 @@ class hwsharedmemclass {
     int client_;
     std::uint8_t statusFlag_;
     std::uint32_t processId_;
-    std::shared_ptr<platform::Mapping> processMapping_;
-    std::shared_ptr<platform::Mapping> writeMapping_;
+    ClientObjects objects_;
     ClientProcessArea* processArea_ = nullptr;
     ClientWriteArea* writeArea_ = nullptr;
-    std::shared_ptr<platform::Event> serverEvent_;
-    std::array<std::shared_ptr<platform::Event>, kServerStreams> dataEvents_;
-    std::array<std::shared_ptr<platform::Event>, kServerStreams> nonSerialEvents_;
 };
 
 }  // namespace core::server

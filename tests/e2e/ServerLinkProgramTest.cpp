@@ -27,9 +27,9 @@ class ServerLinkProgramTest : public test::ScratchRoot {
         MakeFolder("SYSTEM/HARDWARECONFIGURATION");
         WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
                   "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n");
-        server_ = std::make_unique<test::ChildProcess>(
-            "orvane_standin_server", std::vector<std::string>{"--root", root_}, kOffscreen,
-            test::ChildPipes{true, true});
+        server_ = std::make_unique<test::ChildProcess>("orvane_standin_server",
+                                                       std::vector<std::string>{"--root", root_},
+                                                       kOffscreen, test::ChildPipes{true, true});
         ASSERT_EQ(server_->ReadLine(), "ready");
     }
 
@@ -149,9 +149,9 @@ TEST_F(ServerLinkProgramTest, EachCodeTakesEffectAndIsAcknowledged) {
                              "got message to set to live mode"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     }
-    EXPECT_NE(log.find("Stream 1 Setup File " + Path("USER/SERVERFILES/DDBASE/PROJA.BOV") +
-                       " loaded"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Stream 1 Setup File " + Path("USER/SERVERFILES/DDBASE/PROJA.BOV") + " loaded"),
+        std::string::npos)
         << log;
     // The second stream's name led outside DDBASE: only its base name was tried.
     EXPECT_EQ(log.find("Stream 2 Setup File"), std::string::npos);

@@ -1,8 +1,6 @@
 // The server link against the server's objects made in this process: what
 // it opens and marks, which messages it takes, acknowledges and dispatches,
 // the heartbeat, the block signal and what it reads of the server's memory.
-#include "core/server/ServerLink.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/server/ServerLink.h"
 #include "core/server/ServerSide.h"
 #include "platform/Event.h"
 
@@ -127,9 +126,9 @@ TEST_F(ServerLinkTest, ValidCodesQueueBeforeTheStartAndAreDispatchedInOrderAfter
         EXPECT_TRUE(SendAcknowledged(code, code));
     }
     ASSERT_TRUE(WaitFor([&] { return window_.Calls().size() >= 7; }));
-    EXPECT_EQ(window_.Calls(), (std::vector<std::string>{"command 6", "sizepos", "front",
-                                                         "command 7", "command 8", "command 9",
-                                                         "command 10"}));
+    EXPECT_EQ(window_.Calls(),
+              (std::vector<std::string>{"command 6", "sizepos", "front", "command 7", "command 8",
+                                        "command 9", "command 10"}));
 }
 
 TEST_F(ServerLinkTest, NothingIsTakenBeforeTheStart) {
@@ -250,7 +249,11 @@ TEST_F(ServerLinkTest, PlaybackShowsTheStreamsFromTheFirstUpToTheFirstUnset) {
         std::vector<std::uint8_t> flags;
         int shown;
     } cases[] = {
-        {{}, 0}, {{1, 1, 0, 1}, 2}, {{0, 1}, 0}, {{7, 255, 1}, 3}, {std::vector<std::uint8_t>(8, 1), 8},
+        {{}, 0},
+        {{1, 1, 0, 1}, 2},
+        {{0, 1}, 0},
+        {{7, 255, 1}, 3},
+        {std::vector<std::uint8_t>(8, 1), 8},
     };
     for (const auto& c : cases) {
         server_.SetPlayback(c.flags);

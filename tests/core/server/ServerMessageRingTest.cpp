@@ -1,12 +1,12 @@
 // The message ring between the server-event thread and the two dispatchers.
-#include "core/server/ServerMessageRing.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "core/server/ServerMessageRing.h"
 
 namespace {
 
