@@ -27,6 +27,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The application goes when the tests end, before the statics Qt makes on
+// the way (a tool window's input devices) are destroyed at exit.
+QApplication* gApplication = nullptr;
+
+class QtApplicationEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        delete gApplication;
+        gApplication = nullptr;
+    }
+};
+const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
 class MainFormTest : public test::ScratchRoot {
   protected:
     static void SetUpTestSuite() {
@@ -34,9 +48,7 @@ class MainFormTest : public test::ScratchRoot {
         static int argc = 1;
         static char name[] = "mainform_tests";
         static char* argv[] = {name, nullptr};
-        // Never destroyed: Qt's own statics may go first at exit.
-        static auto* application = new QApplication(argc, argv);
-        (void)application;
+        if (gApplication == nullptr) gApplication = new QApplication(argc, argv);
     }
 
     void SetUp() override {
