@@ -201,6 +201,13 @@ TEST_F(ServerLinkProgramTest, AKilledServerLeavesTheProgramRunningAndClosingClea
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const int program = Launch();
     ASSERT_GT(program, 0);
+    // Whatever fails below, the orphan does not outlive the test.
+    struct Reaper {
+        int pid;
+        ~Reaper() {
+            if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{program};
     EXPECT_EQ(Ask("blocks 0").rfind("blocks 0 ", 0), 0u);
     server_->Kill();
     ASSERT_EQ(server_->Wait(10000), -SIGKILL);
