@@ -32,7 +32,10 @@
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlHandler.h"
 #include "core/extcontrol/ExtControlThread.h"
+#include "core/server/AliveThread.h"
+#include "core/server/ServerLink.h"
 #include "platform/Paths.h"
+#include "platform/Sleep.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/pdbase/ParamDatabase.h"
@@ -74,6 +77,19 @@ TOrvaneMainForm* gMainForm = nullptr;
 
 TOrvaneMainForm::TOrvaneMainForm(const std::string& commandLine, QWidget* parent)
     : QMainWindow(parent) {
+    FormCreate(commandLine);
+}
+
+TOrvaneMainForm::TOrvaneMainForm(const std::vector<std::string>& arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(arguments) {
+    std::string commandLine;
+    for (const std::string& argument : arguments) {
+        commandLine += (commandLine.empty() ? "" : " ") + argument;
+    }
+    FormCreate(commandLine);
+}
+
+void TOrvaneMainForm::FormCreate(const std::string& commandLine) {
     BuildForm();
     // FormCreate: a second copy ends here, before any other step.
     if (CheckAlreadyRunning(kProgramName, instanceMutex_)) {
@@ -228,10 +244,15 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     common::SetProcessPriority(false, true);
     // 6
     FillInputSourceNames();
-    // 8: the server link fills in the under-server start; stand-alone here.
-    underServer_ = false;
+    // 7-8
+    simStart_ = false;
+    underServer_ = core::server::IsRunningUnderServer(arguments_, simStart_);
     dataReady_.SetUnderServer(underServer_);
-    if (!underServer_) common::LogPcInfo();
+    if (underServer_) {
+        UseServerWindowStyle();
+    } else {
+        common::LogPcInfo();
+    }
     // 9
     ApplyStartupOptions(commandLine);
     // 10
@@ -242,6 +263,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     updateThread_ = std::make_unique<upddatathread>([this] { PeriodicUpdate(); });
     // 12
     common::WriteLogText("---- Creating Shared Memory", 0);
+    CreateServerLink();
     // 13
     common::WriteLogText("---- Creating Card Class", 0);
     cards_ = std::make_unique<core::cards::progcardclass>(CardOptions(), &dataReady_);
@@ -308,10 +330,10 @@ void TOrvaneMainForm::ApplyStartupOptions(const std::string& commandLine) {
 core::cards::CardClientOptions TOrvaneMainForm::CardOptions() const {
     core::cards::CardClientOptions cardOptions;
     cardOptions.bitsyncQuickReact = options_->OptionsRecord.PellQuickReactMode ? 1 : 0;
-    // Stand-alone: no "SIMSTART" (the server sends it) and the status area
-    // in the card client's own memory.
-    cardOptions.simStart = false;
-    cardOptions.serverStatusArea = nullptr;
+    // Stand-alone: no "SIMSTART" and the status area in the card client's
+    // own memory; under the server its mapping holds the area.
+    cardOptions.simStart = simStart_;
+    cardOptions.serverStatusArea = serverLink_ ? serverLink_->StatusArea() : nullptr;
     return cardOptions;
 }
 
@@ -387,13 +409,19 @@ void TOrvaneMainForm::DeferredStartup() {
     } else if (TrayIcon != nullptr) {
         TrayIcon->hide();
     }
+    if (aliveThread_) aliveThread_->Resume();
     FitHeight();
-    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->LoadDecomSetupAndStart(s);
+    serverLink_->Start();
+    platform::Sleep(1);
+    LoadAndStartAllStreams();
+    serverLink_->ProcessServerMessages();
+    platform::Sleep(1);
     started_ = true;
     appState_ = kAppRunning;
     ApplyColours();
     BertWindowCheck();
     StartExtControl();
+    ReportServerState();
     Timer20->start();
     TimerDump->start();
     updateThread_->Resume();
@@ -431,11 +459,14 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     if (!started_ || suspended_) return;
-    // The project commands come with the server link.
-    RunControllerCommand(appState_, wParam, ControllerCommands{});
+    RunControllerCommand(appState_, wParam,
+                         ControllerCommands{[this] { ReloadOptions(); }, [this] { LoadProject(); },
+                                            [this] { UnloadProject(); }, [this] { SetLiveMode(); },
+                                            [this] { SetPlaybackMode(); }});
     FitHeight();
     BertWindowCheck();
     UpdateCaption();
+    ReportServerState();
 }
 
 bool TOrvaneMainForm::PeriodicAllowed() const {
@@ -543,8 +574,6 @@ void TOrvaneMainForm::ApplyColours() {
     // The status window and the card setup windows apply their own.
 }
 
-void TOrvaneMainForm::ApplyServerSizePos() {}
-
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
     if (suspended_ || !cards_) return;
     {
@@ -632,6 +661,7 @@ void TOrvaneMainForm::CloseProgram() {
     common::WriteLogText("__gListDragDrop()", 0);
     EndExtControl();
     SaveLastSetupFiles();
+    aliveThread_.reset();
     for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
         delete strip;
         strip = nullptr;
@@ -641,6 +671,8 @@ void TOrvaneMainForm::CloseProgram() {
     LogDataReadyCounts();
     appState_ = kAppClosed;
     common::CloseProgramLog(false);
+    // The server sees the close in the last beat.
+    DestroyServerLink(true);
 }
 
 void TOrvaneMainForm::LogDataReadyCounts() {
@@ -668,4 +700,5 @@ void TOrvaneMainForm::CloseProgramImmediate() {
     dataReady_.Suspend();
     appState_ = kAppClosed;
     common::CloseProgramLog(false);
+    DestroyServerLink(false);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/app/SavedPlaces.h"
 #include "core/app/StartupOptions.h"
@@ -44,6 +45,11 @@ namespace core::extcontrol {
 class ExtControlHandler;
 class orvaneextcontrolclassthread;
 }  // namespace core::extcontrol
+namespace core::server {
+class alivethread;
+class hwclientsharebaseclass;
+struct ServerLinkHooks;
+}  // namespace core::server
 
 // Window messages the server-message dispatch posts; delivered as Qt events
 // whose type is the message number.
@@ -58,6 +64,9 @@ class TOrvaneMainForm : public QMainWindow {
     // Runs the single-instance check and the start-up; a second copy ends
     // the process here with exit code 3.
     explicit TOrvaneMainForm(const std::string& commandLine, QWidget* parent = nullptr);
+    // The program's arguments after its own name: they tell whether the
+    // Sarvex server started it; stand-alone they are the command line.
+    explicit TOrvaneMainForm(const std::vector<std::string>& arguments, QWidget* parent = nullptr);
     ~TOrvaneMainForm() override;
 
     void CloseProgram();
@@ -73,6 +82,7 @@ class TOrvaneMainForm : public QMainWindow {
     void keyReleaseEvent(QKeyEvent* event) override;  // FormKeyUp
 
   private:
+    void FormCreate(const std::string& commandLine);
     void BuildForm();
     void SetupProgram(const std::string& commandLine);
     void ApplyStartupOptions(const std::string& commandLine);
@@ -138,6 +148,22 @@ class TOrvaneMainForm : public QMainWindow {
     void HideMonitorWindows();
     void RunBertWindow();
     void TellSetupWindowsEditing(bool allowed);
+    // The server link (OrvaneServerLink.cpp).
+    void CreateServerLink();
+    core::server::ServerLinkHooks ServerHooks();
+    // No system menu, no border icons: the server places the window.
+    void UseServerWindowStyle();
+    void BringToFront();
+    // Height, state and mode into the server's write area.
+    void ReportServerState();
+    void ReloadOptions();
+    void LoadProject();
+    void UnloadProject();
+    void SetLiveMode();
+    void SetPlaybackMode();
+    void LoadAndStartAllStreams();
+    // The link's threads stop before the link goes.
+    void DestroyServerLink(bool lastBeat);
 
     // Widgets (GUI thread only).
     QMenu* MenuSystem = nullptr;
@@ -169,6 +195,7 @@ class TOrvaneMainForm : public QMainWindow {
     QTimer* Timer20 = nullptr;
     QTimer* TimerDump = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
+    QTimer* TimerServer = nullptr;  // dispatches server messages on the GUI thread
 
     // Program-wide state.
     platform::Handle instanceMutex_ = platform::kInvalidHandle;
@@ -182,7 +209,9 @@ class TOrvaneMainForm : public QMainWindow {
     // Held by each periodic update, and by the menu actions that stop and
     // start the streams so that no update runs meanwhile.
     std::mutex periodicTurn_;
+    std::vector<std::string> arguments_;
     bool underServer_ = false;
+    bool simStart_ = false;
     std::atomic<bool> playback_{false};  // read by the update thread
     int playbackStreamCount_ = 0;        // streams the server shows in playback
     bool bertCheckGuard_ = false;
@@ -205,4 +234,7 @@ class TOrvaneMainForm : public QMainWindow {
     // Run over the card client: gone before it.
     std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;
     std::unique_ptr<core::extcontrol::orvaneextcontrolclassthread> extControl_;
+    // The alive thread writes through the link: it goes first.
+    std::unique_ptr<core::server::hwclientsharebaseclass> serverLink_;
+    std::unique_ptr<core::server::alivethread> aliveThread_;
 };

@@ -1,10 +1,11 @@
 #include <QApplication>
 #include <QGuiApplication>
+#include <string>
+#include <vector>
 
 #include "core/OrvaneMainUnit.h"
 #include "core/SignalQuit.h"
 #include "core/UiBridge.h"
-#include "core/app/StartupOptions.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -13,7 +14,7 @@ int main(int argc, char* argv[]) {
     core::InstallUiHandlers();
     int result = 0;
     {
-        TOrvaneMainForm mainForm(core::app::JoinArguments(argc, argv));
+        TOrvaneMainForm mainForm(std::vector<std::string>(argv + 1, argv + argc));
         mainForm.show();
         result = application.exec();
         // SIGTERM and SIGINT end the loop without a window close: the same

@@ -46,6 +46,10 @@ struct StatusAreaHeader {
 };
 
 inline constexpr std::size_t kChannelBlockBytes = 2'130'249;
+// In a channel block's head: the count of blocks delivered (u32) and, twice,
+// the time of the last block's first frame (f64 seconds of the day-of-year tag).
+inline constexpr std::size_t kBlockCounterOffset = 0;
+inline constexpr std::size_t kBlockTimeOffsets[] = {16, 8};
 inline constexpr std::size_t kFrameCopyOffset = 25;
 inline constexpr std::size_t kStatusValuesOffset = 2'129'929;
 

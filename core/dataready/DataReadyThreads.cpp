@@ -7,9 +7,6 @@
 namespace core::dataready {
 namespace {
 
-// Where the IRIG time goes in a stream's channel block for the server.
-constexpr std::size_t kIrigTimeOffsets[] = {16, 8};
-
 bool ValidStream(int stream) { return stream >= 0 && stream < cards::kMaxStreams; }
 
 }  // namespace
@@ -80,7 +77,7 @@ void DataReadyThreads::PublishIrigTime(int stream) {
     if (cards_ == nullptr || !cards_->GetIrigNowTime(stream, seconds)) return;
     cards::StatusArea* area = cards_->Area();
     if (area == nullptr) return;
-    for (std::size_t offset : kIrigTimeOffsets) {
+    for (std::size_t offset : cards::kBlockTimeOffsets) {
         std::memcpy(area->Streams[stream].Head + offset, &seconds, sizeof seconds);
     }
 }

@@ -4,6 +4,7 @@
 // client's stream-thread hooks, and the raw archive of every stream.
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "core/cards/StatusArea.h"
@@ -46,12 +47,19 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     // The card client's side of every thread.
     bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) override;
     void PublishIrigTime(int stream) override;
-    // The server link signals blocks when it exists.
-    void SignalDataReady(int, double) override {}
+    // Under the server, who is told of each new block (the server link);
+    // set before any stream starts.
+    void SetDataReadySignal(std::function<void(int, double)> signal) {
+        dataReadySignal_ = std::move(signal);
+    }
+    void SignalDataReady(int stream, double decodedTime) override {
+        if (dataReadySignal_) dataReadySignal_(stream, decodedTime);
+    }
 
   private:
 
     cards::progcardclass* cards_ = nullptr;
+    std::function<void(int, double)> dataReadySignal_;
     DataReadyFlags flags_;
     bool archivesOpen_ = false;
     std::array<std::unique_ptr<dlldrdyclass>, cards::kMaxStreams> threads_;

@@ -19,12 +19,26 @@
 namespace test {
 
 // The one application object of the test program, on the offscreen platform.
+// It goes when the tests end, before the statics Qt makes on the way (a tool
+// window's input devices) are destroyed at exit.
+inline QApplication* gOffscreenApplication = nullptr;
+
+class OffscreenApplicationEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        delete gOffscreenApplication;
+        gOffscreenApplication = nullptr;
+    }
+};
+
 inline void StartOffscreenApplication() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "mainform_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    if (gOffscreenApplication != nullptr) return;
+    gOffscreenApplication = new QApplication(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new OffscreenApplicationEnvironment);
 }
 
 class MainFormFixture : public ScratchRoot {

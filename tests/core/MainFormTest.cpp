@@ -15,6 +15,7 @@
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlMemory.h"
 #include "platform/Event.h"
+#include "core/server/ServerSide.h"
 #include "platform/Paths.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/files/SetupRecordFile.h"
@@ -159,6 +160,32 @@ TEST_F(MainFormTest, ControllerCommandsRunOnTheWindowAndTheCloseNeverWaitsForOne
     EXPECT_EQ(form.AppState(), core::app::kAppClosed);
     QCoreApplication::processEvents();
     EXPECT_EQ(controller.Block()->CmdAck, 0);
+}
+
+TEST_F(MainFormTest, UnderTheServerTheWindowTakesItsPlaceAndTheImmediateCloseStopsTheHeartbeat) {
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_EQ(server.StatusFlag(), 1);
+
+    server.SetPlace(640, 33, 44, false);
+    server.Send(1);
+    EXPECT_TRUE(ProcessUntil([&] { return form.x() == 33 && form.y() == 44 && form.width() == 640; }))
+        << form.x() << "," << form.y() << " " << form.width();
+    EXPECT_EQ(server.Report().height, static_cast<std::uint32_t>(form.height()));
+
+    server.Send(4);
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
+    // The alive thread ended with the link: no beat, no write into a mapping
+    // the program no longer holds.
+    const std::uint32_t heartbeat = server.Report().heartbeat;
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(server.Report().heartbeat, heartbeat);
+    EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
 }
 
 }  // namespace

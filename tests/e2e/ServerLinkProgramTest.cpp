@@ -1,0 +1,234 @@
+// The real Orvane under the stand-in Sarvex server, in a root folder of its
+// own on simulated cards: every server code's effect and acknowledgement,
+// the heartbeat and closing bytes, the per-block signals, both close paths,
+// and a server that dies under the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "common/ScratchRoot.h"
+#include "setup/files/SetupRecordFile.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
+
+class ServerLinkProgramTest : public test::ScratchRoot {
+  protected:
+    void SetUp() override {
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
+                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n");
+        server_ = std::make_unique<test::ChildProcess>("orvane_standin_server",
+                                                       std::vector<std::string>{"--root", root_},
+                                                       kOffscreen, test::ChildPipes{true, true});
+        ASSERT_EQ(server_->ReadLine(), "ready");
+    }
+
+    // One command to the stand-in server and its answer.
+    std::string Ask(const std::string& command) {
+        EXPECT_TRUE(server_->WriteLine(command)) << command;
+        return server_->ReadLine(30000);
+    }
+
+    // Launches the program and waits until it runs.
+    int Launch() {
+        const std::string launched = Ask("launch");
+        EXPECT_EQ(launched.rfind("launched ", 0), 0u) << launched;
+        EXPECT_EQ(Ask("wait state 6 20000"), "state 6");
+        return launched.size() > 9 ? std::stoi(launched.substr(9)) : -1;
+    }
+
+    // A field of the stand-in's report line.
+    long Reported(const std::string& field) {
+        const std::string report = Ask("report");
+        std::smatch match;
+        if (!std::regex_search(report, match, std::regex(field + " (\\d+)"))) return -1;
+        return std::stol(match[1]);
+    }
+
+    void WriteSetupFile(const std::string& baseName, int framesPerInterrupt) {
+        MakeFolder("USER/SERVERFILES/DDBASE");
+        auto setup = std::make_unique<setup::StreamSetup>();
+        setup::SetStreamSetupDefaults(*setup);
+        setup->decom.FramesPerInterrupt = framesPerInterrupt;
+        ASSERT_TRUE(setup::WriteSetupFile(Path("USER/SERVERFILES/DDBASE/" + baseName + ".BOV"),
+                                          setup::SetupFileVersions{}, *setup));
+    }
+
+    void TearDown() override {
+        // Ending its input ends the stand-in, which ends the program it launched.
+        if (server_) {
+            server_->CloseInput();
+            server_->Wait(30000);
+        }
+        ScratchRoot::TearDown();
+    }
+
+    // Closes the program in order and waits for its end.
+    void CloseInOrder() {
+        Ask("code 3");
+        EXPECT_EQ(Ask("wait-exit 20000"), "exit 0");
+    }
+
+    std::string Log() const { return ReadFile("SYSTEM/ERLOGS/Orvane.Log"); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+    std::unique_ptr<test::ChildProcess> server_;
+};
+
+TEST_F(ServerLinkProgramTest, EachCodeTakesEffectAndIsAcknowledged) {
+    Launch();
+    EXPECT_EQ(Ask("wait-alive").rfind("alive ", 0), 0u);
+
+    // 1: the window takes the server's place and reports its height.
+    EXPECT_EQ(Ask("place 700 30 40 0"), "ok");
+    EXPECT_EQ(Ask("code 1"), "ok");
+    EXPECT_EQ(Ask("ack").rfind("ack ", 0), 0u);
+    // 2 does nothing, 5 brings the window to the front; both are taken.
+    for (const char* code : {"code 2", "code 5"}) {
+        SCOPED_TRACE(code);
+        Ask(code);
+        EXPECT_EQ(Ask("ack").rfind("ack ", 0), 0u);
+    }
+
+    // 6: the options are read again (the log shows it at the end).
+    Ask("code 6");
+    EXPECT_EQ(Ask("ack").rfind("ack ", 0), 0u);
+
+    // 7: each stream loads the setup file the server names, from DDBASE only.
+    WriteSetupFile("PROJA", 2);
+    MakeFolder("SYSTEM/elsewhere");
+    std::filesystem::copy_file(Path("USER/SERVERFILES/DDBASE/PROJA.BOV"),
+                               Path("SYSTEM/elsewhere/OUTSIDE.BOV"));
+    Ask("project 0 PROJA.BOV");
+    Ask("project 1 ../../../SYSTEM/elsewhere/OUTSIDE");
+    Ask("code 7");
+    EXPECT_EQ(Ask("ack").rfind("ack ", 0), 0u);
+    EXPECT_EQ(Ask("wait state 7"), "state 7");
+
+    // 8: the project goes, the streams run on.
+    Ask("code 8");
+    EXPECT_EQ(Ask("ack").rfind("ack ", 0), 0u);
+    EXPECT_EQ(Ask("wait state 6"), "state 6");
+
+    // 10 then 9: playback shows the streams the server flags, live again after.
+    Ask("playback 1,1,0,1");
+    Ask("code 10");
+    EXPECT_EQ(Ask("ack").rfind("ack ", 0), 0u);
+    EXPECT_EQ(Ask("wait playback 1"), "playback 1");
+    Ask("code 9");
+    EXPECT_EQ(Ask("ack").rfind("ack ", 0), 0u);
+    EXPECT_EQ(Ask("wait playback 0"), "playback 0");
+    EXPECT_GT(Reported("height"), 0);
+
+    // Each delivered block moves its stream's counter and sets its event.
+    for (int stream : {0, 1}) {
+        const std::regex blocks("blocks " + std::to_string(stream) + " (\\d+) time .*");
+        std::smatch first;
+        std::smatch second;
+        const std::string a = Ask("blocks " + std::to_string(stream));
+        const std::string b = Ask("blocks " + std::to_string(stream));
+        ASSERT_TRUE(std::regex_match(a, first, blocks)) << a;
+        ASSERT_TRUE(std::regex_match(b, second, blocks)) << b;
+        EXPECT_GT(std::stoul(second[1]), std::stoul(first[1]));
+    }
+
+    CloseInOrder();
+    const std::string log = Log();
+    for (const char* line : {"got message to reload options", "got message to load project",
+                             "got message to unload project", "Playback shows 2 streams",
+                             "got message to set to live mode"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(
+        log.find("Stream 1 Setup File " + Path("USER/SERVERFILES/DDBASE/PROJA.BOV") + " loaded"),
+        std::string::npos)
+        << log;
+    // The second stream's name led outside DDBASE: only its base name was tried.
+    EXPECT_EQ(log.find("Stream 2 Setup File"), std::string::npos);
+}
+
+TEST_F(ServerLinkProgramTest, CodesThatDoNotCountAreNotAcknowledged) {
+    Launch();
+    const std::string dropped[] = {"code 7 6", "code 0", "code 11", "code 6 0"};
+    for (const std::string& code : dropped) {
+        SCOPED_TRACE(code);
+        Ask(code);
+        EXPECT_EQ(Ask("ack 300"), "no ack");
+    }
+    EXPECT_EQ(Reported("state"), 6);
+    CloseInOrder();
+    EXPECT_FALSE(Logged("Received a mode Server Message"));
+    EXPECT_FALSE(Logged("Received an unknown Server Message"));
+}
+
+TEST_F(ServerLinkProgramTest, TheOrderlyCloseEndsWithAClosingBeat) {
+    Launch();
+    Ask("code 3");
+    EXPECT_EQ(Ask("ack 300"), "no ack");
+    EXPECT_EQ(Ask("wait-exit 20000"), "exit 0");
+    EXPECT_EQ(Reported("closing"), 1);
+    EXPECT_EQ(Reported("alive"), 0);
+    EXPECT_TRUE(Logged("Got Shutdown Command From Server"));
+    EXPECT_TRUE(Logged("At CloseProgram()"));
+    EXPECT_TRUE(std::filesystem::exists(Path("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last")));
+}
+
+TEST_F(ServerLinkProgramTest, TheImmediateCloseSavesNothing) {
+    Launch();
+    const long heartbeat = Reported("heartbeat");
+    Ask("code 4");
+    EXPECT_EQ(Ask("ack 300"), "no ack");
+    EXPECT_EQ(Ask("wait-exit 20000"), "exit 0");
+    EXPECT_GE(Reported("heartbeat"), heartbeat);
+    EXPECT_TRUE(Logged("Got Immediate Shutdown Command From Server"));
+    EXPECT_TRUE(Logged("At CloseProgramImmediate()"));
+    EXPECT_FALSE(std::filesystem::exists(Path("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last")));
+    EXPECT_FALSE(std::filesystem::exists(Path("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos")));
+}
+
+TEST_F(ServerLinkProgramTest, AKilledServerLeavesTheProgramRunningAndClosingCleanly) {
+    // The program outlives its parent, the stand-in: it becomes this test's child.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const int program = Launch();
+    ASSERT_GT(program, 0);
+    // Whatever fails below, the orphan does not outlive the test.
+    struct Reaper {
+        int pid;
+        ~Reaper() {
+            if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{program};
+    EXPECT_EQ(Ask("blocks 0").rfind("blocks 0 ", 0), 0u);
+    server_->Kill();
+    ASSERT_EQ(server_->Wait(10000), -SIGKILL);
+
+    // The program runs on for a while without its server.
+    int status = 0;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(::waitpid(program, &status, WNOHANG), 0) << "the program ended";
+        ::usleep(100'000);
+    }
+    ::kill(program, SIGTERM);
+    int reaped = 0;
+    for (int i = 0; i < 400 && reaped == 0; ++i) {
+        reaped = ::waitpid(program, &status, WNOHANG);
+        if (reaped == 0) ::usleep(50'000);
+    }
+    if (reaped == 0) ::kill(program, SIGKILL);
+    ASSERT_EQ(reaped, program) << "the program did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Logged("At CloseProgram()"));
+}
+
+}  // namespace
