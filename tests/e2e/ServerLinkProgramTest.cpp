@@ -11,22 +11,18 @@
 #include <regex>
 #include <string>
 
-#include "common/ScratchRoot.h"
+#include "ProgramRoot.h"
 #include "setup/files/SetupRecordFile.h"
 #include "support/ChildProcess.h"
 
 namespace {
 
-const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
+using test::kOffscreen;
 
-class ServerLinkProgramTest : public test::ScratchRoot {
+class ServerLinkProgramTest : public test::ProgramRoot {
   protected:
     void SetUp() override {
-        ScratchRoot::SetUp();
-        MakeFolder("SYSTEM/ERLOGS");
-        MakeFolder("SYSTEM/HARDWARECONFIGURATION");
-        WriteFile("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
-                  "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n");
+        ProgramRoot::SetUp();
         server_ = std::make_unique<test::ChildProcess>("orvane_standin_server",
                                                        std::vector<std::string>{"--root", root_},
                                                        kOffscreen, test::ChildPipes{true, true});
@@ -70,7 +66,7 @@ class ServerLinkProgramTest : public test::ScratchRoot {
             server_->CloseInput();
             server_->Wait(30000);
         }
-        ScratchRoot::TearDown();
+        ProgramRoot::TearDown();
     }
 
     // Closes the program in order and waits for its end.
