@@ -24,6 +24,7 @@
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
 #include "core/QuickStatusUnit.h"
+#include "core/GuiPost.h"
 #include "core/WindowMessageEvent.h"
 #include "core/app/Caption.h"
 #include "core/app/ControllerCommand.h"
@@ -385,7 +386,11 @@ void TOrvaneMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TOrvaneMainForm::event(QEvent* event) {
+    core::PostedEventAcquired(event);
     switch (static_cast<std::uint32_t>(event->type())) {
+        case core::CallEvent::kType:
+            static_cast<core::CallEvent*>(event)->call();
+            return true;
         case WM_DEFERRED_STARTUP:
             DeferredStartup();
             return true;
@@ -431,12 +436,13 @@ void TOrvaneMainForm::StartExtControl() {
     using namespace core::extcontrol;
     extCommands_ = std::make_unique<ExtControlHandler>(*cards_, [this] { return appState_.load(); });
     extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
-        if (!suspended_ && cards_) extCommands_->HandleCommand(block);
+        if (suspended_ || !cards_) return;
+        std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
+        extCommands_->HandleCommand(block);
     });
     // Queued calls to a window that has gone are dropped by Qt.
-    extControl_->SetWindow([this](GuiHandOver::Work work) {
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-    });
+    extControl_->SetWindow(
+        [this](GuiHandOver::Work work) { core::PostCallToGui(this, std::move(work)); });
     extControl_->Resume();
 }
 
@@ -459,6 +465,7 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     if (!started_ || suspended_) return;
+    std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
     RunControllerCommand(appState_, wParam,
                          ControllerCommands{[this] { ReloadOptions(); }, [this] { LoadProject(); },
                                             [this] { UnloadProject(); }, [this] { SetLiveMode(); },
@@ -493,7 +500,7 @@ void TOrvaneMainForm::TimerDumpTimer() {
 
 void TOrvaneMainForm::PeriodicUpdate() {
     // A menu action that stops or starts the streams holds the turn.
-    std::unique_lock<std::mutex> turn(periodicTurn_, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> turn(periodicTurn_, std::try_to_lock);
     if (!turn.owns_lock() || !PeriodicAllowed()) return;
     const bool playback = playback_;
     // Widgets belong to the GUI thread. One refresh is outstanding at a
@@ -578,7 +585,7 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
     if (suspended_ || !cards_) return;
     {
         // Waits for a periodic update in progress and holds the next off.
-        std::lock_guard<std::mutex> turn(periodicTurn_);
+        std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
             if (cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
         }
@@ -589,7 +596,7 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
 void TOrvaneMainForm::MenuStopAllDecomsClick() {
     if (suspended_ || !cards_) return;
     {
-        std::lock_guard<std::mutex> turn(periodicTurn_);
+        std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
         CloseRawArchives();
         for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
     }

@@ -206,9 +206,11 @@ class TOrvaneMainForm : public QMainWindow {
     std::atomic<bool> closing_{false};
     std::atomic<bool> bertMode_{false};
     std::atomic<bool> refreshPending_{false};
-    // Held by each periodic update, and by the menu actions that stop and
-    // start the streams so that no update runs meanwhile.
-    std::mutex periodicTurn_;
+    // Held by each periodic update, and on the GUI thread by every command
+    // that changes the streams (menu, server, external controller), so that
+    // no update reads a stream meanwhile. Recursive: a server command stops
+    // the streams as the menu does.
+    std::recursive_mutex periodicTurn_;
     std::vector<std::string> arguments_;
     bool underServer_ = false;
     bool simStart_ = false;

@@ -8,7 +8,7 @@
 #include "common/Speaker.h"
 #include "common/options/ServerOptions.h"
 #include "core/OrvaneMainUnit.h"
-#include "core/WindowMessageEvent.h"
+#include "core/GuiPost.h"
 #include "core/app/ControllerCommand.h"
 #include "core/app/SavedPlaces.h"
 #include "core/cards/CardClient.h"
@@ -47,21 +47,13 @@ core::server::ServerLinkHooks TOrvaneMainForm::ServerHooks() {
     core::server::ServerLinkHooks hooks;
     // Posting is safe from any thread; widgets are touched on the GUI thread only.
     hooks.postClose = [this](std::uintptr_t wParam, std::intptr_t lParam) {
-        QCoreApplication::postEvent(
-            this, new core::WindowMessageEvent(WM_CONTROLLER_CLOSE, wParam, lParam));
+        core::PostWindowMessageToGui(this, WM_CONTROLLER_CLOSE, wParam, lParam);
     };
     hooks.postCommand = [this](std::uintptr_t code) {
-        QCoreApplication::postEvent(this,
-                                    new core::WindowMessageEvent(WM_CONTROLLER_COMMAND, code, 0));
+        core::PostWindowMessageToGui(this, WM_CONTROLLER_COMMAND, code, 0);
     };
-    hooks.applySizePos = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { ApplyServerSizePos(); }, Qt::QueuedConnection);
-    };
-    hooks.bringToFront = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { BringToFront(); }, Qt::QueuedConnection);
-    };
+    hooks.applySizePos = [this] { core::PostCallToGui(this, [this] { ApplyServerSizePos(); }); };
+    hooks.bringToFront = [this] { core::PostCallToGui(this, [this] { BringToFront(); }); };
     hooks.suspended = [this] { return suspended_.load(); };
     hooks.appState = [this] { return appState_.load(); };
     return hooks;

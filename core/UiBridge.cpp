@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "core/WindowMessageEvent.h"
+#include "core/GuiPost.h"
 #include "platform/UiHooks.h"
 
 namespace core {
@@ -28,8 +28,7 @@ void InstallUiHandlers() {
     platform::SetPostMessageHandler(
         [](void* window, std::uint32_t message, std::uintptr_t w, std::intptr_t l) {
             if (window == nullptr) return false;
-            QCoreApplication::postEvent(static_cast<QObject*>(window),
-                                        new WindowMessageEvent(message, w, l));
+            PostWindowMessageToGui(static_cast<QObject*>(window), message, w, l);
             return true;
         });
     if (QGuiApplication::platformName() == "offscreen") return;
