@@ -61,6 +61,7 @@ void TOrvaneMainForm::BuildStreamMenus() {
                                 if (item->isCheckable()) item->setChecked(!item->isChecked());
                                 return;
                             }
+                            const CommandScope command(commandDepth_);
                             (this->*handler)(stream, item);
                         });
         }
@@ -157,6 +158,7 @@ void TOrvaneMainForm::MenuViewStatusClick() { OpenStatusWindow(); }
 
 void TOrvaneMainForm::MenuBertD1Click() {
     if (!cards_) return;
+    const CommandScope command(commandDepth_);
     CloseRawArchives();
     if (cards_->OpenRecord().Cards[0].CardKind != driver::kOpenRecordCardKind) {
         common::SpeakerErrorBeep();

@@ -47,6 +47,8 @@ using namespace core::app;
 
 constexpr int kTimerMs = 50;
 constexpr int kBlinkTicks = 5;
+// How soon a close that waits for a command looks again.
+constexpr int kDeferredCloseMs = 10;
 constexpr const char* kSharedMemMarker = "EnableOrvaneSharedMemMode.txt";
 
 constexpr const char* kDecomSourceNames[] = {"TTL", "TTL2", "RS-422", "SLAVE", "MEZZANINE",
@@ -380,6 +382,10 @@ void TOrvaneMainForm::showEvent(QShowEvent* event) {
 }
 
 void TOrvaneMainForm::closeEvent(QCloseEvent* event) {
+    if (DeferWhileCommandRuns([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     // FormCloseQuery
     CloseProgram();
     event->accept();
@@ -437,6 +443,7 @@ void TOrvaneMainForm::StartExtControl() {
     extCommands_ = std::make_unique<ExtControlHandler>(*cards_, [this] { return appState_.load(); });
     extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
         if (suspended_ || !cards_) return;
+        const CommandScope command(commandDepth_);
         std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
         extCommands_->HandleCommand(block);
     });
@@ -452,8 +459,15 @@ void TOrvaneMainForm::EndExtControl() {
     extCommands_.reset();
 }
 
+bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
+    if (commandDepth_ == 0) return false;
+    QTimer::singleShot(kDeferredCloseMs, this, std::move(retry));
+    return true;
+}
+
 void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
     if (suspended_) return;
+    if (DeferWhileCommandRuns([this, wParam] { OnControllerClose(wParam); })) return;
     common::WriteLogText("got message to close program", 0);
     if (wParam == 0) {
         CloseProgram();
@@ -465,6 +479,7 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     if (!started_ || suspended_) return;
+    const CommandScope command(commandDepth_);
     std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
     RunControllerCommand(appState_, wParam,
                          ControllerCommands{[this] { ReloadOptions(); }, [this] { LoadProject(); },
@@ -583,6 +598,7 @@ void TOrvaneMainForm::ApplyColours() {
 
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
     if (suspended_ || !cards_) return;
+    const CommandScope command(commandDepth_);
     {
         // Waits for a periodic update in progress and holds the next off.
         std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
@@ -595,6 +611,7 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
 
 void TOrvaneMainForm::MenuStopAllDecomsClick() {
     if (suspended_ || !cards_) return;
+    const CommandScope command(commandDepth_);
     {
         std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
         CloseRawArchives();

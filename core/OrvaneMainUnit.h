@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -211,6 +212,20 @@ class TOrvaneMainForm : public QMainWindow {
     // no update reads a stream meanwhile. Recursive: a server command stops
     // the streams as the menu does.
     std::recursive_mutex periodicTurn_;
+    // GUI-thread commands in progress. A message box inside one runs a
+    // nested event loop; a close that arrives there waits until the command
+    // has returned, so the command never goes on over what the close freed.
+    int commandDepth_ = 0;
+    struct CommandScope {
+        explicit CommandScope(int& depth) : depth_(depth) { ++depth_; }
+        ~CommandScope() { --depth_; }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+        int& depth_;
+    };
+    // True when a close must wait for the command in progress; `retry` runs
+    // once it may have returned.
+    bool DeferWhileCommandRuns(std::function<void()> retry);
     std::vector<std::string> arguments_;
     bool underServer_ = false;
     bool simStart_ = false;

@@ -137,6 +137,28 @@ TEST_F(MainMenusTest, SetupOfAnInactiveStreamIsRefusedWithItsBox) {
     EXPECT_NE(Log().find("Stream 2 is INVALID.  Cannot Setup the Card"), std::string::npos);
 }
 
+// A message box runs a nested event loop; a server close posted meanwhile
+// must not free the card client under the command that shows the box.
+TEST_F(MainMenusTest, ACloseArrivingWhileACommandShowsABoxWaitsForTheCommand) {
+    TOrvaneMainForm form("");
+    Cards(form).Stream(1)->active = 0;
+    bool cardsWhenTheBoxCloses = false;
+    platform::SetMessageBoxHandler([&](const std::string&, const std::string&, std::uint32_t) {
+        Post(form, WM_CONTROLLER_CLOSE, 0, 3);
+        const auto end = std::chrono::steady_clock::now() + 200ms;
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        cardsWhenTheBoxCloses = form.Cards() != nullptr;
+        return platform::kIdOk;
+    });
+    Click(form, "SubMenuSetupStream1");
+    platform::SetMessageBoxHandler({});
+    EXPECT_TRUE(cardsWhenTheBoxCloses);
+    // Once the command has returned, the close runs.
+    EXPECT_TRUE(ProcessUntil([&] { return form.Cards() == nullptr; }));
+}
+
 TEST_F(MainMenusTest, FlashItemStartsTheLedFlashWhichTheTimerRuns) {
     TOrvaneMainForm form("");
     StartRunning(form);
