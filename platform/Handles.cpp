@@ -25,13 +25,24 @@ constexpr std::uint32_t kGenerationMask = 0xFFFu;
 // Every request to a device resolves its handles, from every card's threads
 // at once, so a lookup shares nothing with lookups of other handles: slots
 // live in chunks that never move or go, each on a cache line of its own, and
-// a slot's object is taken under that slot's own lock bit
-// (std::atomic<std::shared_ptr>). Adding and closing stay under one mutex.
+// a slot's object is copied under that slot's own mutex. Adding and closing
+// stay under one mutex for the table.
 constexpr std::uint32_t kChunkSlots = 256;
 constexpr std::uint32_t kChunks = (kMaxSlots + kChunkSlots - 1) / kChunkSlots;
 
 struct alignas(64) Slot {
-    std::atomic<std::shared_ptr<KernelObject>> object;
+    std::shared_ptr<KernelObject> Object() const {
+        std::lock_guard lock(mutex);
+        return object;
+    }
+    std::shared_ptr<KernelObject> Exchange(std::shared_ptr<KernelObject> next) {
+        std::lock_guard lock(mutex);
+        object.swap(next);
+        return next;
+    }
+
+    mutable std::mutex mutex;  // guards object
+    std::shared_ptr<KernelObject> object;
     std::atomic<std::uint32_t> generation{1};
 };
 
@@ -57,7 +68,7 @@ public:
             ++used_;
         }
         Slot& slot = *SlotAt(index);
-        slot.object.store(std::move(object));
+        slot.Exchange(std::move(object));
         count_.fetch_add(1, std::memory_order_relaxed);
         return (slot.generation.load(std::memory_order_relaxed) << kGenerationShift) |
                ((index + 1) << 2);
@@ -69,7 +80,7 @@ public:
     std::shared_ptr<KernelObject> Resolve(Handle handle) const {
         const Slot* slot = Find(handle);
         if (!slot) return nullptr;
-        auto object = slot->object.load(std::memory_order_acquire);
+        auto object = slot->Object();
         if (slot->generation.load(std::memory_order_acquire) != (handle >> kGenerationShift))
             return nullptr;
         return object;
@@ -80,10 +91,10 @@ public:
         {
             std::lock_guard lock(mutex_);
             Slot* slot = const_cast<Slot*>(Find(handle));
-            if (!slot || !slot->object.load(std::memory_order_relaxed)) return false;
+            if (!slot || !slot->Object()) return false;
             const std::uint32_t generation = slot->generation.load(std::memory_order_relaxed);
             slot->generation.store((generation % kGenerationMask) + 1, std::memory_order_release);
-            released = slot->object.exchange(nullptr, std::memory_order_acq_rel);
+            released = slot->Exchange(nullptr);
             freeSlots_.push_back(((handle >> 2) & kMaxSlots) - 1);
             count_.fetch_sub(1, std::memory_order_relaxed);
         }
