@@ -4,27 +4,20 @@
 
 namespace platform {
 
-namespace {
-
 // Holds one load of the device's module: the module stays loaded while any
 // device opened on it is open or in the middle of a request.
-class DeviceObject final : public KernelObject {
-public:
-    DeviceObject(Handle module, DeviceIoRequestFunction request)
-        : module_(module), request_(request) {}
-    ~DeviceObject() override { FreeModule(module_); }
+DeviceObject::DeviceObject(Handle module, DeviceIoRequestFunction request)
+    : module_(module), request_(request) {}
 
-    ObjectKind Kind() const override { return ObjectKind::Device; }
+DeviceObject::~DeviceObject() { FreeModule(module_); }
 
-    bool Request(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                 std::uint32_t outSize, std::uint32_t* bytesReturned) const {
-        return request_(code, in, inSize, out, outSize, bytesReturned) != 0;
-    }
+bool DeviceObject::Request(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                           std::uint32_t outSize, std::uint32_t* bytesReturned) const {
+    std::uint32_t unused = 0;
+    return request_(code, in, inSize, out, outSize, bytesReturned ? bytesReturned : &unused) != 0;
+}
 
-private:
-    Handle module_;
-    DeviceIoRequestFunction request_;
-};
+namespace {
 
 constexpr char kDevicePrefix[] = "\\\\.\\";
 
@@ -49,9 +42,7 @@ Handle OpenDevice(const std::string& devicePath) {
 bool DeviceIoControl(Handle device, std::uint32_t code, const void* in, std::uint32_t inSize,
                      void* out, std::uint32_t outSize, std::uint32_t* bytesReturned) {
     auto object = ResolveHandleAs<DeviceObject>(device);
-    if (!object) return false;
-    std::uint32_t unused = 0;
-    return object->Request(code, in, inSize, out, outSize, bytesReturned ? bytesReturned : &unused);
+    return object && object->Request(code, in, inSize, out, outSize, bytesReturned);
 }
 
 }  // namespace platform

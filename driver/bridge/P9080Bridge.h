@@ -13,6 +13,7 @@
 
 #include "driver/kernel/DriverInterrupts.h"
 #include "driver/kernel/KernelDriverInterface.h"
+#include "driver/kernel/KernelDriverRequests.h"
 #include "platform/Handles.h"
 
 namespace driver {
@@ -60,6 +61,9 @@ using BridgeInterruptHandler = void (*)(P9080Bridge* bridge, const InterruptHand
 // One opened card.
 struct P9080Bridge {
     platform::Handle driverHandle = platform::kInvalidHandle;  // the library's, never closed here
+    // driverHandle's device, resolved at open: the requests a card sends on
+    // every interrupt reach no handle table. Null on a probe.
+    DriverDevice device;
     bool useInterrupt = false;
     PciLocation location{};
     CardRegistrationRecord registration{};
@@ -69,6 +73,16 @@ struct P9080Bridge {
     BridgeInterruptHandler handler = nullptr;
     std::uint32_t reserved = 0;
 };
+
+// A request on the bridge's device: its resolved object where the open kept
+// one, else its handle.
+std::uint32_t SendBridgeRequest(const P9080Bridge& bridge, std::uint32_t code, void* record,
+                                std::uint32_t recordSize);
+
+template <class Record>
+std::uint32_t SendBridgeRequest(const P9080Bridge& bridge, std::uint32_t code, Record& record) {
+    return SendBridgeRequest(bridge, code, &record, sizeof record);
+}
 
 // What the enumeration learns of a card (logged by LogPciCardInfo). The
 // user-mode address words hold handles of the registration they were read

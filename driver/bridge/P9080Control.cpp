@@ -19,7 +19,7 @@ constexpr std::uint32_t kResetSleepMicroseconds = 2'000'000;
 
 void KernelSleep(const P9080Bridge& bridge, std::uint32_t microseconds) {
     SleepRecord sleep{microseconds, 1};
-    SendDriverRequest(bridge.driverHandle, kIoctlSleep, sleep);
+    SendBridgeRequest(bridge, kIoctlSleep, sleep);
 }
 
 void WriteControl(const P9080Bridge& bridge, std::uint32_t value) {

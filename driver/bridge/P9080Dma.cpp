@@ -25,7 +25,7 @@ constexpr std::uint32_t kSyncIoLine = 2379;
 
 std::uint32_t LockRecord(P9080Bridge& bridge, DmaRecord& record, std::uint32_t size) {
     record.cardHandle = bridge.registration.cardHandle;
-    return SendDriverRequest(bridge.driverHandle, kIoctlDmaLock, &record, size);
+    return SendBridgeRequest(bridge, kIoctlDmaLock, &record, size);
 }
 
 // The descriptor chain's buffer, allocated and locked by the kernel driver.
@@ -124,7 +124,7 @@ int StartAndWait(P9080Bridge& bridge, int channel, int waitMode, int waitChannel
 bool Sync(P9080Bridge& bridge, DmaRecordPair& dma, std::uint32_t code, std::uint32_t line,
           const char* message) {
     const std::uint32_t status =
-        SendDriverRequest(bridge.driverHandle, code, &dma.Record(), dma.RecordBytes());
+        SendBridgeRequest(bridge, code, &dma.Record(), dma.RecordBytes());
     if (status == kStatusSuccess) return true;
     LogWithLocationStd(__FILE__, line, "P9080_DMA_CreateReadWriteBlock", message,
                        static_cast<std::int32_t>(status));
@@ -167,9 +167,9 @@ int P9080_DMA_CreateReadWriteBlock(P9080Bridge& bridge, std::unique_ptr<DmaRecor
 void UnlockDmaBuffers(P9080Bridge& bridge, std::unique_ptr<DmaRecordPair>& dma) {
     if (!dma) return;
     if (!dma->storage.empty() && dma->Record().dmaHandle != 0)
-        SendDriverRequest(bridge.driverHandle, kIoctlDmaUnlock, &dma->Record(), dma->RecordBytes());
+        SendBridgeRequest(bridge, kIoctlDmaUnlock, &dma->Record(), dma->RecordBytes());
     if (dma->chain && dma->chain->dmaHandle != 0)
-        SendDriverRequest(bridge.driverHandle, kIoctlDmaUnlock, *dma->chain);
+        SendBridgeRequest(bridge, kIoctlDmaUnlock, *dma->chain);
     dma.reset();
 }
 

@@ -86,11 +86,11 @@ std::uint32_t ResolveAddressSpaces(P9080Bridge& bridge) {
 std::uint32_t RegisterCard(P9080Bridge& bridge) {
     bridge.registration.checkOnly = 0;
     bridge.registration.cardHandle = 0;
-    return SendDriverRequest(bridge.driverHandle, kIoctlCardRegister, bridge.registration);
+    return SendBridgeRequest(bridge, kIoctlCardRegister, bridge.registration);
 }
 
 void UnregisterCard(P9080Bridge& bridge) {
-    SendDriverRequest(bridge.driverHandle, kIoctlCardUnregister, bridge.registration);
+    SendBridgeRequest(bridge, kIoctlCardUnregister, bridge.registration);
     bridge.registration.cardHandle = 0;
 }
 
@@ -98,7 +98,7 @@ bool ReadCardResources(P9080Bridge& bridge) {
     CardInfoRequestRecord info{};
     info.location = bridge.location;
     const bool known =
-        SendDriverRequest(bridge.driverHandle, kIoctlCardInfo, info) == kStatusSuccess;
+        SendBridgeRequest(bridge, kIoctlCardInfo, info) == kStatusSuccess;
     bridge.registration.card = info.card;
     return known;
 }
@@ -226,6 +226,7 @@ bool P9080_GetJungoHandle(std::unique_ptr<P9080Bridge>& out, std::uint32_t optio
     if (!OpenDriverFor("P9080_GetJungoHandle()", driver)) return false;
     auto bridge = std::make_unique<P9080Bridge>();
     bridge->driverHandle = driver;
+    bridge->device = ResolveDriverDevice(driver);
     bridge->location = location;
     bridge->useInterrupt = (options & kOpenUseInterrupt) != 0;
     ReadCardResources(*bridge);
@@ -258,6 +259,7 @@ bool P9080_Minimum_Open(std::unique_ptr<P9080Bridge>& out, bool& failed) {
     }
     out = std::make_unique<P9080Bridge>();
     out->driverHandle = driver;
+    out->device = ResolveDriverDevice(driver);
     return true;
 }
 

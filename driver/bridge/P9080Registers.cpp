@@ -6,6 +6,12 @@
 
 namespace driver {
 
+std::uint32_t SendBridgeRequest(const P9080Bridge& bridge, std::uint32_t code, void* record,
+                                std::uint32_t recordSize) {
+    return bridge.device ? SendDriverRequest(bridge.device, code, record, recordSize)
+                         : SendDriverRequest(bridge.driverHandle, code, record, recordSize);
+}
+
 namespace {
 
 // The space when it is used and the access lies inside it, else null.
@@ -32,7 +38,7 @@ std::uint32_t ReadRegister(const P9080Bridge& bridge, int space, std::uint32_t o
     TransferRecord transfer{};
     transfer.address = entry->address + offset;
     transfer.command = bytes == 1 ? kReadByte : kReadDword;
-    SendDriverRequest(bridge.driverHandle, kIoctlTransfer, transfer);
+    SendBridgeRequest(bridge, kIoctlTransfer, transfer);
     return transfer.data;
 }
 
@@ -48,14 +54,14 @@ bool WriteRegister(const P9080Bridge& bridge, int space, std::uint32_t offset, s
     transfer.address = entry->address + offset;
     transfer.command = bytes == 1 ? kWriteByte : kWriteDword;
     transfer.data = value;
-    return SendDriverRequest(bridge.driverHandle, kIoctlTransfer, transfer) == kStatusSuccess;
+    return SendBridgeRequest(bridge, kIoctlTransfer, transfer) == kStatusSuccess;
 }
 
 std::uint32_t ConfigAccess(const P9080Bridge& bridge, std::uint32_t offset, std::uint32_t bytes,
                            bool read, std::uint32_t value) {
     RegisteredAddress data(&value);
     PciConfigRecord config{bridge.location, data.Get(), offset, bytes, read ? 1u : 0u, 0};
-    if (SendDriverRequest(bridge.driverHandle, kIoctlPciConfig, config) != kStatusSuccess) return 0;
+    if (SendBridgeRequest(bridge, kIoctlPciConfig, config) != kStatusSuccess) return 0;
     return value;
 }
 
@@ -94,7 +100,7 @@ bool P9080_ReadWriteBlock(const P9080Bridge& bridge, int space, std::uint32_t of
     transfer.byteCount = bytes;
     transfer.autoIncrement = 1;
     transfer.data = data.Get();
-    return SendDriverRequest(bridge.driverHandle, kIoctlTransfer, transfer) == kStatusSuccess;
+    return SendBridgeRequest(bridge, kIoctlTransfer, transfer) == kStatusSuccess;
 }
 
 std::uint32_t PciConfigWidth(std::uint32_t offset) {

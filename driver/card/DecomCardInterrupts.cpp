@@ -86,8 +86,10 @@ void InterruptDispatch(int cardIndex, const InterruptHandlerBlock& block) {
 
     card->BeginDispatch();
     auto& records = card->InterruptRecords();
+    static const DriverDevice kNoDevice;
+    const DriverDevice& device = card->Bridge() ? card->Bridge()->device : kNoDevice;
     // A failed read leaves the last dispatch's records: nothing is done on them.
-    if (PlugInReadInterruptRecords(library.plugIn, records) != kStatusSuccess) {
+    if (PlugInReadInterruptRecords(library.plugIn, records, device) != kStatusSuccess) {
         card->EndDispatch();
         return;
     }
@@ -103,7 +105,7 @@ void InterruptDispatch(int cardIndex, const InterruptHandlerBlock& block) {
         interrupt.lostFlag.store(lost ? 1 : 0, std::memory_order_relaxed);
         const bool ready = ReadyWord(record, c) != 0;
         PlugInAcknowledge(library.plugIn, card->AcknowledgeBlock(),
-                          static_cast<std::uint32_t>(cardIndex), static_cast<std::uint32_t>(c));
+                          static_cast<std::uint32_t>(cardIndex), static_cast<std::uint32_t>(c), device);
         interrupt.plugInValue.store(record.value, std::memory_order_relaxed);
         if (ready) FrameTransfer(*card, c);
     }

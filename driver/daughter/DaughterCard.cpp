@@ -70,7 +70,7 @@ void daughtercardclass::Sleep(std::uint32_t milliseconds) const {
     if (bridge_ == nullptr) return;
     // Through the kernel driver, so the stand-in's virtual time covers the link.
     SleepRecord sleep{milliseconds * 1000, 1};
-    SendDriverRequest(bridge_->driverHandle, kIoctlSleep, sleep);
+    SendBridgeRequest(*bridge_, kIoctlSleep, sleep);
 }
 
 std::string daughtercardclass::CardText() const {

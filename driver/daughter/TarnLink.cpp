@@ -70,7 +70,7 @@ void tarnclass::Sleep(std::uint32_t milliseconds) const {
     }
     // Through the kernel driver, as every other wait on the daughter link.
     SleepRecord sleep{milliseconds * 1000, 1};
-    SendDriverRequest(bridge_->driverHandle, kIoctlSleep, sleep);
+    SendBridgeRequest(*bridge_, kIoctlSleep, sleep);
 }
 
 void tarnclass::AttachClientBlock(TarnClientBlock* block, int link, platform::Handle firstEvent,

@@ -41,6 +41,7 @@ class InterruptWaitThread final : public common::Thread {
     ~InterruptWaitThread() override {
         Stop();
         StopAndJoin();
+        resolved_.reset();
         const platform::Handle device = device_.exchange(platform::kInvalidHandle);
         if (device != platform::kInvalidHandle) platform::CloseHandle(device);
     }
@@ -68,6 +69,8 @@ class InterruptWaitThread final : public common::Thread {
                 if (device_ == platform::kInvalidHandle) wake_->Wait(kRetryPauseMs);
                 continue;
             }
+            // Resolved once: every block's wait then reaches no handle table.
+            if (!resolved_) resolved_ = ResolveDriverDevice(device_);
             if (!WaitOnce()) break;
         }
         running_ = false;
@@ -80,7 +83,7 @@ class InterruptWaitThread final : public common::Thread {
         // A wait the kernel driver did not carry out leaves this in place,
         // so an old record is never taken for an interrupt.
         record.stopState = kStopStateCutShort;
-        const std::uint32_t status = SendDriverRequest(device_, kIoctlInterruptWait, record);
+        const std::uint32_t status = SendDriverRequest(resolved_, kIoctlInterruptWait, record);
         if (record.stopState == kStopStateDisabled) return false;
         if (status != kStatusSuccess) {
             wake_->Wait(kRetryPauseMs);
@@ -94,6 +97,7 @@ class InterruptWaitThread final : public common::Thread {
     std::shared_ptr<platform::Event> wake_;
     std::atomic<bool> running_{true};
     std::atomic<platform::Handle> device_{platform::kInvalidHandle};
+    DriverDevice resolved_;  // device_'s object; the thread's own
 };
 
 namespace {

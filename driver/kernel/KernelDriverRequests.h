@@ -4,8 +4,10 @@
 // addresses a request carries as platform handles.
 
 #include <cstdint>
+#include <memory>
 
 #include "driver/kernel/KernelDriverInterface.h"
+#include "platform/Device.h"
 #include "platform/Handles.h"
 
 namespace driver {
@@ -20,6 +22,22 @@ template <class Record>
 std::uint32_t SendDriverRequest(platform::Handle device, std::uint32_t code, Record& record) {
     return SendDriverRequest(device, code, &record, sizeof record);
 }
+
+// The same on a device resolved once and kept, for the requests a card sends
+// on every interrupt: no handle table between cards. Null is sent nothing,
+// as the invalid handle.
+using DriverDevice = std::shared_ptr<const platform::DeviceObject>;
+
+std::uint32_t SendDriverRequest(const DriverDevice& device, std::uint32_t code, void* record,
+                                std::uint32_t recordSize);
+
+template <class Record>
+std::uint32_t SendDriverRequest(const DriverDevice& device, std::uint32_t code, Record& record) {
+    return SendDriverRequest(device, code, &record, sizeof record);
+}
+
+// The device object behind an open device handle; null for any other value.
+DriverDevice ResolveDriverDevice(platform::Handle device);
 
 // An address registered as a handle for as long as this object lives.
 class RegisteredAddress {

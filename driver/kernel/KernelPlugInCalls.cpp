@@ -14,9 +14,11 @@ constexpr std::int32_t kDriverNameLogCode = 644;
 constexpr std::int32_t kOpenFailedLogCode = 650;
 constexpr std::int32_t kStatusTextLogCode = 652;
 
-std::uint32_t CallPlugIn(const PlugInRecord& plugIn, std::uint32_t message, platform::Handle data) {
+std::uint32_t CallPlugIn(const PlugInRecord& plugIn, std::uint32_t message, platform::Handle data,
+                         const DriverDevice& device = nullptr) {
     PlugInCallRecord call{plugIn.plugInHandle, message, data, 0};
-    return SendDriverRequest(OpenDriverDevice(), kIoctlPlugInCall, call);
+    return device ? SendDriverRequest(device, kIoctlPlugInCall, call)
+                  : SendDriverRequest(OpenDriverDevice(), kIoctlPlugInCall, call);
 }
 
 }  // namespace
@@ -50,8 +52,9 @@ void CloseKernelPlugIn(std::unique_ptr<P9080Bridge>& bridge, PlugInRecord& recor
 }
 
 std::uint32_t PlugInReadInterruptRecords(const PlugInRecord& plugIn,
-                                         KernelBlock<PlugInInterruptRecords>& records) {
-    return CallPlugIn(plugIn, kPlugInReadInterruptRecords, records.Handle());
+                                         KernelBlock<PlugInInterruptRecords>& records,
+                                         const DriverDevice& device) {
+    return CallPlugIn(plugIn, kPlugInReadInterruptRecords, records.Handle(), device);
 }
 
 std::uint32_t PlugInSetClearEntries(const PlugInRecord& plugIn, const P9080Bridge& bridge,
@@ -83,9 +86,10 @@ std::uint32_t PlugInSetClearEntries(const PlugInRecord& plugIn, const P9080Bridg
 }
 
 std::uint32_t PlugInAcknowledge(const PlugInRecord& plugIn, KernelBlock<PlugInCardChannel>& block,
-                                std::uint32_t cardIndex, std::uint32_t channel) {
+                                std::uint32_t cardIndex, std::uint32_t channel,
+                                const DriverDevice& device) {
     block.data = {cardIndex, channel};
-    return CallPlugIn(plugIn, kPlugInAcknowledge, block.Handle());
+    return CallPlugIn(plugIn, kPlugInAcknowledge, block.Handle(), device);
 }
 
 std::uint32_t PlugInArmCard(const PlugInRecord& plugIn, std::uint32_t cardIndex) {

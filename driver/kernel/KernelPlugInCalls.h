@@ -26,9 +26,14 @@ bool OpenKernelPlugIn(P9080Bridge& bridge, PlugInRecord& record, const std::stri
 // zeroes the record, then closes the bridge object.
 void CloseKernelPlugIn(std::unique_ptr<P9080Bridge>& bridge, PlugInRecord& record);
 
+// Messages go over the library's driver handle, or over `device` where the
+// caller keeps the device resolved (the interrupt dispatch: a card's own
+// bridge's, so cards share no handle lookup).
+
 // Message 20: the 16 interrupt records (index card x 2 + channel) into the block.
 std::uint32_t PlugInReadInterruptRecords(const PlugInRecord& plugIn,
-                                         KernelBlock<PlugInInterruptRecords>& records);
+                                         KernelBlock<PlugInInterruptRecords>& records,
+                                         const DriverDevice& device = nullptr);
 
 // The clear-interrupt register and the value written there, per channel.
 struct ClearInterruptChannel {
@@ -54,7 +59,8 @@ std::uint32_t PlugInSetClearEntries(const PlugInRecord& plugIn, const P9080Bridg
 
 // Message 60 for the channel, through a block the caller keeps.
 std::uint32_t PlugInAcknowledge(const PlugInRecord& plugIn, KernelBlock<PlugInCardChannel>& block,
-                                std::uint32_t cardIndex, std::uint32_t channel);
+                                std::uint32_t cardIndex, std::uint32_t channel,
+                                const DriverDevice& device = nullptr);
 
 // Message 70: the card's interrupts are handled by the plug-in from now on.
 std::uint32_t PlugInArmCard(const PlugInRecord& plugIn, std::uint32_t cardIndex);

@@ -75,6 +75,25 @@ TEST_F(DeviceTest, ModuleStaysLoadedUntilItsLastDeviceCloses) {
     EXPECT_FALSE(pin.Mapped()) << "closing the last device frees the module";
 }
 
+TEST_F(DeviceTest, AResolvedDeviceKeepsItsModuleUntilLetGo) {
+    ModulePin pin("Orvane_TestDevice");
+    ASSERT_TRUE(pin.Valid());
+    const Handle device = OpenDevice(kTestDevicePath);
+    ASSERT_NE(device, kInvalidHandle);
+    auto kept = ResolveHandleAs<DeviceObject>(device);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(CloseHandle(device));
+
+    std::uint32_t id = 0;
+    EXPECT_FALSE(DeviceIoControl(device, kTestDeviceIdentity, nullptr, 0, &id, sizeof id, nullptr));
+    EXPECT_TRUE(kept->Request(kTestDeviceIdentity, nullptr, 0, &id, sizeof id, nullptr));
+    EXPECT_EQ(id, kTestDeviceId);
+
+    kept.reset();
+    pin.Release();
+    EXPECT_FALSE(pin.Mapped()) << "the last holder frees the module";
+}
+
 TEST_F(DeviceTest, DoesNotOpenWithoutAModuleOrItsRequestFunction) {
     EXPECT_EQ(OpenDevice("\\\\.\\Orvane_NoSuchDriver"), kInvalidHandle);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -50,6 +51,38 @@ TEST(Handles, ObjectOutlivesItsHandleWhileInUse) {
     auto held = ResolveHandle(handle);
     ASSERT_TRUE(CloseHandle(handle));
     EXPECT_EQ(held->Wait(0), WaitResult::Signalled);
+}
+
+// Lookups take no table lock, so a lookup may meet its handle's close and the
+// slot's reuse: it must see the old object or nothing, never the new one.
+TEST(Handles, ALookupRacingACloseAndReuseNeverSeesTheNewObject) {
+    static int old[64], fresh[64];
+    std::atomic<Handle> current{kInvalidHandle};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread resolver([&] {
+        while (!done.load()) {
+            const Handle h = current.load();
+            void* seen = ResolveAddress(h);
+            if (seen != nullptr && (seen < &old[0] || seen >= &old[64])) wrong.fetch_add(1);
+        }
+    });
+    std::vector<Handle> reused;
+    for (int round = 0; round < 2000; ++round) {
+        const Handle h = RegisterAddress(&old[round % 64]);
+        current.store(h);
+        ASSERT_TRUE(CloseHandle(h));
+        // Most likely the same slot again, under a new generation.
+        reused.push_back(RegisterAddress(&fresh[round % 64]));
+        if (reused.size() == 8) {
+            for (Handle r : reused) CloseHandle(r);
+            reused.clear();
+        }
+    }
+    done.store(true);
+    resolver.join();
+    for (Handle r : reused) CloseHandle(r);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Handles, ManyThreadsAddResolveAndCloseConcurrently) {
