@@ -95,6 +95,23 @@ static_assert(offsetof(StreamChannelBlock, StatusValues) == 2'129'929);
 static_assert(offsetof(StatusArea, Streams) == 1109);
 static_assert(sizeof(StatusArea) == 17'043'101);
 
+// The status values' positions, in the order of their names.
+enum StatusField : int {
+    kStatusDataValid,
+    kStatusMajorFrame,
+    kStatusMinorFrame,
+    kStatusFrameTime,
+    kStatusClock,
+    kStatusWordAlign,
+    kStatusIrigTime,
+    kStatusBitStatus,
+    kStatusBitConfidence,
+    kStatusIrigStatus,
+    kStatusDemodDbm,
+    kStatusDemodQuality,
+};
+static_assert(kStatusDemodQuality + 1 == kStatusFieldCount);
+
 // The status-field names in the order of the status values.
 extern const char* const kStatusFieldNames[kStatusFieldCount];
 

@@ -92,25 +92,19 @@ void LiveStripView(const LiveStripInputs& in, StripView& view) {
 
 void PlaybackStripView(const double (&values)[cards::kStatusFieldCount], std::int32_t minorPerMajor,
                        StripView& view) {
-    enum : int {
-        kMajor = 1,
-        kMinor = 2,
-        kClock = 4,
-        kIrigTime = 6,
-        kBitStatus = 7,
-        kIrigStatus = 9
-    };
-    const std::int64_t bitStatus = TableIndex(values[kBitStatus]);
+    using namespace cards;
+    const std::int64_t bitStatus = TableIndex(values[kStatusBitStatus]);
     view.bitsync.visible = bitStatus != kNoBitsyncStatus;
     view.bitsync.colour = BitsyncStatusColour(bitStatus);
     CopyText(view.bitsyncHint, "Bit Sync Lock");
     const auto bitRate = static_cast<std::uint32_t>(
-        RoundedValue(values[kClock], 0, std::numeric_limits<std::uint32_t>::max(), 0));
-    ShowBitRate(view, minorPerMajor, TableIndex(values[kMinor]), TableIndex(values[kMajor]),
+        RoundedValue(values[kStatusClock], 0, std::numeric_limits<std::uint32_t>::max(), 0));
+    ShowBitRate(view, minorPerMajor, TableIndex(values[kStatusMinorFrame]),
+                TableIndex(values[kStatusMajorFrame]),
                 bitRate, bitRate > 0);
     view.irig.visible = true;
-    view.irig.colour = IrigStatusColour(TableIndex(values[kIrigStatus]));
-    common::WriteTimeTextMilli(values[kIrigTime], view.time);
+    view.irig.colour = IrigStatusColour(TableIndex(values[kStatusIrigStatus]));
+    common::WriteTimeTextMilli(values[kStatusIrigTime], view.time);
 }
 
 }  // namespace core::mainwindow

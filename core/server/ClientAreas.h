@@ -6,6 +6,7 @@
 // fixed; the program and the stand-in server use these definitions alone.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -104,6 +105,14 @@ inline std::uint32_t LoadWord(const void* field) {
 }
 inline void StoreWord(void* field, std::uint32_t value) {
     __builtin_memcpy(field, &value, sizeof value);
+}
+
+// The flag bytes, which more than one thread or process reads and writes.
+inline std::uint8_t LoadByte(const std::uint8_t& field) {
+    return std::atomic_ref<const std::uint8_t>(field).load(std::memory_order_relaxed);
+}
+inline void StoreByte(std::uint8_t& field, std::uint8_t value) {
+    std::atomic_ref<std::uint8_t>(field).store(value, std::memory_order_relaxed);
 }
 
 }  // namespace core::server

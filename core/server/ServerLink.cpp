@@ -21,11 +21,6 @@ namespace {
 constexpr int kNoClientSlotExitCode = 3;
 constexpr std::uint32_t kStopDelayMs = 10;
 
-// Bytes of the write area that more than one of our threads writes.
-void StoreByte(std::uint8_t& field, std::uint8_t value) {
-    std::atomic_ref<std::uint8_t>(field).store(value, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 hwclientsharebaseclass::hwclientsharebaseclass(bool underServer, int client, ServerLinkHooks hooks,
@@ -157,7 +152,7 @@ PlaceChange hwclientsharebaseclass::ApplyServerSizePos(const WindowPlace& window
     if (left != window.left || top != window.top || width != window.width) {
         change = {true, left, top, width};
     }
-    const bool minimised = std::atomic_ref<const std::uint8_t>(area->Minimised).load() != 0;
+    const bool minimised = LoadByte(area->Minimised) != 0;
     change.minimise = minimised && !window.minimised;
     change.restore = !minimised && !window.normal;
     return change;

@@ -17,10 +17,6 @@ Area* Make(const std::string& name, std::shared_ptr<platform::Mapping>& mapping)
     return static_cast<Area*>(mapping->Data());
 }
 
-std::uint8_t LoadByte(const std::uint8_t& field) {
-    return std::atomic_ref<const std::uint8_t>(field).load(std::memory_order_relaxed);
-}
-
 }  // namespace
 
 ServerSide::ServerSide(int client) : client_(client) {
@@ -50,7 +46,7 @@ void ServerSide::SetPlace(std::int32_t width, std::int32_t left, std::int32_t to
     StoreWord(&process_->Width, static_cast<std::uint32_t>(width));
     StoreWord(&process_->Left, static_cast<std::uint32_t>(left));
     StoreWord(&process_->Top, static_cast<std::uint32_t>(top));
-    std::atomic_ref<std::uint8_t>(process_->Minimised).store(minimised ? 1 : 0);
+    StoreByte(process_->Minimised, minimised ? 1 : 0);
 }
 
 void ServerSide::SetPlayback(const std::vector<std::uint8_t>& flags) {
