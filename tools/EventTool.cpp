@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/Event.h"
+#include "tools/WholeNumber.h"
 
 namespace {
 
@@ -34,9 +34,7 @@ int Usage() { return Fail("usage: orvane_event set NAME | hold NAME | wait NAME 
 
 // Decimal milliseconds below the infinite wait, nothing else.
 bool ParseMilliseconds(std::string_view text, std::uint32_t& ms) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-           ms != platform::kInfinite;
+    return tools::ParseWholeNumber(text, ms) && ms != platform::kInfinite;
 }
 
 int SetEvent(const std::string& name) {

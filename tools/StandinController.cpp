@@ -14,7 +14,6 @@
 // Prints "CmdAck N" and exits 0 when an acknowledgement came; prints
 // "timeout" and exits 2 when none came in time; 1 with one line on standard
 // error for anything else.
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +27,7 @@
 
 #include "core/extcontrol/ExtControlMemory.h"
 #include "platform/Event.h"
+#include "tools/WholeNumber.h"
 
 namespace {
 
@@ -48,11 +48,7 @@ int Usage() {
         "[--timeout MS] [--no-wait]");
 }
 
-template <class Number>
-bool ParseNumber(std::string_view text, Number& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
+using tools::ParseWholeNumber;
 
 struct Options {
     std::int32_t stream = 0;
@@ -64,7 +60,7 @@ struct Options {
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
-    if (argc < 3 || !ParseNumber(argv[1], options.stream) || !ParseNumber(argv[2], options.cmd)) {
+    if (argc < 3 || !ParseWholeNumber(argv[1], options.stream) || !ParseWholeNumber(argv[2], options.cmd)) {
         return false;
     }
     for (int i = 3; i < argc; ++i) {
@@ -77,7 +73,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (option == "--save" && hasValue) {
             options.saveFile = argv[++i];
         } else if (option == "--timeout" && hasValue) {
-            if (!ParseNumber(std::string_view(argv[++i]), options.timeoutMs)) return false;
+            if (!ParseWholeNumber(std::string_view(argv[++i]), options.timeoutMs)) return false;
         } else {
             return false;
         }
