@@ -1,6 +1,5 @@
 #include "driver/kernel/KernelDriverRequests.h"
 
-
 namespace driver {
 
 std::uint32_t SendDriverRequest(platform::Handle device, std::uint32_t code, void* record,
