@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvaneMainUnit.h"
-#include "core/SignalQuit.h"
-#include "core/UiBridge.h"
+#include "core/mainwindow/OrvaneMainUnit.h"
+#include "core/mainwindow/SignalQuit.h"
+#include "core/mainwindow/UiBridge.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -192,7 +192,7 @@ void AddOperations(TableBuilder& b, const OptionsRecord& r) {
     b.Bool(NAMED(ServerDisableSpeaker), false, S);
     b.Text(NAMED(ServerUserNetVideoAppExeName), kVideoPlayer, S);
     b.Text(NAMED(ServerUserNetVideoAppExeOptionsStr), "", S);
-    for (int i = 0; i < core::kClientProgramKinds; ++i) {
+    for (int i = 0; i < kClientProgramKinds; ++i) {
         b.Bool(Numbered("ServerHardwareStayOnTopAry_", i), r.ServerHardwareStayOnTopAry[i], false,
                S);
     }
@@ -264,8 +264,8 @@ void AddStartupAndSimulation(TableBuilder& b, const OptionsRecord& r) {
     b.Bool(NAMED(RemPageSizePos), true, C);
 
     b.In("HARDWARE SIMULATION");
-    for (int k = 0; k < core::kClientProgramKinds; ++k) {
-        OptionKey& key = b.Int(std::string(core::ClientProgramShortNames[k]),
+    for (int k = 0; k < kClientProgramKinds; ++k) {
+        OptionKey& key = b.Int(std::string(ClientProgramShortNames[k]),
                                r.HardwareSimulationCounts[k], 1, S);
         key.rule = ReadRule::Clamp;
         key.low = 1;
@@ -299,9 +299,9 @@ void AddStripSection(TableBuilder& b, const OptionsRecord& r) {
     clientAv.formerSection = "CLIENT COLORS";
     b.Int(NAMED(ServerAvRecCoupling), 0, S);
 
-    for (int k = 0; k < core::kClientProgramKinds; ++k) {
+    for (int k = 0; k < kClientProgramKinds; ++k) {
         for (int card = 0; card < kOptionCards; ++card) {
-            const std::string prefix = std::string(core::ClientProgramShortNames[k]) + "_Card " +
+            const std::string prefix = std::string(ClientProgramShortNames[k]) + "_Card " +
                                        std::to_string(card + 1) + "_";
             b.Int(prefix + "AnalScreenPosX", r.AnalScreenPosX[k][card], 200, S);
             b.Int(prefix + "AnalScreenPosY", r.AnalScreenPosY[k][card], 200, S);

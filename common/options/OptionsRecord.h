@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ClientPrograms.h"
+#include "common/options/ClientPrograms.h"
 
 namespace common::options {
 
@@ -22,9 +22,9 @@ inline constexpr int kClassifications = 13;  // slots in use (and in the file)
 inline constexpr int kInputNames = 16;
 
 template <class T>
-using PerKind = std::array<T, core::kClientProgramKinds>;
+using PerKind = std::array<T, kClientProgramKinds>;
 template <class T>
-using PerKindAndCard = std::array<std::array<T, kOptionCards>, core::kClientProgramKinds>;
+using PerKindAndCard = std::array<std::array<T, kOptionCards>, kClientProgramKinds>;
 template <class T>
 using PerStream = std::array<T, kOptionStreams>;
 

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ClientPrograms.h"
+#include "common/options/ClientPrograms.h"
 #include "core/cards/StatusArea.h"
 
 namespace core::server {
 
 // This program is always client 2 of the server.
 inline constexpr int kOrvaneClientNumber = 2;
-inline constexpr int kServerClients = kClientProgramKinds;
+inline constexpr int kServerClients = common::options::kClientProgramKinds;
 inline constexpr int kServerStreams = cards::kMaxStreams;
 inline constexpr std::size_t kProjectNameBytes = 64;
 // The message codes the server sends; any other value is not a message.

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/ScratchRoot.h"
-#include "core/OrvaneMainUnit.h"
-#include "core/WindowMessageEvent.h"
+#include "core/mainwindow/OrvaneMainUnit.h"
+#include "core/mainwindow/WindowMessageEvent.h"
 #include "core/cards/CardClient.h"
 
 namespace test {

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "MainFormFixture.h"
-#include "core/QuickStatusUnit.h"
+#include "core/mainwindow/QuickStatusUnit.h"
 #include "core/app/ControllerCommand.h"
 #include "core/mainwindow/StripViews.h"
 #include "platform/UiHooks.h"

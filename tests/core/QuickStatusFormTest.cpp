@@ -7,7 +7,7 @@
 #include <QLabel>
 
 #include "MainFormFixture.h"
-#include "core/QuickStatusUnit.h"
+#include "core/mainwindow/QuickStatusUnit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/OrvaneMainUnit.h"
+#include "core/mainwindow/OrvaneMainUnit.h"
 
 #include <unistd.h>
 
@@ -23,9 +23,9 @@
 #include "common/options/ServerOptions.h"
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
-#include "core/QuickStatusUnit.h"
-#include "core/GuiPost.h"
-#include "core/WindowMessageEvent.h"
+#include "core/mainwindow/QuickStatusUnit.h"
+#include "core/mainwindow/GuiPost.h"
+#include "core/mainwindow/WindowMessageEvent.h"
 #include "core/app/Caption.h"
 #include "core/app/ControllerCommand.h"
 #include "core/app/SingleInstance.h"

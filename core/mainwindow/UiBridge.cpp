@@ -1,11 +1,11 @@
-#include "core/UiBridge.h"
+#include "core/mainwindow/UiBridge.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
 
-#include "core/GuiPost.h"
+#include "core/mainwindow/GuiPost.h"
 #include "platform/UiHooks.h"
 
 namespace core {

@@ -1,4 +1,4 @@
-#include "core/SignalQuit.h"
+#include "core/mainwindow/SignalQuit.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/WindowMessageEvent.h"
+#include "core/mainwindow/WindowMessageEvent.h"
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* address);

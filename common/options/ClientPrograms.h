@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-namespace core {
+namespace common::options {
 
 inline constexpr std::array<std::string_view, 14> ClientProgramShortNames = {
     "PcmDecom",   "PcmSimulator", "BitSync",   "Receiver",   "TimeCode",    "Mil1553", "Arinc429",
@@ -17,4 +17,4 @@ inline constexpr std::array<std::string_view, 14> ClientProgramShortNames = {
 
 inline constexpr int kClientProgramKinds = static_cast<int>(ClientProgramShortNames.size());
 
-}  // namespace core
+}  // namespace common::options

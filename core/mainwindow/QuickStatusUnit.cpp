@@ -1,4 +1,4 @@
-#include "core/QuickStatusUnit.h"
+#include "core/mainwindow/QuickStatusUnit.h"
 
 #include <QLabel>
 #include <QPainter>
