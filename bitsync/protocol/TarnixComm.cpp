@@ -12,9 +12,13 @@ namespace bitsync {
 
 namespace {
 
+// Whole seconds and the rest apart: ticks x 1000 would leave 64 bits after
+// 106.75 days of nanoseconds, and the reply limit would never be reached.
 std::int64_t NowMs() {
     const common::Clock& clock = common::CurrentClock();
-    return clock.Counter() * 1000 / clock.CounterFrequency();
+    const std::int64_t ticks = clock.Counter();
+    const std::int64_t frequency = clock.CounterFrequency();
+    return ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
 }
 
 bool EchoIs(const TarnReply& reply, std::uint16_t command) {
