@@ -104,15 +104,16 @@ bool ShMemCom::Request(std::uint32_t type, std::uint8_t value, Answer& answer) {
     return ok;
 }
 
-// A byte transfer is done when the server's driver call said so (+16).
+// The answer status says whether the server's driver call moved the byte;
+// the flag word (+16) belongs to the clock counter alone.
 bool ShMemCom::WriteByte(std::uint8_t byte) {
     Answer answer;
-    return Request(kRequestWriteByte, byte, answer) && answer.flag != 0;
+    return Request(kRequestWriteByte, byte, answer);
 }
 
 bool ShMemCom::ReadByte(std::uint8_t& byte) {
     Answer answer;
-    if (!Request(kRequestReadByte, 0, answer) || answer.flag == 0) return false;
+    if (!Request(kRequestReadByte, 0, answer)) return false;
     byte = static_cast<std::uint8_t>(answer.value);
     read_ = 1;
     return true;

@@ -179,7 +179,15 @@ TEST_F(ShMemComTest, EveryRequestRespectsTheBusyByte) {
     EXPECT_EQ(TarnGetDecomGetClockCounter(0, 0, &counter, &valid), 1);
 }
 
-// The server's result (+16) says whether a byte was there; a read of an
+// Byte transfers also wanted the flag word (+16) set, which a server writes
+// for the clock counter only: against such a server no exchange succeeded.
+TEST_F(ShMemComTest, ByteTransfersNeedOnlyTheAnswerStatus) {
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    for (int ping = 0; ping < 10; ++ping) EXPECT_EQ(TarnReadPingStatus(0, 0), 1) << ping;
+    EXPECT_EQ(ShMemLink()->View()->request.flag, 0u) << "the server never wrote it";
+}
+
+// The server's answer status says whether a byte was there; a read of an
 // empty link used to succeed with whatever the answer word held.
 TEST_F(ShMemComTest, AReadTheServerFoundNothingForFails) {
     ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
