@@ -50,7 +50,12 @@ PcixCom& MakePciLink(int card) {
 
 void KeepSerialLink(std::unique_ptr<CSerialCom> link) { Keep(State().serial, std::move(link)); }
 
-void KeepShMemLink(std::unique_ptr<ShMemCom> link) { Keep(State().shMem, std::move(link)); }
+// Two listeners would wait on the same auto-reset events, and the one whose
+// link is gone would take the answers meant for the new one.
+void KeepShMemLink(std::unique_ptr<ShMemCom> link) {
+    if (State().shMem) State().shMem->StopListening();
+    Keep(State().shMem, std::move(link));
+}
 
 ShMemCom* ShMemLink() { return State().shMem.get(); }
 

@@ -43,6 +43,11 @@ bool ShMemCom::Open() {
     return true;
 }
 
+void ShMemCom::StopListening() {
+    open_ = false;
+    if (listener_) listener_->Stop();
+}
+
 // The busy byte tells clients outside this library that an exchange is under
 // way; ours are already serialised by the mutex. A holder that died
 // mid-exchange leaves it set, which the abandoned mutex reveals. A client

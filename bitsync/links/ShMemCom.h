@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -31,6 +32,9 @@ class ShMemCom final : public CSerialCom {
     // link's message slot idle and starts the listener; false when any of
     // them is missing (the link is then not to be used).
     bool Open() override;
+    // For a link that a later one replaced: its listener ends and its
+    // requests fail at once from now on.
+    void StopListening();
     bool WriteByte(std::uint8_t byte) override;
     bool WriteHeader(const std::uint8_t* header) override;
     bool WriteBuffer(const std::uint8_t* bytes, int count) override;
@@ -77,7 +81,7 @@ class ShMemCom final : public CSerialCom {
     int link_;
     std::unique_ptr<ClientSharedMem> listener_;
     std::shared_ptr<platform::Mutex> exchangeMutex_;
-    bool open_ = false;
+    std::atomic<bool> open_{false};
 };
 
 }  // namespace bitsync

@@ -192,6 +192,14 @@ TEST_F(ShMemComTest, ByteTransfersNeedOnlyTheAnswerStatus) {
     EXPECT_EQ(ShMemLink()->View()->request.flag, 0u) << "the server never wrote it";
 }
 
+// The replaced link's listener kept waiting on the same auto-reset events and
+// took the answers meant for the new link.
+TEST_F(ShMemComTest, ASecondLoadStopsTheReplacedLinksListener) {
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    for (int ping = 0; ping < 5; ++ping) EXPECT_EQ(TarnReadPingStatus(0, 0), 1) << ping;
+}
+
 // The server's answer status says whether a byte was there; a read of an
 // empty link used to succeed with whatever the answer word held.
 TEST_F(ShMemComTest, AReadTheServerFoundNothingForFails) {
