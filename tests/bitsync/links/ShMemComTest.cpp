@@ -16,6 +16,7 @@
 #include "bitsync/links/ProcessEnd.h"
 #include "bitsync/links/ShMemBlock.h"
 #include "bitsync/links/ShMemCom.h"
+#include "bitsync/links/SharedMemListener.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"
 #include "platform/Mapping.h"
@@ -253,6 +254,28 @@ TEST_F(ShMemComTest, SetupCopyGoesToTheCallersEvent) {
     EXPECT_EQ(ShMemLink()->View()->request.type, kRequestSetupCopy);
     EXPECT_EQ(ShMemLink()->View()->busy, 0);
     platform::CloseHandle(event);
+}
+
+// The listener of a client with no window to close (none given, or closed
+// already) stopped on the close message and left the process running.
+void ReceiveCloseWithoutAWindow(platform::Handle window) {
+    ResetLibraryState();
+    SetProcessEndHook({});
+    if (TarnLoadShMem(window, 0) != 1) return;
+    std::atomic_ref<std::uint32_t>(ShMemLink()->View()->messages[0].type).store(kMessageClose);
+    platform::Event::CreateNamed(NamesForLink(0).fromServer, false, false).event->Set();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+}
+
+TEST(ShMemCloseTest, ACloseWithNoWindowToCloseEndsTheProcessWithCode100) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReceiveCloseWithoutAWindow(0), ::testing::ExitedWithCode(kServerCloseExitCode),
+                "");
+    int nativeWindow = 0;
+    const platform::Handle closed = platform::RegisterWindow(&nativeWindow);
+    platform::CloseHandle(closed);
+    EXPECT_EXIT(ReceiveCloseWithoutAWindow(closed),
+                ::testing::ExitedWithCode(kServerCloseExitCode), "");
 }
 
 // Open reported success whatever it found.
