@@ -33,7 +33,9 @@ bool CTarnix_Comm::TarnCommandFrame(std::uint16_t command, std::uint8_t* request
     const int expected = replyPayloadLength + kFrameHeadBytes;
     std::memset(reply, 0, static_cast<std::size_t>(expected));
     LastExchangeOk = 0;
-    if (Link == nullptr) return false;
+    // One link for the whole exchange, whatever a loader sets meanwhile.
+    TTarnCom* const link = Link.load();
+    if (link == nullptr) return false;
     request[0] = kFrameStart;
     request[1] = 0;
     request[2] = static_cast<std::uint8_t>(command);
@@ -41,14 +43,14 @@ bool CTarnix_Comm::TarnCommandFrame(std::uint16_t command, std::uint8_t* request
     request[4] = static_cast<std::uint8_t>(payloadLength);
     request[5] = static_cast<std::uint8_t>(payloadLength >> 8);
     // What a timed-out exchange left behind would be read as this reply.
-    Link->Drain();
-    if (!Link->WriteBuffer(request, payloadLength + kFrameHeadBytes)) return false;
+    link->Drain();
+    if (!link->WriteBuffer(request, payloadLength + kFrameHeadBytes)) return false;
 
     const std::int64_t start = NowMs();
     int position = 0;
     for (;;) {
         std::uint8_t byte = 0;
-        if (Link->ReadByte(byte)) reply[position++] = byte;
+        if (link->ReadByte(byte)) reply[position++] = byte;
         // A reply is late once the limit is reached, even with its last byte in hand.
         if (NowMs() - start >= ReplyTimeoutMs) return false;
         if (position >= expected) break;

@@ -6,6 +6,7 @@
 // exchange is never decoded: what the cache held stays.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,7 +64,9 @@ class CTarnix_Comm {
 
     // ---- cache --------------------------------------------------------------
     std::int32_t ReplyTimeoutMs = kReplyTimeoutMs;
-    TTarnCom* Link = nullptr;
+    // Set by the loaders, which may run on any thread while another thread's
+    // exchange reads it.
+    std::atomic<TTarnCom*> Link{nullptr};
     std::int32_t LastExchangeOk = 0;
     std::array<std::uint8_t, 6> PingReply{};
     std::int32_t IdentityRead = 0;
