@@ -25,6 +25,22 @@ bool EchoIs(const TarnReply& reply, std::uint16_t command) {
     return LittleEndian16(&reply[2]) == command;
 }
 
+// The link held from the drain to the reply's last byte.
+class ExchangeHold {
+  public:
+    explicit ExchangeHold(TTarnCom& link) : link_(link), held_(link.BeginExchange()) {}
+    ~ExchangeHold() {
+        if (held_) link_.EndExchange();
+    }
+    ExchangeHold(const ExchangeHold&) = delete;
+    ExchangeHold& operator=(const ExchangeHold&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    TTarnCom& link_;
+    bool held_;
+};
+
 }  // namespace
 
 bool CTarnix_Comm::TarnCommandFrame(std::uint16_t command, std::uint8_t* request,
@@ -42,6 +58,8 @@ bool CTarnix_Comm::TarnCommandFrame(std::uint16_t command, std::uint8_t* request
     request[3] = static_cast<std::uint8_t>(command >> 8);
     request[4] = static_cast<std::uint8_t>(payloadLength);
     request[5] = static_cast<std::uint8_t>(payloadLength >> 8);
+    const ExchangeHold hold(*link);
+    if (!hold.Held()) return false;
     // What a timed-out exchange left behind would be read as this reply.
     link->Drain();
     if (!link->WriteBuffer(request, payloadLength + kFrameHeadBytes)) return false;

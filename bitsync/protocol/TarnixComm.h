@@ -27,7 +27,8 @@ using TarnReply = std::array<std::uint8_t, kLongestFrame>;
 
 class CTarnix_Comm {
   public:
-    // The exchange: drains the link, writes header and payload in one
+    // The exchange, with the link held (TTarnCom::BeginExchange) throughout:
+    // drains the link, writes header and payload in one
     // buffer, then reads the reply byte by byte until it is complete or
     // ReplyTimeoutMs has passed since the write, whichever the clock sees
     // first after a read attempt. True when the reply came whole in time and
