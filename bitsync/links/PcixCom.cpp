@@ -1,11 +1,18 @@
 #include "bitsync/links/PcixCom.h"
 
+#include "bitsync/library/NamedMutex.h"
+
 namespace bitsync {
 
 namespace {
 
 // A drain that finds bytes arriving for ever (a card stuck talking) still ends.
 constexpr int kMostDrainedBytes = 4096;
+
+NamedMutex& TarnIoMutex() {
+    static NamedMutex mutex(kTarnIoMutexName);
+    return mutex;
+}
 
 }  // namespace
 
@@ -23,11 +30,17 @@ bool PcixCom::Start(const DriverEntryPoints& points, bool needCards) {
         points.countPciCards(&count, &reboot);
         if (count <= 0) return false;
     }
+    NamedMutexLock lock(TarnIoMutex(), kTarnIoWaitMs);
+    if (!lock.Held()) return false;
     Drain();
     points.writeReg(card_, kTarnLinkStatusRegister, kTarnLinkSetupValue);
     points.writeReg(card_, kTarnLinkBaudRegister, kTarnLinkBaudValue);
     return true;
 }
+
+bool PcixCom::BeginExchange() { return TarnIoMutex().Wait(kTarnIoWaitMs); }
+
+void PcixCom::EndExchange() { TarnIoMutex().Release(); }
 
 bool PcixCom::WriteByte(std::uint8_t byte) {
     const DriverEntryPoints driver = BoundDriver();

@@ -14,6 +14,13 @@ inline constexpr std::uint8_t kTarnLinkSetupValue = 254;
 inline constexpr std::uint8_t kTarnLinkBaudValue = 2;
 inline constexpr std::uint8_t kTarnByteWaitingBit = 0x01;
 
+// The card driver library's lock on its Tarn byte links, which its own Tarn
+// commands hold for a whole frame and its byte functions for each byte. The
+// wait outlasts the slowest of those commands (a write that times out takes
+// about 3 s).
+inline constexpr const char* kTarnIoMutexName = "TarnNamedMutex_IO";
+inline constexpr std::uint32_t kTarnIoWaitMs = 5000;
+
 // The Tarn reached through the card driver library's byte and register
 // functions, for one card index.
 class PcixCom final : public TTarnCom {
@@ -23,7 +30,8 @@ class PcixCom final : public TTarnCom {
     // Keeps the module, binds the library-wide entry points from it and, when
     // `needCards`, asks the driver how many cards it has (false for none, with
     // no register written). Then drains the link and sets it up (registers 35
-    // and 45). False when an entry point is missing.
+    // and 45) under "TarnNamedMutex_IO". False when an entry point is missing
+    // or the link cannot be had.
     bool Bind(platform::Handle module, bool needCards);
     // The same over entry points already looked up.
     bool Start(const DriverEntryPoints& points, bool needCards);
@@ -41,6 +49,11 @@ class PcixCom final : public TTarnCom {
     bool ReadBytes(std::uint8_t* bytes, int count) override;
     std::uint32_t Drain() override;
     void Close() override {}
+
+    // "TarnNamedMutex_IO" for the whole exchange: the driver's own Tarn
+    // commands (its lock-status poll among them) then wait for our reply.
+    bool BeginExchange() override;
+    void EndExchange() override;
 
   private:
     bool ByteWaiting(const DriverEntryPoints& driver) const;

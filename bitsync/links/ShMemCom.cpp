@@ -43,18 +43,25 @@ bool ShMemCom::Open() {
     return true;
 }
 
+void ShMemCom::StopListening() {
+    open_ = false;
+    if (listener_) listener_->Stop();
+}
+
 // The busy byte tells clients outside this library that an exchange is under
 // way; ours are already serialised by the mutex. A holder that died
-// mid-exchange leaves it set, which the abandoned mutex reveals.
-bool ShMemCom::TakeBusy(bool previousOwnerDied) {
+// mid-exchange leaves it set, which the abandoned mutex reveals. A client
+// outside the library may leave it set as well: after ten waits the link is
+// taken whatever the byte holds, as every client of the server does.
+void ShMemCom::TakeBusy(bool previousOwnerDied) {
     std::atomic_ref<std::uint8_t> busy(View()->busy);
     if (previousOwnerDied) busy.store(0, std::memory_order_release);
-    for (int attempt = 0;; ++attempt) {
+    for (int wait = 0; wait < kBusyTries; ++wait) {
         std::uint8_t idle = 0;
-        if (busy.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) return true;
-        if (attempt == kBusyTries) return false;
+        if (busy.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
     }
+    busy.store(1, std::memory_order_release);
 }
 
 void ShMemCom::ReleaseBusy() {
@@ -66,11 +73,9 @@ bool ShMemCom::WhileBusy(Exchange&& exchange) {
     const platform::WaitResult locked = exchangeMutex_->Wait(kExchangeMutexWaitMs);
     if (locked != platform::WaitResult::Signalled && locked != platform::WaitResult::Abandoned)
         return false;
-    bool done = false;
-    if (TakeBusy(locked == platform::WaitResult::Abandoned)) {
-        done = exchange();
-        ReleaseBusy();
-    }
+    TakeBusy(locked == platform::WaitResult::Abandoned);
+    const bool done = exchange();
+    ReleaseBusy();
     exchangeMutex_->Release();
     return done;
 }
@@ -104,15 +109,16 @@ bool ShMemCom::Request(std::uint32_t type, std::uint8_t value, Answer& answer) {
     return ok;
 }
 
-// A byte transfer is done when the server's driver call said so (+16).
+// The answer status says whether the server's driver call moved the byte;
+// the flag word (+16) belongs to the clock counter alone.
 bool ShMemCom::WriteByte(std::uint8_t byte) {
     Answer answer;
-    return Request(kRequestWriteByte, byte, answer) && answer.flag != 0;
+    return Request(kRequestWriteByte, byte, answer);
 }
 
 bool ShMemCom::ReadByte(std::uint8_t& byte) {
     Answer answer;
-    if (!Request(kRequestReadByte, 0, answer) || answer.flag == 0) return false;
+    if (!Request(kRequestReadByte, 0, answer)) return false;
     byte = static_cast<std::uint8_t>(answer.value);
     read_ = 1;
     return true;

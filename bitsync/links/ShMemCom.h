@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -14,8 +15,8 @@ namespace bitsync {
 
 // How long a request waits for the server's answer.
 inline constexpr std::uint32_t kShMemAnswerWaitMs = 2000;
-// How long a request waits for another client's exchange to end: the busy
-// byte is looked at ten times, 100 ms apart.
+// How long a request waits for another client's exchange to end: ten waits
+// of 100 ms for the busy byte, then the link is taken whatever it holds.
 inline constexpr int kBusyTries = 10;
 inline constexpr std::uint32_t kBusyPollMs = 100;
 
@@ -31,6 +32,9 @@ class ShMemCom final : public CSerialCom {
     // link's message slot idle and starts the listener; false when any of
     // them is missing (the link is then not to be used).
     bool Open() override;
+    // For a link that a later one replaced: its listener ends and its
+    // requests fail at once from now on.
+    void StopListening();
     bool WriteByte(std::uint8_t byte) override;
     bool WriteHeader(const std::uint8_t* header) override;
     bool WriteBuffer(const std::uint8_t* bytes, int count) override;
@@ -61,13 +65,13 @@ class ShMemCom final : public CSerialCom {
         std::uint32_t flag = 0;
     };
     // One request and its answer: under "TARNSharedMemMutex" and the busy
-    // byte, the acknowledge event reset first. False when the other side
-    // stays busy, does not answer in time or answers a failure.
+    // byte, the acknowledge event reset first. False when the server does
+    // not answer in time or answers a failure (status not 0).
     bool Request(std::uint32_t type, std::uint8_t value, Answer& answer);
-    bool TakeBusy(bool previousOwnerDied);
+    void TakeBusy(bool previousOwnerDied);
     void ReleaseBusy();
     // Runs `exchange` holding "TARNSharedMemMutex" and the busy byte; false
-    // when either could not be had, else what `exchange` returned.
+    // when the mutex could not be had, else what `exchange` returned.
     template <class Exchange>
     bool WhileBusy(Exchange&& exchange);
     // Fills the request record; its type goes last, for the server to see.
@@ -77,7 +81,7 @@ class ShMemCom final : public CSerialCom {
     int link_;
     std::unique_ptr<ClientSharedMem> listener_;
     std::shared_ptr<platform::Mutex> exchangeMutex_;
-    bool open_ = false;
+    std::atomic<bool> open_{false};
 };
 
 }  // namespace bitsync

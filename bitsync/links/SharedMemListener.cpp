@@ -89,17 +89,19 @@ void ClientSharedMem::Post(std::uint32_t message, std::uintptr_t wParam,
         platform::PostWindowMessage(window_, message, wParam, lParam);
 }
 
-// The program's orderly close gets its second; only a window still open
-// after it is cut short.
+// The program's orderly close gets its second; a window still open after
+// it is cut short, and so is a client that had no window to close.
 void ClientSharedMem::CloseClient() {
     RequestStop();
+    const auto windowOpen = [this] { return platform::ResolveWindow(window_) != nullptr; };
+    const bool hadWindow = windowOpen();
     Post(kWmClose, 0, 0);
     const auto end = std::chrono::steady_clock::now() + kCloseGrace;
-    while (std::chrono::steady_clock::now() < end) {
-        if (platform::ResolveWindow(window_) == nullptr) return;
+    for (;;) {
+        if (hadWindow && !windowOpen()) return;
+        if (std::chrono::steady_clock::now() >= end) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (platform::ResolveWindow(window_) == nullptr) return;
     EndProcess(kServerCloseExitCode);
 }
 

@@ -72,6 +72,13 @@ class TTarnCom {
     }
     virtual bool ApplyDcbDefaults() { return true; }
 
+    // Held from the drain before a command frame to the last byte of its
+    // reply, so that another user of the same link cannot put its bytes in
+    // between; false when the link could not be had in time (the exchange
+    // then fails). Links that nobody else uses have nothing to hold.
+    virtual bool BeginExchange() { return true; }
+    virtual void EndExchange() {}
+
     bool Ok() const { return ok_; }
     int LastWritten() const { return written_; }
     int LastRead() const { return read_; }

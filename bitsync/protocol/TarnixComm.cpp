@@ -12,14 +12,34 @@ namespace bitsync {
 
 namespace {
 
+// Whole seconds and the rest apart: ticks x 1000 would leave 64 bits after
+// 106.75 days of nanoseconds, and the reply limit would never be reached.
 std::int64_t NowMs() {
     const common::Clock& clock = common::CurrentClock();
-    return clock.Counter() * 1000 / clock.CounterFrequency();
+    const std::int64_t ticks = clock.Counter();
+    const std::int64_t frequency = clock.CounterFrequency();
+    return ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
 }
 
 bool EchoIs(const TarnReply& reply, std::uint16_t command) {
     return LittleEndian16(&reply[2]) == command;
 }
+
+// The link held from the drain to the reply's last byte.
+class ExchangeHold {
+  public:
+    explicit ExchangeHold(TTarnCom& link) : link_(link), held_(link.BeginExchange()) {}
+    ~ExchangeHold() {
+        if (held_) link_.EndExchange();
+    }
+    ExchangeHold(const ExchangeHold&) = delete;
+    ExchangeHold& operator=(const ExchangeHold&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    TTarnCom& link_;
+    bool held_;
+};
 
 }  // namespace
 
@@ -29,22 +49,26 @@ bool CTarnix_Comm::TarnCommandFrame(std::uint16_t command, std::uint8_t* request
     const int expected = replyPayloadLength + kFrameHeadBytes;
     std::memset(reply, 0, static_cast<std::size_t>(expected));
     LastExchangeOk = 0;
-    if (Link == nullptr) return false;
+    // One link for the whole exchange, whatever a loader sets meanwhile.
+    TTarnCom* const link = Link.load();
+    if (link == nullptr) return false;
     request[0] = kFrameStart;
     request[1] = 0;
     request[2] = static_cast<std::uint8_t>(command);
     request[3] = static_cast<std::uint8_t>(command >> 8);
     request[4] = static_cast<std::uint8_t>(payloadLength);
     request[5] = static_cast<std::uint8_t>(payloadLength >> 8);
+    const ExchangeHold hold(*link);
+    if (!hold.Held()) return false;
     // What a timed-out exchange left behind would be read as this reply.
-    Link->Drain();
-    if (!Link->WriteBuffer(request, payloadLength + kFrameHeadBytes)) return false;
+    link->Drain();
+    if (!link->WriteBuffer(request, payloadLength + kFrameHeadBytes)) return false;
 
     const std::int64_t start = NowMs();
     int position = 0;
     for (;;) {
         std::uint8_t byte = 0;
-        if (Link->ReadByte(byte)) reply[position++] = byte;
+        if (link->ReadByte(byte)) reply[position++] = byte;
         // A reply is late once the limit is reached, even with its last byte in hand.
         if (NowMs() - start >= ReplyTimeoutMs) return false;
         if (position >= expected) break;

@@ -6,6 +6,7 @@
 // exchange is never decoded: what the cache held stays.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,7 +27,8 @@ using TarnReply = std::array<std::uint8_t, kLongestFrame>;
 
 class CTarnix_Comm {
   public:
-    // The exchange: drains the link, writes header and payload in one
+    // The exchange, with the link held (TTarnCom::BeginExchange) throughout:
+    // drains the link, writes header and payload in one
     // buffer, then reads the reply byte by byte until it is complete or
     // ReplyTimeoutMs has passed since the write, whichever the clock sees
     // first after a read attempt. True when the reply came whole in time and
@@ -63,7 +65,9 @@ class CTarnix_Comm {
 
     // ---- cache --------------------------------------------------------------
     std::int32_t ReplyTimeoutMs = kReplyTimeoutMs;
-    TTarnCom* Link = nullptr;
+    // Set by the loaders, which may run on any thread while another thread's
+    // exchange reads it.
+    std::atomic<TTarnCom*> Link{nullptr};
     std::int32_t LastExchangeOk = 0;
     std::array<std::uint8_t, 6> PingReply{};
     std::int32_t IdentityRead = 0;

@@ -3,8 +3,11 @@
 // the stand-in's Tarn on a virtual card.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "CardLibrary.h"
 #include "platform/UiHooks.h"
@@ -17,6 +20,7 @@ using ChannelCall = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t);
 using ChannelGet = std::int32_t (*)(std::int32_t, std::int32_t);
 using CardRead = std::int32_t (*)(std::int32_t);
 using MaxRate = std::uint32_t (*)(std::int32_t);
+using BitsyncStatus = std::int32_t (*)(std::int32_t, std::int32_t*);
 
 class TarnixLibraryTest : public ::test::CardLibraryTest {
   protected:
@@ -38,9 +42,23 @@ class TarnixLibraryTest : public ::test::CardLibraryTest {
         ASSERT_NE(standIn_, platform::kInvalidHandle);
     }
 
+    // One card with a Tarn on channel A, and the library bound to the driver.
+    void LoadBoundToATarnCard() {
+        ASSERT_NO_FATAL_FAILURE(Load("[card]\nchannels = 2\ndaughter-a = tarn\n"));
+        ASSERT_EQ(Tarnix<LoadDriver>("TarnLoadORVADriver")(library_, 0), 1);
+    }
+
     template <class F>
     F Tarnix(const char* name) const {
-        auto f = reinterpret_cast<F>(platform::GetModuleSymbol(tarnix_, name));
+        return Lookup<F>(tarnix_, name);
+    }
+    template <class F>
+    F StandIn(const char* name) const {
+        return Lookup<F>(standIn_, name);
+    }
+    template <class F>
+    static F Lookup(platform::Handle module, const char* name) {
+        auto f = reinterpret_cast<F>(platform::GetModuleSymbol(module, name));
         EXPECT_NE(f, nullptr) << name;
         return f;
     }
@@ -51,8 +69,7 @@ class TarnixLibraryTest : public ::test::CardLibraryTest {
 };
 
 TEST_F(TarnixLibraryTest, DrivesTheTarnThroughTheDriverLibrary) {
-    ASSERT_NO_FATAL_FAILURE(Load("[card]\nchannels = 2\ndaughter-a = tarn\n"));
-    ASSERT_EQ(Tarnix<LoadDriver>("TarnLoadORVADriver")(library_, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadBoundToATarnCard());
     EXPECT_EQ(Tarnix<ChannelGet>("TarnReadPingStatus")(0, 0), 1);
     ASSERT_EQ(Tarnix<ChannelCall>("TarnSetLoopBandWidth")(1, 5, 0), 1);
     ASSERT_EQ(Tarnix<ChannelGet>("TarnReadCurrentSetup")(1, 0), 1);
@@ -61,19 +78,57 @@ TEST_F(TarnixLibraryTest, DrivesTheTarnThroughTheDriverLibrary) {
     EXPECT_EQ(Tarnix<MaxRate>("TarnMaxBitRate")(0), 20'000'000u);
     ASSERT_EQ(Tarnix<ChannelCall>("TARNSetORVA_InputRoutingSelection")(0, 1, 0), 1);
     std::uint8_t routing[10] = {};
-    const auto tarnRouting =
-        reinterpret_cast<VcardTarnRoutingFunction>(platform::GetModuleSymbol(standIn_, "VcardTarnRouting"));
-    ASSERT_EQ(tarnRouting(0, routing, 0), 1);
+    ASSERT_EQ(StandIn<VcardTarnRoutingFunction>("VcardTarnRouting")(0, routing, 0), 1);
     EXPECT_EQ(routing[0], 0x66);
     EXPECT_EQ(routing[1], 0x65);
     EXPECT_EQ(routing[8], 0x0F);
 }
 
+// The library's frames and the driver's own Tarn commands took the link's
+// mutex byte by byte only, and their bytes interleaved: setup reads failed or
+// cached a wrong loop bandwidth, and the driver's lock poll saw a locked Tarn
+// as not locked.
+TEST_F(TarnixLibraryTest, FramesAndTheDriversLockPollShareTheLinkWholeFrameByFrame) {
+    ASSERT_NO_FATAL_FAILURE(LoadBoundToATarnCard());
+    ASSERT_EQ(StandIn<VcardSetTarnStatusFunction>("VcardSetTarnStatus")(0, 1, 0x2180), 1);
+    const auto lockStatus = Symbol<BitsyncStatus>("OrvaneGetBitsyncStatus");
+    const auto setBandwidth = Tarnix<ChannelCall>("TarnSetLoopBandWidth");
+    const auto readSetup = Tarnix<ChannelGet>("TarnReadCurrentSetup");
+    const auto bandwidth = Tarnix<ChannelGet>("TarnGetLoopBandWidth");
+    ASSERT_FALSE(HasFailure());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> polls{0};
+    std::atomic<int> badPolls{0};
+    // The program polls every 250 ms; polling more often finds more gaps.
+    std::thread poller([&] {
+        while (!done.load()) {
+            std::int32_t status = 0;
+            if (lockStatus(0, &status) != 0 || status != 2) ++badPolls;
+            ++polls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    int rounds = 0;
+    int badRounds = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        const int row = rounds % 8;
+        if (setBandwidth(1, row, 0) != 1 || readSetup(1, 0) != 1 || bandwidth(1, 0) != row)
+            ++badRounds;
+        ++rounds;
+    }
+    done = true;
+    poller.join();
+    EXPECT_EQ(badRounds, 0) << "of " << rounds << " setter and setup-read rounds";
+    EXPECT_EQ(badPolls, 0) << "of " << polls << " lock polls";
+    EXPECT_GT(rounds, 0);
+    EXPECT_GT(polls.load(), 0);
+}
+
 TEST_F(TarnixLibraryTest, ASilentTarnFailsItsCallsInTime) {
-    ASSERT_NO_FATAL_FAILURE(Load("[card]\nchannels = 2\ndaughter-a = tarn\n"));
-    ASSERT_EQ(Tarnix<LoadDriver>("TarnLoadORVADriver")(library_, 0), 1);
-    const auto behave = reinterpret_cast<VcardSetTarnBehaviourFunction>(
-        platform::GetModuleSymbol(standIn_, "VcardSetTarnBehaviour"));
+    ASSERT_NO_FATAL_FAILURE(LoadBoundToATarnCard());
+    const auto behave = StandIn<VcardSetTarnBehaviourFunction>("VcardSetTarnBehaviour");
     ASSERT_EQ(behave(0, 1, 0), 1);
     EXPECT_EQ(Tarnix<ChannelGet>("TarnReadGeneralStatus")(0, 0), 0);
     EXPECT_EQ(Tarnix<ChannelGet>("TarnGetPLL_Lock")(0, 0), 0);

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bitsync/exports/TarnixExports.h"
@@ -14,6 +16,7 @@
 #include "bitsync/links/ProcessEnd.h"
 #include "bitsync/links/ShMemBlock.h"
 #include "bitsync/links/ShMemCom.h"
+#include "bitsync/links/SharedMemListener.h"
 #include "platform/Event.h"
 #include "platform/Handles.h"
 #include "platform/Mapping.h"
@@ -147,39 +150,58 @@ TEST_F(ShMemComTest, ALinkOneClientTakesNoFalseAnswers) {
     EXPECT_EQ(TarnReadPingStatus(0, 0), 1);
 }
 
-TEST_F(ShMemComTest, AnExchangeWaitsForAnotherClientsBusyByteAndThenGivesUp) {
+// A client outside the library that left the busy byte set shut this one out
+// for ever; every client of the server takes the link after ten 100 ms waits.
+TEST_F(ShMemComTest, EveryRequestTakesTheLinkAfterTenWaitsForAnotherClientsBusyByte) {
     ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
-    std::atomic_ref<std::uint8_t> busy(ShMemLink()->View()->busy);
-    busy.store(1);
-    std::uint8_t byte = 0;
-    // Taking the byte by force let two clients interleave their bytes.
-    EXPECT_FALSE(ShMemLink()->ReadByte(byte));
-    EXPECT_EQ(busy.load(), 1) << "another client's byte is left alone";
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        busy.store(0);
-    });
-    EXPECT_TRUE(ShMemLink()->ReadByte(byte)) << "the Tarn's power-up chatter";
-    release.join();
-    EXPECT_EQ(busy.load(), 0);
-    EXPECT_EQ(TarnReadPingStatus(0, 0), 1);
+    ShMemCom& link = *ShMemLink();
+    std::atomic_ref<std::uint8_t> busy(link.View()->busy);
+    const platform::Handle event = platform::CreateEventHandle(false, false);
+    const std::uint8_t setup[kSetupCopyBytes] = {7};
+    const std::pair<const char*, std::function<bool()>> requests[] = {
+        {"byte read",
+         [&] {
+             std::uint8_t byte = 0;
+             return link.ReadByte(byte);
+         }},
+        {"clock counter",
+         [&] {
+             std::int32_t counter = 0;
+             std::uint8_t valid = 0;
+             return link.GetDecomClockCounter(0, false, counter, valid);
+         }},
+        {"setup copy", [&] { return link.DupSetup(event, setup); }},
+    };
+    for (const auto& [name, request] : requests) {
+        busy.store(1);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(request()) << name;
+        EXPECT_GE(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(kBusyTries * kBusyPollMs))
+            << name << " waited for the other client first";
+        EXPECT_EQ(busy.load(), 0) << name;
+    }
+    EXPECT_EQ(link.View()->setupCopy[0], 7);
+    platform::CloseHandle(event);
 }
 
-// The clock-counter and setup-copy requests went out whatever the busy byte said.
-TEST_F(ShMemComTest, EveryRequestRespectsTheBusyByte) {
+// Byte transfers also wanted the flag word (+16) set, which a server writes
+// for the clock counter only: against such a server no exchange succeeded.
+TEST_F(ShMemComTest, ByteTransfersNeedOnlyTheAnswerStatus) {
     ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
-    std::atomic_ref<std::uint8_t> busy(ShMemLink()->View()->busy);
-    busy.store(1);
-    std::int32_t counter = 0, valid = 0;
-    EXPECT_EQ(TarnGetDecomGetClockCounter(0, 0, &counter, &valid), 0);
-    std::uint8_t setup[kSetupCopyBytes] = {1};
-    EXPECT_EQ(TarnDupSetup(0, setup), 0);
-    EXPECT_EQ(ShMemLink()->View()->setupCopy[0], 0);
-    busy.store(0);
-    EXPECT_EQ(TarnGetDecomGetClockCounter(0, 0, &counter, &valid), 1);
+    for (int ping = 0; ping < 10; ++ping) EXPECT_EQ(TarnReadPingStatus(0, 0), 1) << ping;
+    EXPECT_EQ(ShMemLink()->View()->request.flag, 0u) << "the server never wrote it";
 }
 
-// The server's result (+16) says whether a byte was there; a read of an
+// The replaced link's listener kept waiting on the same auto-reset events and
+// took the answers meant for the new link.
+TEST_F(ShMemComTest, ASecondLoadStopsTheReplacedLinksListener) {
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
+    for (int ping = 0; ping < 5; ++ping) EXPECT_EQ(TarnReadPingStatus(0, 0), 1) << ping;
+}
+
+// The server's answer status says whether a byte was there; a read of an
 // empty link used to succeed with whatever the answer word held.
 TEST_F(ShMemComTest, AReadTheServerFoundNothingForFails) {
     ASSERT_EQ(TarnLoadShMem(window_, 0), 1);
@@ -232,6 +254,28 @@ TEST_F(ShMemComTest, SetupCopyGoesToTheCallersEvent) {
     EXPECT_EQ(ShMemLink()->View()->request.type, kRequestSetupCopy);
     EXPECT_EQ(ShMemLink()->View()->busy, 0);
     platform::CloseHandle(event);
+}
+
+// The listener of a client with no window to close (none given, or closed
+// already) stopped on the close message and left the process running.
+void ReceiveCloseWithoutAWindow(platform::Handle window) {
+    ResetLibraryState();
+    SetProcessEndHook({});
+    if (TarnLoadShMem(window, 0) != 1) return;
+    std::atomic_ref<std::uint32_t>(ShMemLink()->View()->messages[0].type).store(kMessageClose);
+    platform::Event::CreateNamed(NamesForLink(0).fromServer, false, false).event->Set();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+}
+
+TEST(ShMemCloseTest, ACloseWithNoWindowToCloseEndsTheProcessWithCode100) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReceiveCloseWithoutAWindow(0), ::testing::ExitedWithCode(kServerCloseExitCode),
+                "");
+    int nativeWindow = 0;
+    const platform::Handle closed = platform::RegisterWindow(&nativeWindow);
+    platform::CloseHandle(closed);
+    EXPECT_EXIT(ReceiveCloseWithoutAWindow(closed),
+                ::testing::ExitedWithCode(kServerCloseExitCode), "");
 }
 
 // Open reported success whatever it found.

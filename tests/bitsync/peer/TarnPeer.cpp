@@ -3,7 +3,10 @@
 //                     its standard input ends (or it is killed holding it).
 //   server            a fake controlling server: makes "ORVANEServerMemory"
 //                     and its events, prints "ready", and carries out the
-//                     clients' byte requests on a stand-in Tarn. Commands on
+//                     clients' byte requests on a stand-in Tarn. It answers
+//                     as the server does: status 0 for a byte moved, 1 for a
+//                     read that found none, the read byte as the value; the
+//                     flag word only for the clock counter. Commands on
 //                     standard input, one a line, each answered "ok":
 //                       message LINK TYPE WPARAM LPARAM OPTION
 //                       frame-lock LINK A FLAGA FLAGB C D RESULT
@@ -66,22 +69,24 @@ class FakeServer {
                             type != kRequestClockCounter))
                 continue;
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
+            std::uint32_t status = 0;
             std::uint32_t answer = 0;
-            std::uint32_t flag = 1;
             {
                 std::lock_guard lock(tarnLock_);
                 if (type == kRequestWriteByte) {
                     tarn_.Take(request.value);
                 } else if (type == kRequestReadByte) {
-                    flag = tarn_.ReplyWaiting() ? 1 : 0;
-                    if (flag) answer = tarn_.NextReplyByte();
+                    if (tarn_.ReplyWaiting())
+                        answer = tarn_.NextReplyByte();
+                    else
+                        status = 1;
                 } else {
                     answer = 12345;
+                    request.flag = 1;
                 }
             }
-            request.status = 0;
+            request.status = status;
             request.answer = answer;
-            request.flag = flag;
             std::atomic_ref<std::uint32_t>(request.type).store(kRequestAnswered,
                                                                std::memory_order_release);
             fromServer_[request.link == 1 ? 1 : 0]->Set();

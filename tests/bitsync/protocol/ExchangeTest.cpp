@@ -1,6 +1,7 @@
 // The framed exchange against reply faults, on a fake clock.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "TestLinks.h"
@@ -63,6 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyFault{"WrongFirstByte", Bytes{'F', 0, 0x01, 0x10, 4, 0, 0, 0, 0, 0}, 0, false},
         ReplyFault{"WrongEcho", Bytes{'E', 0, 0x00, 0x20, 4, 0, 0, 0, 0, 0}, 0, false}),
     [](const auto& info) { return info.param.name; });
+
+// Milliseconds were taken as ticks x 1000 / frequency, which leaves 64 bits
+// once the counter passes 2^63 / 1000 (106.75 days of uptime on the system's
+// nanosecond clock): across that point a late reply never timed out.
+TEST_F(ExchangeTest, TheReplyLimitHoldsWhereTicksTimesAThousandLeave64Bits) {
+    constexpr std::int64_t kWrapTicks = std::numeric_limits<std::int64_t>::max() / 1000;
+    clock_.SetCounter(kWrapTicks - ::test::FakeClock::kFrequency / 2);
+    link_.Queue(ParameterReply(), 1500);
+    std::array<std::uint8_t, 4> p{};
+    EXPECT_FALSE(comm_.ReadParameter(0x0006, 0x3400, p));
+    EXPECT_GT(clock_.Counter(), kWrapTicks) << "the exchange ran across the point";
+}
 
 TEST_F(ExchangeTest, StrayBytesLeftByATimedOutExchangeAreDrainedFirst) {
     // What a late reply left behind would otherwise be read as this reply.
