@@ -162,9 +162,9 @@ TEST_F(StreamLoadTest, WhileBusyLoadsAndReadsReturnAtOnce) {
     EXPECT_FALSE(cards.Stream(1)->threadRunning);
 }
 
-// The driver refuses a simulator setup without a bit rate and hands the
-// record back as its defaults: the held load must not lose the operator's.
-TEST_F(StreamLoadTest, AHeldSimulatorLoadKeepsTheOperatorsSetupAndReportsTheRefusal) {
+// The held load sends the setup at bit rate 0 with the hold flag, from a
+// copy: the operator's rate stays in the adapter for the simulator's start.
+TEST_F(StreamLoadTest, AHeldSimulatorLoadSendsNoRateAndKeepsTheOperatorsSetup) {
     progcardclass& cards = StartPellCard();
     auto& simulator = *cards.Stream(0)->simulator;
     ASSERT_TRUE(simulator.Held());
@@ -182,9 +182,7 @@ TEST_F(StreamLoadTest, AHeldSimulatorLoadKeepsTheOperatorsSetupAndReportsTheRefu
         sentHeld = sentHeld || call == "OrvaneDecomSimLoadSetup2 0 0 0 1";
     }
     EXPECT_TRUE(sentHeld);
-    const auto refused = LogStarting("Load Sim Setup Failed For Card ");
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].number, 1);
+    EXPECT_TRUE(LogStarting("Load Sim Setup Failed For Card ").empty());
 }
 
 TEST_F(StreamLoadTest, StartedWithSimStartTheSimulatorRunsAtItsRate) {
