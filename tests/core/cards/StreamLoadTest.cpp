@@ -1,8 +1,10 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "CardClientFixture.h"
 #include "core/cards/SimulatorAdapter.h"
+#include "support/DeadlockWatchdog.h"
 
 namespace test {
 namespace {
@@ -210,6 +212,41 @@ TEST_F(StreamLoadTest, TheSummaryRowFollowsTheStreamsBitRate) {
     EXPECT_EQ(block.decom.BitRate, 4'096'000);
     EXPECT_DOUBLE_EQ(row.MinorFrameRate, 4'096'000.0 / (256 * 16));
     EXPECT_EQ(row.FilledFromStream, 1);
+}
+
+// A load's reader start may show a box (a raw archive that cannot be
+// opened); the box's nested loop runs other card operations on the same
+// thread, which must get through while the load is busy, and the poll must
+// still wait for the load.
+TEST_F(StreamLoadTest, ABoxInsideALoadLetsNestedOperationsRunAndKeepsThePollOff) {
+    progcardclass& cards = StartPellCard();
+    bool nestedDump = false;
+    bool polledInBox = true;
+    platform::SetMessageBoxHandler([&](const std::string&, const std::string&, std::uint32_t) {
+        nestedDump = cards.DumpDecomFrameBuffers(1);
+        const std::size_t before = Calls().size();
+        std::thread([&] { cards.PollCardStatus(); }).join();
+        polledInBox = Calls().size() != before;
+        return platform::kIdOk;
+    });
+    hooks_.onStart = [](int) {
+        platform::ShowMessageBox("FAILED OPENING FILE OpenRawArcFile", "ERROR", platform::kMbOk);
+    };
+    ClearCalls();
+    {
+        const DeadlockWatchdog watchdog("a stream load with a box", std::chrono::seconds(60));
+        cards.LoadDecomSetupAndStart(0);
+    }
+    platform::SetMessageBoxHandler({});
+    hooks_.onStart = nullptr;
+    EXPECT_TRUE(nestedDump);
+    EXPECT_TRUE(Contains(NewCalls(), "OrvaneDecomDumpLastFrameBuffers"));
+    EXPECT_FALSE(polledInBox) << "the poll ran inside the load";
+    EXPECT_TRUE(cards.Stream(0)->threadRunning);
+    EXPECT_FALSE(cards.IsBusy());
+    const std::size_t before = Calls().size();
+    cards.PollCardStatus();
+    EXPECT_GT(Calls().size(), before) << "the poll runs again";
 }
 
 // The update thread polls while the main thread loads: the two take turns
