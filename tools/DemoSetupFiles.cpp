@@ -1,9 +1,15 @@
-// Writes the demo root's setup files, one record-form file a stream,
-// "DEMO_STREAM_<n>.BOV". Every stream is fed by its card's bit synchronizer,
-// whose setup gives its bit rate, and has a frame format of its own, so that
-// the frames tell the streams apart:
+// Writes the demo roots' setup files, one record-form file a stream. Every
+// stream is fed by its card's bit synchronizer (or Wend demodulator), whose
+// setup gives its bit rate, and has a frame format of its own, so that the
+// frames tell the streams apart:
 //
-//   orvane_demo_setups FOLDER    writes into FOLDER (the DDBASE folder)
+//   orvane_demo_setups FOLDER                  the simulation demo (demo-root):
+//                                              "DEMO_STREAM_<n>.BOV"
+//   orvane_demo_setups --virtual-cards FOLDER  the virtual-card demo
+//                                              (demo-root-virtual-cards):
+//                                              "VCARD_STREAM_<n>.BOV"
+//
+// FOLDER is the root's DDBASE folder.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +25,7 @@ namespace {
 
 constexpr std::int32_t kInputSourceMezzanine = 4;  // the bit synchronizer
 constexpr std::uint32_t kPellV2Model = 4;
+constexpr std::uint32_t kTarnModel = 6;
 
 struct DemoStream {
     std::uint32_t bitRate;  // of the bit synchronizer, or the Wend when `wend`
@@ -35,6 +42,14 @@ constexpr DemoStream kSimulationStreams[] = {
     {2'000'000, 128, 16, 8, kPellV2Model, false},
     {500'000, 100, 12, 4, kPellV2Model, false},
     {4'096'000, 512, 8, 16, kPellV2Model, false},
+};
+
+// The rates are the card file's signals: 2 Mbit/s at both channels of the
+// Tarn's card, 1.25 Mbit/s at the Wend's.
+constexpr DemoStream kVirtualCardStreams[] = {
+    {2'000'000, 128, 16, 8, kTarnModel, false},
+    {2'000'000, 200, 10, 8, kTarnModel, false},
+    {1'250'000, 64, 12, 16, kPellV2Model, true},
 };
 
 void MakeStreamSetup(const DemoStream& stream, setup::StreamSetup& setup) {
@@ -95,9 +110,13 @@ int WriteDemo(const std::string& folder, const char* prefix, std::span<const Dem
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orvane_demo_setups FOLDER\n");
-        return 2;
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && first.rfind("--", 0) != 0) {
+        return WriteDemo(first, "DEMO_STREAM_", kSimulationStreams);
     }
-    return WriteDemo(argv[1], "DEMO_STREAM_", kSimulationStreams);
+    if (argc == 3 && first == "--virtual-cards") {
+        return WriteDemo(argv[2], "VCARD_STREAM_", kVirtualCardStreams);
+    }
+    std::fprintf(stderr, "usage: orvane_demo_setups [--virtual-cards] FOLDER\n");
+    return 2;
 }

@@ -1,5 +1,6 @@
-// The demo root the run command starts the program in: its setup files are
-// what the generator writes today, and the program started in a copy of it
+// The demo roots the run command starts the program in (simulated cards, and
+// virtual cards with a Tarn, a Pell and a Wend): their setup files are what
+// the generator writes today, and the program started in a copy of each
 // starts without a failure line in its log or the driver library's, runs
 // every demo stream on its own setup file, at that file's bit rate and in
 // its frame format, and saves on SIGTERM.
@@ -48,6 +49,8 @@ struct DemoRoot {
 const DemoRoot kDemoRoots[] = {
     {"demo-root", nullptr, "DEMO_STREAM_", {RateFrom::Bitsync, RateFrom::Bitsync,
                                             RateFrom::Bitsync, RateFrom::Bitsync}},
+    {"demo-root-virtual-cards", "--virtual-cards", "VCARD_STREAM_",
+     {RateFrom::Bitsync, RateFrom::Bitsync, RateFrom::Wend}},
 };
 
 void PrintTo(const DemoRoot& demo, std::ostream* out) { *out << demo.folder; }
