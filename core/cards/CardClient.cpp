@@ -50,7 +50,7 @@ progcardclass::progcardclass(CardClientOptions options, StreamThreadHooks* hooks
         platform::ShowMessageBox(failed, "FATAL ERROR", platform::kMbOk);
         common::LogInfo(failed, kGuardLogNumber, false);
     }
-    busy_.store(1);
+    const BusyScope busy(*this);
     ReadDllInfo(cardCount_, streamCount_, dosMode_, simulateMode_);
     hasTarn_.fill(0);
     AllocStreamBlocks();
@@ -58,7 +58,6 @@ progcardclass::progcardclass(CardClientOptions options, StreamThreadHooks* hooks
     statusArea_->Header.StreamCount = streamCount_;
     InitStatusArea();
     for (int stream = 0; stream < streamCount_; ++stream) UpdateStreamSummary(stream);
-    busy_.store(0);
 }
 
 progcardclass::~progcardclass() {

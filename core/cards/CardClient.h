@@ -8,19 +8,20 @@
 //
 // Threads: the main thread constructs, loads and destroys; the update
 // thread polls the status. A load, dump, flush, bypass change or BERT apply
-// holds the busy flag and the poll's turn: a poll that finds them taken
-// returns at once with the values it had, and such an operation waits for
-// a poll in progress to end, so the two never write a stream's live status
-// at the same time.
+// is busy: a poll that finds it busy returns at once with the values it had,
+// and such an operation waits for a poll in progress to end, so the two
+// never write a stream's live status at the same time. Being busy holds no
+// lock: a load may show a message box, whose nested loop may run another
+// card operation on the same thread.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "common/CommandTurn.h"
 #include "core/cards/BitsyncDllTable.h"
 #include "core/cards/CardClientOptions.h"
 #include "core/cards/CardDllTable.h"
@@ -159,7 +160,7 @@ class progcardclass {
     bool DosMode() const { return dosMode_ != 0; }
     bool SimulateMode() const { return simulateMode_ != 0; }
     bool SharedMemOutput() const { return sharedMemOutput_ != 0; }
-    bool IsBusy() const { return busy_.load() != 0; }
+    bool IsBusy() const { return busy_.CommandRuns(); }
     StreamBlock* Stream(int stream) const;
     StatusArea* Area() const { return statusArea_; }
     const driver::CardOpenRecord& OpenRecord() const { return openRecord_; }
@@ -180,19 +181,10 @@ class progcardclass {
     std::string& LastSetupFile(int stream) { return lastSetupFiles_.at(stream); }
 
   private:
-    // Sets the busy flag for its life and holds the poll's turn.
-    class BusyScope {
+    // Busy for its life, once a poll in progress has ended. Scopes nest.
+    class BusyScope : common::CommandTurn::Command {
       public:
-        explicit BusyScope(progcardclass& cards) : cards_(cards), turn_(cards.pollTurn_) {
-            cards_.busy_.store(1);
-        }
-        ~BusyScope() { cards_.busy_.store(0); }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-      private:
-        progcardclass& cards_;
-        std::lock_guard<std::mutex> turn_;
+        explicit BusyScope(progcardclass& cards) : Command(cards.busy_) {}
     };
 
     bool StreamExists(int stream) const;
@@ -228,8 +220,8 @@ class progcardclass {
     std::unique_ptr<StatusArea> privateArea_;
     SetupFileVersions fileVersions_;
     platform::Handle driverModule_ = platform::kInvalidHandle;
-    std::atomic<std::uint8_t> busy_{0};
-    std::mutex pollTurn_;
+    // The busy flag and the poll's turn.
+    common::CommandTurn busy_;
     std::array<std::unique_ptr<StreamBlock>, kMaxStreams> streams_;
     std::array<std::int32_t, kMaxStreams> bitsyncPollCounters_{};
     std::array<std::string, kMaxStreams> lastSetupFiles_;

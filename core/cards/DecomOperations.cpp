@@ -72,7 +72,6 @@ bool progcardclass::GetClockCounter(int stream, std::uint32_t& count, std::uint8
     } else if (!(live.clockReadOnce && now - live.lastClockRead < kClockRefusalWindow)) {
         live.bitRate = 0;
     }
-    if (!block->threadRunning) live.bitRate = 0;
     ComputeFrameRates(stream, *block);
     return read;
 }

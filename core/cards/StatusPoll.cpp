@@ -94,9 +94,8 @@ void progcardclass::PollCardStatus() { PollCardStatusThen(true, {}); }
 
 void progcardclass::PollCardStatusThen(bool poll, const std::function<void()>& read) {
     if (poll && !CheckDllCall()) return;
-    // A load or apply is running.
-    if (IsBusy()) return;
-    std::unique_lock<std::mutex> turn(pollTurn_, std::try_to_lock);
+    // Not while a load or apply runs.
+    const std::unique_lock<std::mutex> turn = busy_.TryTurn();
     if (!turn.owns_lock()) return;
     if (poll) {
         for (int stream = 0; stream < kMaxStreams; ++stream) {

@@ -444,7 +444,7 @@ void TOrvaneMainForm::StartExtControl() {
     extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
         if (suspended_ || !cards_) return;
         const CommandScope command(commandDepth_);
-        std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
+        const common::CommandTurn::Command turn(periodicTurn_);
         extCommands_->HandleCommand(block);
     });
     // Queued calls to a window that has gone are dropped by Qt.
@@ -480,7 +480,7 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     if (!started_ || suspended_) return;
     const CommandScope command(commandDepth_);
-    std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
+    const common::CommandTurn::Command turn(periodicTurn_);
     RunControllerCommand(appState_, wParam,
                          ControllerCommands{[this] { ReloadOptions(); }, [this] { LoadProject(); },
                                             [this] { UnloadProject(); }, [this] { SetLiveMode(); },
@@ -514,8 +514,8 @@ void TOrvaneMainForm::TimerDumpTimer() {
 }
 
 void TOrvaneMainForm::PeriodicUpdate() {
-    // A menu action that stops or starts the streams holds the turn.
-    std::unique_lock<std::recursive_mutex> turn(periodicTurn_, std::try_to_lock);
+    // Not while a command that changes the streams runs.
+    const std::unique_lock<std::mutex> turn = periodicTurn_.TryTurn();
     if (!turn.owns_lock() || !PeriodicAllowed()) return;
     const bool playback = playback_;
     // Widgets belong to the GUI thread. One refresh is outstanding at a
@@ -601,7 +601,7 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
     const CommandScope command(commandDepth_);
     {
         // Waits for a periodic update in progress and holds the next off.
-        std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
+        const common::CommandTurn::Command turn(periodicTurn_);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
             if (cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
         }
@@ -613,7 +613,7 @@ void TOrvaneMainForm::MenuStopAllDecomsClick() {
     if (suspended_ || !cards_) return;
     const CommandScope command(commandDepth_);
     {
-        std::lock_guard<std::recursive_mutex> turn(periodicTurn_);
+        const common::CommandTurn::Command turn(periodicTurn_);
         CloseRawArchives();
         for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
     }

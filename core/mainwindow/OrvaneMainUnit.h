@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/CommandTurn.h"
 #include "core/app/SavedPlaces.h"
 #include "core/app/StartupOptions.h"
 #include "core/cards/CardClientOptions.h"
@@ -207,11 +207,11 @@ class TOrvaneMainForm : public QMainWindow {
     std::atomic<bool> closing_{false};
     std::atomic<bool> bertMode_{false};
     std::atomic<bool> refreshPending_{false};
-    // Held by each periodic update, and on the GUI thread by every command
-    // that changes the streams (menu, server, external controller), so that
-    // no update reads a stream meanwhile. Recursive: a server command stops
-    // the streams as the menu does.
-    std::recursive_mutex periodicTurn_;
+    // Each periodic update's turn, which every GUI-thread command that
+    // changes the streams (menu, server, external controller) keeps off for
+    // its run, so that no update reads a stream meanwhile. The commands hold
+    // no lock: one may show a message box, whose nested loop runs others.
+    common::CommandTurn periodicTurn_;
     // GUI-thread commands in progress. A message box inside one runs a
     // nested event loop; a close that arrives there waits until the command
     // has returned, so the command never goes on over what the close freed.

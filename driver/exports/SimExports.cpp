@@ -16,6 +16,7 @@ namespace {
 using namespace driver;
 
 constexpr std::int32_t kInvalidSetupLogCode = 255;
+constexpr std::uint32_t kSimHeldBitRate = 0;
 
 // The data thread that plays this channel in simulation; none otherwise.
 simdatathread* DataThreadOf(const decomchannelclass& channel) {
@@ -46,14 +47,28 @@ std::int32_t ValidationStatus(bool valid, std::int32_t code) {
     return code != 0 ? code : kStatusFailed;
 }
 
+// A held simulator is loaded stopped, at bit rate 0, whatever rate the
+// record carries: that rate is no fault of the record, so neither rate test
+// judges it (the check's flag spares the corruption test, and its range
+// refusal, which comes last, is the held state), and every other check holds.
+bool CheckForLoad(std::int32_t kind, setup::SimSetupRecord* record, bool held, std::int32_t& code,
+                  std::string& text) {
+    if (held) record->SimBitRate = kSimHeldBitRate;
+    if (ValidateSimSetupDriver(kind, record, held, &code, text)) return true;
+    if (!held || code != kReasonSimBitRate) return false;
+    code = 0;
+    text.clear();
+    return true;
+}
+
 std::int32_t LoadSimSetup(decomcardclass& card, decomchannelclass& channel,
-                          setup::SimSetupRecord* record, setup::UserDefWaveRecord* waves) {
+                          setup::SimSetupRecord* record, setup::UserDefWaveRecord* waves,
+                          bool held) {
     decomsimclass* sim = ChannelSimulator(channel);
     if (record == nullptr || sim == nullptr) return kStatusFailed;
     std::int32_t code = 0;
     std::string text;
-    if (!ValidateSimSetupDriver(DaughterDeviceKind(card, channel.Channel()), record, false, &code,
-                                text)) {
+    if (!CheckForLoad(DaughterDeviceKind(card, channel.Channel()), record, held, code, text)) {
         WriteLogText("Simulator card " + FormatNumber(card.CardIndex() + 1, 1, 0) + " channel " +
                          FormatNumber(channel.Channel(), 2, 0) + " has invalid setup " + text,
                      kInvalidSetupLogCode);
@@ -127,16 +142,16 @@ std::int32_t OrvaneDecomSimLoadSetup(std::int32_t card, std::uint8_t channel,
                                      setup::SimSetupRecord* record) {
     return RunChannelCall("ApiDecomSimLoadSetup", card, channel,
                           [&](decomcardclass& c, decomchannelclass& ch) {
-                              return LoadSimSetup(c, ch, record, nullptr);
+                              return LoadSimSetup(c, ch, record, nullptr, false);
                           });
 }
 
 std::int32_t OrvaneDecomSimLoadSetup2(std::int32_t card, std::uint8_t channel,
                                       setup::SimSetupRecord* record,
-                                      setup::UserDefWaveRecord* waves, std::uint8_t) {
+                                      setup::UserDefWaveRecord* waves, std::uint8_t hold) {
     return RunChannelCall("ApiDecomSimLoadSetup2", card, channel,
                           [&](decomcardclass& c, decomchannelclass& ch) {
-                              return LoadSimSetup(c, ch, record, waves);
+                              return LoadSimSetup(c, ch, record, waves, hold != 0);
                           });
 }
 

@@ -35,8 +35,9 @@ ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomSimResetStartData(std::int32_t card
 ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomSimLoadSetup(std::int32_t card, std::uint8_t channel,
                                                           setup::SimSetupRecord* record);
 // As OrvaneDecomSimLoadSetup, with the five user waves (null: keep the
-// simulator's), copied back with the record. `hold` is the caller's own
-// loading-held flag; the library holds its data thread itself.
+// simulator's), copied back with the record. A non-zero `hold` (the caller's
+// loading-held flag) loads the record with bit rate 0, the simulator stopped:
+// the rate is not checked, the rest of the record is, and it is kept.
 ORVANE_MODULE_EXPORT std::int32_t OrvaneDecomSimLoadSetup2(std::int32_t card, std::uint8_t channel,
                                                            setup::SimSetupRecord* record,
                                                            setup::UserDefWaveRecord* waves,

@@ -310,15 +310,17 @@ bool ValidateSimSetupDriver(std::int32_t cardKind, setup::SimSetupRecord* record
     if (!valid && *code == setup::kReasonAccepted) return false;  // reset to the defaults
     if (skipBitRate && !bitRateInRange) record->SimBitRate = bitRate;
     if (!valid) return false;
-    if (record->SimBitRate < kSimMinBitRate || record->SimBitRate > kSimMaxBitRate) {
-        *code = kReasonSimBitRate;
-        text = "Simulator Bit rate MUST be between 10 and 33000000";
-        return false;
-    }
     std::uint16_t hardwareCode = 0;
     if (!SimHardwareOutputCode(record->SimOutputCode, hardwareCode)) {
         *code = kReasonSimOutputCode;
         text = "SIMULATOR PCM OUTPUT FAIL, INVALID CODE";
+        return false;
+    }
+    // Last: a caller that loads a held simulator takes this refusal alone as
+    // the rate it holds the simulator at.
+    if (record->SimBitRate < kSimMinBitRate || record->SimBitRate > kSimMaxBitRate) {
+        *code = kReasonSimBitRate;
+        text = "Simulator Bit rate MUST be between 10 and 33000000";
         return false;
     }
     return true;

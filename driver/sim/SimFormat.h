@@ -131,10 +131,11 @@ bool SimHardwareOutputCode(std::uint32_t outputCode, std::uint16_t& hardwareCode
 // setup::LimitsForCardKind). A record with a field that cannot be right
 // (enumerations, wave forms, output code 0-17, or the bit rate unless
 // skipBitRate) is replaced by the defaults and refused with code 0;
-// otherwise the first failing check gives its code (18-24) and the
-// operator's text. Output codes 16 and 17 pass that test but the simulator
-// cannot send them: they are refused with the code a failed load gives (27)
-// and the load's own text, "SIMULATOR PCM OUTPUT FAIL, INVALID CODE".
+// otherwise the first failing check gives its code (18-23, then 27, then
+// 24) and the operator's text. Output codes 16 and 17 pass that test but the
+// simulator cannot send them: they are refused with the code a failed load
+// gives (27) and the load's own text, "SIMULATOR PCM OUTPUT FAIL, INVALID
+// CODE". The bit rate's range (24) is checked last, skipped or not.
 inline constexpr std::int32_t kReasonSimOutputCode = 27;
 bool ValidateSimSetupDriver(std::int32_t cardKind, setup::SimSetupRecord* record, bool skipBitRate,
                             std::int32_t* code, std::string& text);

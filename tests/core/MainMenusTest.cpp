@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "core/app/ControllerCommand.h"
 #include "core/mainwindow/StripViews.h"
 #include "platform/UiHooks.h"
+#include "support/DeadlockWatchdog.h"
 
 namespace {
 
@@ -135,6 +137,40 @@ TEST_F(MainMenusTest, SetupOfAnInactiveStreamIsRefusedWithItsBox) {
     EXPECT_EQ(boxes[0].text, "Stream 2 is INVALID.  Cannot Setup the Card");
     form.CloseProgram();
     EXPECT_NE(Log().find("Stream 2 is INVALID.  Cannot Setup the Card"), std::string::npos);
+}
+
+// A stream load that fails to reopen a raw archive shows a box, whose nested
+// loop runs whatever the window is asked meanwhile: here another command
+// that drives the cards. The load holds nothing the nested command takes.
+TEST_F(MainMenusTest, ABoxInsideAStreamLoadLetsANestedCardCommandRun) {
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    Click(form, "MenuOpenRawArchive");
+    // Stream 1's archive cannot be made again: its name is now a folder's.
+    const std::string archive = "USER/SERVERFILES/MISCUSER/ORVANE_RAWDATA_STREAM_1.BIN";
+    ASSERT_TRUE(std::filesystem::remove(Path(archive)));
+    MakeFolder(archive);
+    QAction* dmaItem = Item(form, "SubMenuDmaUsage1");
+    ASSERT_TRUE(dmaItem->isChecked());
+    int boxes = 0;
+    platform::SetMessageBoxHandler([&](const std::string& text, const std::string&, std::uint32_t) {
+        if (text.find("FAILED OPENING FILE OpenRawArcFile") != std::string::npos && ++boxes == 1) {
+            dmaItem->trigger();  // the DMA bypass: a busy card operation
+        }
+        return platform::kIdOk;
+    });
+    {
+        const test::DeadlockWatchdog watchdog("Start All Decoms with a box", 120s);
+        Click(form, "MenuStartAllDecoms");
+    }
+    platform::SetMessageBoxHandler({});
+    EXPECT_GE(boxes, 1);
+    std::uint8_t bypass = 0;
+    ASSERT_TRUE(Cards(form).GetIfBypassDma(1, bypass));
+    EXPECT_EQ(bypass, 1) << "the nested command ran";
+    ExpectStreamsRunning(form);
+    EXPECT_FALSE(Cards(form).IsBusy());
+    form.CloseProgram();
 }
 
 // A message box runs a nested event loop; a server close posted meanwhile

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "CardLibrary.h"
+#include "common/ProgramLog.h"
 #include "core/cards/BitsyncAdapter.h"
 #include "core/cards/CardClient.h"
+#include "core/cards/SimulatorAdapter.h"
 #include "core/cards/WendAdapter.h"
 #include "platform/Event.h"
 #include "setup/TimeTag.h"
@@ -125,6 +127,40 @@ TEST_F(CardClientLibraryTest, SimulatedCardsRunEveryStreamAndPublishTheirStatus)
         EXPECT_GT(live.frameTime, 0.0) << "stream " << stream;
         ExpectPublished(cards, stream);
     }
+}
+
+// Without "SIMSTART" every stream load holds the simulator still (bit rate 0
+// and the hold byte). The library takes that as it is: no failure, no setup
+// replaced by the defaults. A stream fed by its bit synchronizer runs at the
+// synchronizer's rate meanwhile, and the operator's simulator rate is kept.
+TEST_F(CardClientLibraryTest, AHeldSimulatorLoadsWithoutAFaultAndKeepsItsSetup) {
+    Write("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
+          "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=1\r\n");
+    common::OpenProgramLog(false, "7.1", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
+    {
+        progcardclass cards;
+        ASSERT_TRUE(cards.SimulateMode());
+        core::cards::StreamBlock& block = *cards.Stream(0);
+        ASSERT_NE(block.bitsync, nullptr);
+        ASSERT_TRUE(block.simulator->Held());
+        block.decom.eInputSource = 4;  // the bit synchronizer
+        block.bitsync->Setup().BitRate = 2'048'000;
+        block.simulator->Setup().SimBitRate = 3'000'000;
+        block.simulator->Setup().CommonWordValue = 0x1234;
+        ASSERT_NO_FATAL_FAILURE(LoadAndStartEveryStream(cards));
+        EXPECT_EQ(block.simulator->Setup().SimBitRate, 3'000'000u);
+        EXPECT_EQ(block.simulator->Setup().CommonWordValue, 0x1234u);
+        PollAfterASecond(cards);
+        EXPECT_EQ(block.live.bitRate, 2'048'000u);
+    }
+    common::CloseProgramLog(false);
+    const std::string library = LibraryLog();
+    EXPECT_EQ(library.find("Appear to have file corruption"), std::string::npos) << library;
+    EXPECT_EQ(library.find("has invalid setup"), std::string::npos);
+    std::ifstream in(root_ / "SYSTEM" / "ERLOGS" / "Orvane.Log", std::ios::binary);
+    const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(program.find("DLL Version"), std::string::npos) << "the log was written";
+    EXPECT_EQ(program.find("Failed For Card"), std::string::npos) << program;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(CardOperationsTest, TheBitsyncAdapterSendsTheQuickReactOption) {
 
 // The driver takes one clock read a second and refuses the rest; the poll
 // runs four times a second.
-TEST_F(CardOperationsTest, ARefusedClockReadKeepsTheLastRate) {
+TEST_F(CardOperationsTest, EveryClockCountIsStoredAndARefusedReadKeepsTheLast) {
     progcardclass& cards = StartPellCard();
     cards.LoadDecomSetupAndStart(0);
     auto& live = cards.Stream(0)->live;
@@ -112,10 +112,16 @@ TEST_F(CardOperationsTest, ARefusedClockReadKeepsTheLastRate) {
     EXPECT_EQ(live.bitRate, 1'024'000u);
     EXPECT_GT(live.minorFrameRate, 0.0);
 
-    // A stopped stream measures nothing.
+    // Stopping the stream clears its rate; the card's next count is stored
+    // whether its reader runs or not.
     cards.DisableStreamInterrupts(0);
     EXPECT_EQ(live.bitRate, 0u);
     EXPECT_EQ(live.minorFrameRate, 0.0);
+    Result("OrvaneDecomGetClockCounter", 0);
+    Fake<fake::SetClock>("FakeSetClock")(2'048'000);
+    ASSERT_TRUE(cards.GetClockCounter(0, count, flag));
+    EXPECT_EQ(live.bitRate, 2'048'000u);
+    EXPECT_DOUBLE_EQ(live.minorFrameRate, 2'048'000.0 / (256 * 16));
 }
 
 TEST_F(CardOperationsTest, AClockReadThatNeverSucceededShowsNoRate) {
@@ -197,12 +203,13 @@ TEST_F(CardOperationsTest, ThePollPublishesTheStatusValues) {
     EXPECT_EQ(values[2], 2.0);        // minor frame
     EXPECT_EQ(values[4], 2'048'000);  // clock
     EXPECT_EQ(values[7], 1.0);        // the fake's bit-sync status
-    // Stream 1 is stopped: no rate, so its locks read as searching.
+    // Stream 1 was never loaded: it has no frame length, so no frame rate,
+    // and its locks read as searching; its clock is what the card counts.
     std::memcpy(values, cards.Area()->Streams[1].StatusValues, sizeof(values));
     EXPECT_EQ(values[0], 0.0);
     EXPECT_EQ(values[1], 1.0);
     EXPECT_EQ(values[2], 1.0);
-    EXPECT_EQ(values[4], 0.0);
+    EXPECT_EQ(values[4], 2'048'000);
 }
 
 // An external IRIG source whose time stands still without the flywheel has

@@ -1,8 +1,10 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "CardClientFixture.h"
 #include "core/cards/SimulatorAdapter.h"
+#include "support/DeadlockWatchdog.h"
 
 namespace test {
 namespace {
@@ -162,9 +164,9 @@ TEST_F(StreamLoadTest, WhileBusyLoadsAndReadsReturnAtOnce) {
     EXPECT_FALSE(cards.Stream(1)->threadRunning);
 }
 
-// The driver refuses a simulator setup without a bit rate and hands the
-// record back as its defaults: the held load must not lose the operator's.
-TEST_F(StreamLoadTest, AHeldSimulatorLoadKeepsTheOperatorsSetupAndReportsTheRefusal) {
+// The held load sends the setup at bit rate 0 with the hold flag, from a
+// copy: the operator's rate stays in the adapter for the simulator's start.
+TEST_F(StreamLoadTest, AHeldSimulatorLoadSendsNoRateAndKeepsTheOperatorsSetup) {
     progcardclass& cards = StartPellCard();
     auto& simulator = *cards.Stream(0)->simulator;
     ASSERT_TRUE(simulator.Held());
@@ -182,9 +184,7 @@ TEST_F(StreamLoadTest, AHeldSimulatorLoadKeepsTheOperatorsSetupAndReportsTheRefu
         sentHeld = sentHeld || call == "OrvaneDecomSimLoadSetup2 0 0 0 1";
     }
     EXPECT_TRUE(sentHeld);
-    const auto refused = LogStarting("Load Sim Setup Failed For Card ");
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].number, 1);
+    EXPECT_TRUE(LogStarting("Load Sim Setup Failed For Card ").empty());
 }
 
 TEST_F(StreamLoadTest, StartedWithSimStartTheSimulatorRunsAtItsRate) {
@@ -212,6 +212,41 @@ TEST_F(StreamLoadTest, TheSummaryRowFollowsTheStreamsBitRate) {
     EXPECT_EQ(block.decom.BitRate, 4'096'000);
     EXPECT_DOUBLE_EQ(row.MinorFrameRate, 4'096'000.0 / (256 * 16));
     EXPECT_EQ(row.FilledFromStream, 1);
+}
+
+// A load's reader start may show a box (a raw archive that cannot be
+// opened); the box's nested loop runs other card operations on the same
+// thread, which must get through while the load is busy, and the poll must
+// still wait for the load.
+TEST_F(StreamLoadTest, ABoxInsideALoadLetsNestedOperationsRunAndKeepsThePollOff) {
+    progcardclass& cards = StartPellCard();
+    bool nestedDump = false;
+    bool polledInBox = true;
+    platform::SetMessageBoxHandler([&](const std::string&, const std::string&, std::uint32_t) {
+        nestedDump = cards.DumpDecomFrameBuffers(1);
+        const std::size_t before = Calls().size();
+        std::thread([&] { cards.PollCardStatus(); }).join();
+        polledInBox = Calls().size() != before;
+        return platform::kIdOk;
+    });
+    hooks_.onStart = [](int) {
+        platform::ShowMessageBox("FAILED OPENING FILE OpenRawArcFile", "ERROR", platform::kMbOk);
+    };
+    ClearCalls();
+    {
+        const DeadlockWatchdog watchdog("a stream load with a box", std::chrono::seconds(60));
+        cards.LoadDecomSetupAndStart(0);
+    }
+    platform::SetMessageBoxHandler({});
+    hooks_.onStart = nullptr;
+    EXPECT_TRUE(nestedDump);
+    EXPECT_TRUE(Contains(NewCalls(), "OrvaneDecomDumpLastFrameBuffers"));
+    EXPECT_FALSE(polledInBox) << "the poll ran inside the load";
+    EXPECT_TRUE(cards.Stream(0)->threadRunning);
+    EXPECT_FALSE(cards.IsBusy());
+    const std::size_t before = Calls().size();
+    cards.PollCardStatus();
+    EXPECT_GT(Calls().size(), before) << "the poll runs again";
 }
 
 // The update thread polls while the main thread loads: the two take turns

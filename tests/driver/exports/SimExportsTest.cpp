@@ -107,6 +107,38 @@ TEST_F(SimExportsTest, TheSecondLoadCarriesTheUserWavesBothWays) {
     EXPECT_EQ(Simulator().UserWaves()[2].Values[9], 0x4321);
 }
 
+// The program holds the simulator still while it loads a stream: bit rate 0
+// with the hold flag. That is no corrupt record: it is kept, and the
+// simulator stops; the record's other faults are still refused.
+TEST_F(SimExportsTest, AHeldLoadKeepsTheRecordWithTheSimulatorStopped) {
+    Serve("[card]\n", {false});
+    ASSERT_EQ(OrvaneDecomSimLoadSetup(0, 0, record_.get()), kStatusOk);
+    for (const std::uint32_t rate : {0u, 2'000'000u}) {
+        SCOPED_TRACE(rate);
+        record_->SimBitRate = rate;
+        record_->CommonWordValue = 0x1234;
+        record_->Words[7].SimValue = 0x0BAD;
+        ASSERT_EQ(OrvaneDecomSimLoadSetup2(0, 0, record_.get(), waves_->data(), 1), kStatusOk);
+        EXPECT_EQ(record_->SimBitRate, 0u);
+        EXPECT_EQ(record_->CommonWordValue, 0x1234u);
+        EXPECT_EQ(record_->Words[7].SimValue, 0x0BAD);
+        EXPECT_TRUE(SimulatorHolds(*record_));
+    }
+    EXPECT_TRUE(LogLinesWith("Appear to have file corruption").empty());
+    EXPECT_TRUE(LogLinesWith("has invalid setup").empty());
+
+    auto refused = std::make_unique<setup::SimSetupRecord>(*record_);
+    refused->FrameSyncLength = 2;
+    EXPECT_EQ(OrvaneDecomSimLoadSetup2(0, 0, refused.get(), nullptr, 1), 18);
+    refused->FrameSyncLength = record_->FrameSyncLength;
+    refused->SimOutputCode = 16;
+    EXPECT_EQ(OrvaneDecomSimLoadSetup2(0, 0, refused.get(), nullptr, 1), kStatusFailed);
+    EXPECT_TRUE(SimulatorHolds(*record_));
+    // Without the flag a rate of 0 is the corruption it always was.
+    EXPECT_EQ(OrvaneDecomSimLoadSetup2(0, 0, record_.get(), nullptr, 0), kStatusFailed);
+    EXPECT_EQ(LogLinesWith("Appear to have file corruption").size(), 1u);
+}
+
 TEST_F(SimExportsTest, WordValuesAloneReplaceTheSimulatorsRecord) {
     Serve("[card]\n", {false});
     ASSERT_EQ(OrvaneDecomSimLoadSetup(0, 0, record_.get()), kStatusOk);

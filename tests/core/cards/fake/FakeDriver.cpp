@@ -180,13 +180,13 @@ FAKE_EXPORT i32 OrvaneDecomGetClockCounter(i32 card, u8 channel, u32* count, u8*
 FAKE_EXPORT i32 OrvaneDecomLoadSetupAndStart(i32 card, u8 channel, setup::DecomSetupRecord* r) {
     return Answer<i32>("OrvaneDecomLoadSetupAndStart", card, channel, r->FramesPerInterrupt);
 }
-// Refuses a simulator setup without a bit rate as the driver does: the
-// caller's record comes back as the defaults.
+// As the driver: a held load takes a record without a bit rate; any other
+// load refuses it and hands the caller's record back as the defaults.
 FAKE_EXPORT i32 OrvaneDecomSimLoadSetup2(i32 card, u8 channel, setup::SimSetupRecord* record,
                                          setup::UserDefWaveRecord* waves, u8 hold) {
     const i32 result =
         Answer<i32>("OrvaneDecomSimLoadSetup2", card, channel, record->SimBitRate, hold);
-    if (record->SimBitRate == 0) {
+    if (record->SimBitRate == 0 && hold == 0) {
         setup::SetSimSetupDefaults(
             *record, std::span<setup::UserDefWaveRecord, setup::kSimDynamicWords>(waves, 5));
         return 27;
