@@ -9,6 +9,10 @@ namespace core::extcontrol {
 namespace {
 
 constexpr int kIdleMs = 10;
+// The event is public: a set meant to stop the thread could wake another
+// program's wait instead. The thread waits in slices and looks at its own
+// stop flag between them, so the close never touches the event.
+constexpr std::uint32_t kStopCheckMs = 50;
 
 }  // namespace
 
@@ -39,8 +43,9 @@ void orvaneextcontrolclassthread::Run(platform::Thread& self) {
             platform::Sleep(kIdleMs);
             continue;
         }
-        const platform::WaitResult woken = memory_->Event()->Wait(platform::kInfinite);
+        const platform::WaitResult woken = memory_->Event()->Wait(kStopCheckMs);
         if (self.StopRequested()) break;
+        if (woken == platform::WaitResult::Timeout) continue;
         // A failing wait must not turn into a stream of commands.
         if (woken != platform::WaitResult::Signalled) {
             platform::Sleep(kIdleMs);
@@ -60,12 +65,8 @@ void orvaneextcontrolclassthread::Terminate() {
     terminating_ = true;
     thread_->RequestStop();
     if (handOver_) handOver_->Cancel();
-    if (ready_) memory_->Event()->Set();
     thread_->Join();
     thread_.reset();
-    // The wake-up above must not stay set for the program's next run, which
-    // would take it for a command.
-    if (ready_) memory_->Event()->Reset();
     memory_.reset();
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "core/extcontrol/ExtControlMemory.h"
 #include "core/extcontrol/ExtControlThread.h"
@@ -122,6 +123,31 @@ TEST_F(ExtControlThreadTest, TheCloseEndsTheThreadWhileACommandWaitsForTheGuiThr
 }
 
 TEST_F(ExtControlThreadTest, ACloseBeforeAnyCommandEndsTheWait) { TerminateWithin(); }
+
+// Another program waits on the public event too (a script's `orvane_event
+// wait`). It queues while the thread runs a command, so the thread is behind
+// it in the event's queue from then on: a close that set the event would
+// wake the other program, never the thread.
+TEST_F(ExtControlThreadTest, TheCloseEndsTheThreadWhileAnotherProgramWaitsOnTheEvent) {
+    Command(9);
+    GuiHandOver::Work work;
+    ASSERT_TRUE(gui_.Next(work));
+    orvaneextctrlsharedmemclass foreign;
+    auto foreignWait = std::async(std::launch::async, [&] { return foreign.Event()->Wait(30'000); });
+    std::this_thread::sleep_for(200ms);  // the other program blocks first
+    work();                              // then the thread waits again, behind it
+
+    auto done = std::async(std::launch::async, [this] { thread_->Terminate(); });
+    const bool ended = done.wait_for(20s) == std::future_status::ready;
+    // Let both waits go, whatever happened, so that the test itself ends.
+    for (int i = 0; i < 2 && !ended; ++i) controller_.Event()->Set();
+    EXPECT_TRUE(ended) << "the close waits for a wake-up that went to another program";
+    done.wait();
+    // The close left the event alone: the other program still waits.
+    EXPECT_EQ(foreignWait.wait_for(300ms), std::future_status::timeout);
+    controller_.Event()->Set();
+    EXPECT_EQ(foreignWait.get(), platform::WaitResult::Signalled);
+}
 
 }  // namespace
 }  // namespace test
