@@ -1,5 +1,8 @@
 #include "core/extcontrol/ExtControlThread.h"
 
+#include <string>
+
+#include "common/ProgramLog.h"
 #include "core/extcontrol/ExtControlMemory.h"
 #include "platform/Event.h"
 #include "platform/Sleep.h"
@@ -13,6 +16,14 @@ constexpr int kIdleMs = 10;
 // program's wait instead. The thread waits in slices and looks at its own
 // stop flag between them, so the close never touches the event.
 constexpr std::uint32_t kStopCheckMs = 50;
+
+void LogUnusableBlock(std::size_t mappingBytes) {
+    const std::string why =
+        mappingBytes == 0 ? std::string("could not be opened")
+                          : "is " + std::to_string(mappingBytes) + " bytes, the block needs " +
+                                std::to_string(sizeof(ExtControlBlock));
+    common::WriteLogText("Ext Ctrl shared memory " + why + ": no command is taken", 0);
+}
 
 }  // namespace
 
@@ -30,6 +41,9 @@ void orvaneextcontrolclassthread::SetWindow(GuiHandOver::Poster window) {
         memory_.reset();
         return;
     }
+    // A controller would wait in vain for its acknowledgements: the operator
+    // learns why, once for the run, not once for every command.
+    if (memory_->Block() == nullptr) LogUnusableBlock(memory_->MappingBytes());
     ready_ = true;
 }
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/ProgramLog.h"
+#include "common/ScratchRoot.h"
 #include "core/extcontrol/ExtControlMemory.h"
 #include "core/extcontrol/ExtControlThread.h"
 #include "platform/Event.h"
@@ -147,6 +149,50 @@ TEST_F(ExtControlThreadTest, TheCloseEndsTheThreadWhileAnotherProgramWaitsOnTheE
     EXPECT_EQ(foreignWait.wait_for(300ms), std::future_status::timeout);
     controller_.Event()->Set();
     EXPECT_EQ(foreignWait.get(), platform::WaitResult::Signalled);
+}
+
+// The program meets a mapping that another program made too small: its
+// control thread never takes a command from it, and the log says so once.
+class ExtControlTooSmallTest : public ScratchRoot {
+  protected:
+    void SetUp() override {
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        common::OpenProgramLog(false, "7.1", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
+    }
+    void TearDown() override {
+        common::CloseProgramLog(false);
+        ScratchRoot::TearDown();
+    }
+    int LinesNaming(const std::string& text) const {
+        const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(ExtControlTooSmallTest, AMappingTooSmallForTheBlockIsLoggedOnceAndNeverUsed) {
+    auto small = platform::Mapping::Create(kExtControlMemoryName, 64).mapping;
+    ASSERT_NE(small, nullptr);
+    GuiQueue gui;
+    int runs = 0;
+    orvaneextcontrolclassthread thread([&runs](ExtControlBlock&) { ++runs; });
+    thread.SetWindow([&gui](GuiHandOver::Work work) { gui.Post(std::move(work)); });
+    thread.Resume();
+    orvaneextctrlsharedmemclass controller;
+    for (int command = 0; command < 2; ++command) {
+        controller.Event()->Set();
+        GuiHandOver::Work work;
+        ASSERT_TRUE(gui.Next(work));
+        work();
+    }
+    thread.Terminate();
+    common::CloseProgramLog(false);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(LinesNaming("Ext Ctrl shared memory is 64 bytes, the block needs 264528"), 1)
+        << ReadFile("SYSTEM/ERLOGS/Orvane.Log");
 }
 
 }  // namespace
