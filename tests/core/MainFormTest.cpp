@@ -183,6 +183,8 @@ TEST_F(MainFormTest, AWorkersUncaughtExceptionClosesInOrderOnTheWindowsThread) {
     constexpr int kNoEnd = 96;
     EXPECT_EXIT(
         {
+            // The child's own scratch root is not used: it goes at once.
+            if (root != root_) std::filesystem::remove_all(root_);
             platform::SetRootFolder(root);
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
                 std::fprintf(stderr, "%s\n", qPrintable(text));
