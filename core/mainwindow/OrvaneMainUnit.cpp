@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <thread>
 
 #include "common/LibGlobals.h"
 #include "common/ProcessControl.h"
@@ -66,13 +70,36 @@ void FillEmptyNames(std::array<std::string, N>& names, const char* const (&defau
     }
 }
 
-TOrvaneMainForm* gMainForm = nullptr;
+// Read by whichever thread meets an exception nobody caught.
+std::atomic<TOrvaneMainForm*> gMainForm{nullptr};
 
-// An exception nobody caught: close in order and end abnormally.
+// How long a worker that met the end waits for the GUI thread to close in
+// order. The close may itself wait for that worker (it joins the threads),
+// so the wait is bounded; past it the process ends without the close.
+constexpr auto kAbnormalCloseWait = std::chrono::seconds(10);
+
+// An exception nobody caught: close in order and end abnormally. The close
+// stops timers and deletes widgets, which only the GUI thread may do: a
+// worker hands it over and waits.
 [[noreturn]] void AbnormalTermination() {
-    common::SpeakerErrorBeep();
-    common::WriteLogText("Abnormal Program Termination", 5000);
-    if (gMainForm != nullptr) gMainForm->CloseProgram();
+    static std::atomic<bool> ending{false};
+    const bool first = !ending.exchange(true);
+    if (first) {
+        common::SpeakerErrorBeep();
+        common::WriteLogText("Abnormal Program Termination", 5000);
+    }
+    TOrvaneMainForm* const form = gMainForm.load();
+    if (form != nullptr && QThread::currentThread() == form->thread()) {
+        form->CloseProgram();
+        ::_exit(kAbnormalExitCode);
+    }
+    if (form != nullptr && first) {
+        core::PostCallToGui(form, [form] {
+            form->CloseProgram();
+            ::_exit(kAbnormalExitCode);
+        });
+    }
+    std::this_thread::sleep_for(kAbnormalCloseWait);
     ::_exit(kAbnormalExitCode);
 }
 
