@@ -56,7 +56,7 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
         dlldrdyclass& thread = *threads_[stream];
         thread.Join();
         thread.InitStream(stream, block);
-        if (flags_.archivingOn.load()) thread.OpenRawArchive();
+        if (flags_.archivingOn.load()) thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty);
         thread.Start();
     }
     void RequestStop(int stream) override { threads_[stream]->RequestStop(); }

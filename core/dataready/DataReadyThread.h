@@ -71,7 +71,7 @@ class dlldrdyclass {
 
     void SetFrameRate(double minorFramesPerSecond) { counter_.SetFrameRate(minorFramesPerSecond); }
     void ResetLostFrames() { counter_.ResetLostFrames(); }
-    bool OpenRawArchive() { return archive_.Open(stream_); }
+    bool OpenRawArchive(ArchiveOpen how) { return archive_.Open(stream_, how); }
     void CloseRawArchive() { archive_.Close(); }
     bool RawArchiveOpen() const { return archive_.IsOpen(); }
 

@@ -26,7 +26,7 @@ void DataReadyThreads::Start(int stream, cards::StreamBlock& block) {
     dlldrdyclass& thread = *threads_[stream];
     thread.Join();
     thread.InitStream(stream, block);
-    if (archivesOpen_) thread.OpenRawArchive();
+    if (archivesOpen_) OpenRawArchive(stream);
     thread.Start();
     everStarted_[stream] = true;
 }
@@ -48,9 +48,18 @@ void DataReadyThreads::ClearLostFrames(int stream) {
     if (ValidStream(stream)) threads_[stream]->ResetLostFrames();
 }
 
+void DataReadyThreads::OpenRawArchive(int stream) {
+    dlldrdyclass& thread = *threads_[stream];
+    // A restart goes on with the file the stream began since the open: an
+    // empty one would lose every block archived before the restart.
+    thread.OpenRawArchive(archiveBegun_[stream] ? ArchiveOpen::Append : ArchiveOpen::Empty);
+    archiveBegun_[stream] = true;
+}
+
 void DataReadyThreads::OpenRawArchives() {
-    for (auto& thread : threads_) {
-        if (thread->Running()) thread->OpenRawArchive();
+    archiveBegun_.fill(false);
+    for (int stream = 0; stream < cards::kMaxStreams; ++stream) {
+        if (threads_[stream]->Running()) OpenRawArchive(stream);
     }
     archivesOpen_ = true;
     flags_.archivingOn.store(false);

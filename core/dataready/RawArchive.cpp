@@ -10,10 +10,10 @@ std::string RawArchivePath(int stream) {
                                          std::to_string(stream + 1) + ".BIN");
 }
 
-bool RawArchive::Open(int stream) {
+bool RawArchive::Open(int stream, ArchiveOpen how) {
     Close();
     const std::string path = RawArchivePath(stream);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), how == ArchiveOpen::Empty ? "wb" : "ab");
     if (file == nullptr) {
         common::LogError("FAILED OPENING FILE OpenRawArcFile " + path, 0, true);
         return false;

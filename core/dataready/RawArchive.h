@@ -16,6 +16,10 @@ namespace core::dataready {
 // "<root>\USER\SERVERFILES\MISCUSER\ORVANE_RAWDATA_STREAM_<stream + 1>.BIN"
 std::string RawArchivePath(int stream);
 
+// How an open treats what the file holds: "Open Raw Archive" empties it; a
+// stream restarted while the archives stay open goes on where it stopped.
+enum class ArchiveOpen { Empty, Append };
+
 class RawArchive {
   public:
     RawArchive() = default;
@@ -23,9 +27,9 @@ class RawArchive {
     RawArchive(const RawArchive&) = delete;
     RawArchive& operator=(const RawArchive&) = delete;
 
-    // Closes an open file first; an existing file is emptied. On failure the
-    // error is logged with a box and the archive stays closed.
-    bool Open(int stream);
+    // Closes an open file first. On failure the error is logged with a box
+    // and the archive stays closed.
+    bool Open(int stream, ArchiveOpen how);
     void Close();
     bool IsOpen() const { return open_.load(std::memory_order_acquire); }
     // Appends the block when the file is open; nothing otherwise.

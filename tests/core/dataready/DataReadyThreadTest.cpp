@@ -12,13 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/ProgramLog.h"
-#include "common/ScratchRoot.h"
+#include "DataReadyRoot.h"
 #include "core/cards/StreamBlock.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
-#include "platform/Speaker.h"
-#include "platform/UiHooks.h"
 #include "setup/TimeTag.h"
 
 namespace {
@@ -41,19 +38,13 @@ struct FakePort : core::dataready::DataReadyPort {
     std::atomic<int> dataReadySignals{0};
 };
 
-class DataReadyThreadTest : public test::ScratchRoot {
+class DataReadyThreadTest : public test::DataReadyRoot {
   protected:
     static constexpr int kWordsPerFrame = 11;  // + 5 header words: 32 bytes a frame
     static constexpr int kFramesPerInterrupt = 4;
 
     void SetUp() override {
-        ScratchRoot::SetUp();
-        MakeFolder("SYSTEM/ERLOGS");
-        MakeFolder("USER/SERVERFILES/MISCUSER");
-        platform::SetBeepWaiting(false);
-        platform::ClearUnattendedBoxes();
-        common::OpenProgramLog(false, "2.48", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
-
+        DataReadyRoot::SetUp();
         block_.frameEvent = platform::CreateEventHandle(false, false);
         driverBuffer_.assign(kDriverBufferBytes, 0);
         copyArea_.assign(2 * kDriverBufferBytes, 0xEE);
@@ -69,9 +60,8 @@ class DataReadyThreadTest : public test::ScratchRoot {
     }
 
     void TearDown() override {
-        common::CloseProgramLog(false);
         platform::CloseHandle(block_.frameEvent);
-        ScratchRoot::TearDown();
+        DataReadyRoot::TearDown();
     }
 
     // Writes block n (counters 4n..4n+3, rising time tags) into the driver
@@ -119,7 +109,7 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
     dlldrdyclass thread(port_, flags_);
     thread.InitStream(2, block_);
     thread.SetFrameRate(1000.0);
-    ASSERT_TRUE(thread.OpenRawArchive());
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
     thread.Start();
 
     Deliver(thread, 0);  // archiving off: copied, not written
@@ -167,7 +157,7 @@ TEST_F(DataReadyThreadTest, CopyIsClampedToTheDriverBuffer) {
     // InitStream cleared one block of the copy area and nothing past it.
     EXPECT_EQ(block_.frameCopy[kDriverBufferBytes - 1], 0);
     EXPECT_EQ(block_.frameCopy[kDriverBufferBytes], 0xEE);
-    ASSERT_TRUE(thread.OpenRawArchive());
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
     thread.Start();
     Deliver(thread, 0);
     thread.Join();
@@ -206,7 +196,7 @@ TEST_F(DataReadyThreadTest, ArchiveOpenAndCloseWhileBlocksFlow) {
     std::atomic<bool> done{false};
     std::thread toggler([&] {
         while (!done) {
-            thread.OpenRawArchive();
+            thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty);
             thread.CloseRawArchive();
         }
     });
