@@ -74,6 +74,10 @@ class dlldrdyclass {
     bool OpenRawArchive(ArchiveOpen how) { return archive_.Open(stream_, how); }
     void CloseRawArchive() { archive_.Close(); }
     bool RawArchiveOpen() const { return archive_.IsOpen(); }
+    // A write failed and stopped this stream's archive (kept until the next
+    // open, or until forgotten).
+    bool RawArchiveWriteFailed() const { return archive_.WriteFailed(); }
+    void ForgetRawArchiveWriteFailure() { archive_.ForgetWriteFailure(); }
 
     bool Running() const { return thread_ != nullptr; }
     int Stream() const { return stream_; }

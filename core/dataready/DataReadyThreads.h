@@ -36,9 +36,14 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     // every start after that.
     void OpenRawArchives();
     void CloseRawArchives();
-    void SetArchiving(bool on) { flags_.archivingOn.store(on); }
+    // Turning archiving on also resumes every archive a failed write
+    // stopped (appended to; a stream not running resumes at its next start).
+    void SetArchiving(bool on);
     bool Archiving() const { return flags_.archivingOn.load(); }
     bool ArchivesOpen() const { return archivesOpen_; }
+    // A failed write stopped a stream's archive since the files were opened
+    // or archiving was last turned on.
+    bool ArchiveStopped() const;
 
     // Set by either close path: blocks are no longer copied.
     void Suspend() { flags_.suspended.store(true); }

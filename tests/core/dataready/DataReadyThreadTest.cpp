@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +140,56 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
     // Stand-alone: no server signal, however many time-outs.
     EXPECT_EQ(port_.dataReadySignals.load(), 0);
     EXPECT_EQ(port_.irigPublishes.load(), 0);
+}
+
+TEST_F(DataReadyThreadTest, AFailedArchiveWriteIsLoggedOnceAndStopsTheArchive) {
+    // The archive on a full disk.
+    const std::string path = core::dataready::RawArchivePath(5);
+    std::filesystem::create_symlink("/dev/full", path);
+    flags_.archivingOn = true;
+    dlldrdyclass thread(port_, flags_);
+    thread.InitStream(5, block_);
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
+    thread.Start();
+    for (int n = 0; n < 4; ++n) Deliver(thread, n);
+    thread.Join();
+
+    EXPECT_TRUE(thread.RawArchiveWriteFailed());
+    EXPECT_FALSE(thread.RawArchiveOpen());
+    EXPECT_EQ(thread.Counter().BlocksSeen(), 4u) << "blocks flow on without the archive";
+    const std::string log = LogText();
+    const std::size_t at = log.find("FAILED WRITING FILE");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("FAILED WRITING FILE", at + 1), std::string::npos) << "logged once";
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(path), std::string::npos) << line;
+    EXPECT_NE(line.find(std::strerror(ENOSPC)), std::string::npos) << line;
+
+    // The next open starts afresh.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Append));
+    EXPECT_FALSE(thread.RawArchiveWriteFailed());
+}
+
+// A disk that fills in the middle of a block: the file keeps whole blocks.
+TEST_F(DataReadyThreadTest, AWriteCutShortIsTakenBackToTheLastWholeBlock) {
+    core::dataready::RawArchive archive;
+    ASSERT_TRUE(archive.Open(6, core::dataready::ArchiveOpen::Empty));
+    const std::vector<char> block(100, 'b');
+    archive.Write(block.data(), block.size());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit halfABlockMore{150, saved.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &halfABlockMore), 0);
+    archive.Write(block.data(), block.size());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(archive.WriteFailed());
+    EXPECT_FALSE(archive.IsOpen());
+    archive.Write(block.data(), block.size());  // stopped: nothing more
+    EXPECT_EQ(std::filesystem::file_size(core::dataready::RawArchivePath(6)), block.size());
 }
 
 TEST_F(DataReadyThreadTest, NothingWrittenWhileArchivingIsOnButFilesAreClosed) {

@@ -1,5 +1,5 @@
 // The program's data-ready threads and their raw archive files across the
-// archive menu's opens and closes and stream restarts.
+// archive menu's opens and closes, stream restarts and failed writes.
 
 #include "core/dataready/DataReadyThreads.h"
 
@@ -123,6 +123,35 @@ TEST_F(DataReadyThreadsTest, ARestartGoesOnWithTheOpenArchiveAndOnlyTheOpenEmpti
     threads_->CloseRawArchives();
     EXPECT_EQ(Archived(0), "ef");
     EXPECT_EQ(Archived(1), "");
+}
+
+TEST_F(DataReadyThreadsTest, AnArchiveAFailedWriteStoppedStaysStoppedUntilArchivingIsTurnedOn) {
+    const std::string path = core::dataready::RawArchivePath(0);
+    std::filesystem::create_symlink("/dev/full", path);
+    Start(0);
+    threads_->OpenRawArchives();
+    EXPECT_FALSE(threads_->ArchiveStopped());
+    threads_->SetArchiving(true);
+    Deliver(0, 'a');
+    EXPECT_TRUE(threads_->ArchiveStopped());
+    EXPECT_TRUE(threads_->Archiving()) << "the other streams archive on";
+
+    // Room again, but a restart leaves the stopped archive alone.
+    std::filesystem::remove(path);
+    Start(0);
+    Deliver(0, 'b');
+    EXPECT_TRUE(threads_->ArchiveStopped());
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Turning archiving on again resumes it.
+    threads_->SetArchiving(true);
+    EXPECT_FALSE(threads_->ArchiveStopped());
+    Deliver(0, 'c');
+    EXPECT_EQ(Archived(0), "c");
+
+    // Closing the files clears the state shown.
+    threads_->CloseRawArchives();
+    EXPECT_FALSE(threads_->ArchiveStopped());
 }
 
 }  // namespace
