@@ -42,8 +42,8 @@ std::int64_t ThreadCpuNanoseconds() {
 }
 
 // The program's data-ready threads, with each thread's CPU time taken on the
-// thread itself at every fetch of the driver's statistics (once a block and
-// once a 10 ms wait).
+// thread itself at every fetch of the driver's statistics (twice a block,
+// before and after its copy, and once a 10 ms wait).
 class TimedThreads final : public core::cards::StreamThreadHooks,
                            public core::dataready::DataReadyPort {
   public:

@@ -16,7 +16,8 @@ namespace {
 constexpr std::uint32_t kNoEventPollMs = 100;
 
 // The driver never waits for its reader: the next transfer may already be
-// writing the buffer while it is copied (the missed-block count shows it).
+// writing the buffer while it is copied (the count read after the copy
+// shows it).
 // Its own function so that ThreadSanitizer is told of this one race alone.
 [[gnu::noinline]] void CopyFromDriverBuffer(std::uint8_t* copy, const std::uint8_t* buffer,
                                             std::uint32_t bytes) {
@@ -113,11 +114,31 @@ void dlldrdyclass::Execute(platform::Thread& self) {
     archive_.Close();
 }
 
-bool dlldrdyclass::RawBufToFramedBuf(const driver::ThreadStatsRecord& stats) {
+// The driver raises its count only once a block is whole in its buffer (and
+// sets the event after that), so a count that still reads the same after the
+// copy names the block copied. One that moved on says a newer block landed
+// during the copy, which may then hold parts of both: it is copied again.
+// The count fetched before the copy alone could name the block before the
+// one copied, which then went to the archive twice and counted a cycle of
+// lost frames. A copy that meets a block still being written, its count not
+// yet raised, cannot be told; the driver never waits for its reader.
+bool dlldrdyclass::TakeBlock(driver::ThreadStatsRecord& stats) {
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        const std::uint32_t before = stats.FramesTotal;
+        if (counter_.AlreadyRead(before)) return false;
+        CopyFromDriverBuffer(copyArea_, driverBuffer_, blockBytes_);
+        // The copy's reads stay before the count's second read.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        port_.FetchThreadStats(stream_, stats);
+        if (stats.FramesTotal == before) return true;
+    }
+    return false;
+}
+
+bool dlldrdyclass::RawBufToFramedBuf(driver::ThreadStatsRecord& stats) {
     if (flags_.suspended.load(std::memory_order_relaxed)) return true;
     if (driverBuffer_ == nullptr || copyArea_ == nullptr) return true;
-    if (counter_.AlreadyRead(stats.FramesTotal)) return false;
-    CopyFromDriverBuffer(copyArea_, driverBuffer_, blockBytes_);
+    if (!TakeBlock(stats)) return false;
 
     double time = -1.0;
     if (blockBytes_ >= 8) {

@@ -35,6 +35,9 @@ inline constexpr std::uint32_t kDriverBufferBytes = 131'072;
 inline constexpr std::uint32_t kFrameWaitMs = 10;
 // Under the server, about one second without data publishes the IRIG time.
 inline constexpr int kTimeoutsBeforeIrig = 100;
+// Copies of one wake-up's block while newer blocks keep landing during the
+// copy; then the wake-up gives up (the newest block's event brings it back).
+inline constexpr int kCopyAttempts = 3;
 
 // What the thread asks of the card client.
 class DataReadyPort {
@@ -87,9 +90,13 @@ class dlldrdyclass {
 
   private:
     void Execute(platform::Thread& self);
-    // False when the block in the driver's buffer was read already: it is
-    // neither copied, archived, counted nor announced again.
-    bool RawBufToFramedBuf(const driver::ThreadStatsRecord& stats);
+    // False when no block was taken (the one in the driver's buffer was
+    // read already, or kept changing under the copy): nothing is copied,
+    // archived, counted or announced.
+    bool RawBufToFramedBuf(driver::ThreadStatsRecord& stats);
+    // The driver's block into the copy area, with `stats` fetched after the
+    // copy naming it; false as above.
+    bool TakeBlock(driver::ThreadStatsRecord& stats);
 
     DataReadyPort& port_;
     const DataReadyFlags& flags_;

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -26,11 +27,14 @@ namespace {
 using core::dataready::dlldrdyclass;
 using core::dataready::kDriverBufferBytes;
 
-// Hands the thread the driver count the test sets.
+// Hands the thread the driver count the test sets; `afterFetch` runs on the
+// thread right after, with the count it handed over, to land a block at a
+// chosen point of the thread's work.
 struct FakePort : core::dataready::DataReadyPort {
     bool FetchThreadStats(int, driver::ThreadStatsRecord& stats) override {
         ++fetches;
         stats.FramesTotal = framesTotal.load();
+        if (afterFetch) afterFetch(stats.FramesTotal);
         return true;
     }
     void PublishIrigTime(int) override { ++irigPublishes; }
@@ -39,6 +43,7 @@ struct FakePort : core::dataready::DataReadyPort {
     std::atomic<int> fetches{0};
     std::atomic<int> irigPublishes{0};
     std::atomic<int> dataReadySignals{0};
+    std::function<void(std::uint32_t)> afterFetch;
 };
 
 class DataReadyThreadTest : public test::DataReadyRoot {
@@ -63,24 +68,31 @@ class DataReadyThreadTest : public test::DataReadyRoot {
     }
 
     void TearDown() override {
+        port_.afterFetch = nullptr;
         platform::CloseHandle(block_.frameEvent);
         DataReadyRoot::TearDown();
     }
 
-    // Writes block n (counters 4n..4n+3, rising time tags) into the driver
-    // buffer, signals it and waits until the thread has counted it.
-    void Deliver(dlldrdyclass& thread, int n) {
-        const std::uint32_t seen = thread.Counter().BlocksSeen();
+    // What the driver does for block n (counters 4n..4n+3, rising time
+    // tags): the block into its buffer, then its count, then the event.
+    void Land(int n) {
         const int frameWords = kWordsPerFrame + 5;
         for (int f = 0; f < kFramesPerInterrupt; ++f) {
             std::uint16_t frame[kWordsPerFrame + 5] = {};
-            setup::PackTimeTag(frame, 1000.0 + 0.001 * (n * kFramesPerInterrupt + f));
+            setup::PackTimeTag(frame, BlockTime(n) + 0.001 * f);
             frame[4] = static_cast<std::uint16_t>(0x4000 | ((n * kFramesPerInterrupt + f) % 64));
             for (int w = 5; w < frameWords; ++w) frame[w] = static_cast<std::uint16_t>(n * 100 + w);
             std::memcpy(driverBuffer_.data() + f * frameWords * 2, frame, sizeof frame);
         }
         port_.framesTotal += kFramesPerInterrupt;
         platform::SetEvent(block_.frameEvent);
+    }
+    static double BlockTime(int n) { return 1000.0 + 0.001 * n * kFramesPerInterrupt; }
+
+    // Lands block n and waits until the thread has counted it.
+    void Deliver(dlldrdyclass& thread, int n) {
+        const std::uint32_t seen = thread.Counter().BlocksSeen();
+        Land(n);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (thread.Counter().BlocksSeen() == seen) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "block " << n << " not seen";
@@ -140,6 +152,55 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
     // Stand-alone: no server signal, however many time-outs.
     EXPECT_EQ(port_.dataReadySignals.load(), 0);
     EXPECT_EQ(port_.irigPublishes.load(), 0);
+}
+
+// Scripted on the thread itself, so the interleaving is the same on every
+// run: the wake-up for block 1 reads block 1's count, and block 2 lands in
+// the buffer before the copy. Block 2 is taken once, under its own count;
+// block 1, overwritten unread, is the one missed.
+TEST_F(DataReadyThreadTest, ABlockLandingBetweenTheCountAndTheCopyIsTakenOnce) {
+    constexpr std::uint32_t kCountOfBlock1 = 2 * kFramesPerInterrupt;
+    constexpr std::uint32_t kCountOfBlock2 = 3 * kFramesPerInterrupt;
+    std::atomic<int> step{-1};
+    port_.afterFetch = [&](std::uint32_t handed) {
+        // The first fetch after arming is a time-out's: nothing is due.
+        if (step == 0) {
+            step = 1;
+            Land(1);
+        } else if (step == 1 && handed == kCountOfBlock1) {
+            step = 2;
+            Land(2);
+        }
+    };
+    flags_.archivingOn = true;
+    dlldrdyclass thread(port_, flags_);
+    thread.InitStream(4, block_);
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
+    thread.Start();
+    Deliver(thread, 0);
+    step = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (step != 2 || thread.Counter().FramesTransferred() != kCountOfBlock2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "step " << step.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Deliver(thread, 3);
+    thread.Join();
+
+    // Blocks 0, 2 and 3, each once: no block repeated.
+    const std::uint32_t bytes = thread.BlockBytes();
+    const std::vector<char> archive = ArchiveBytes(4);
+    ASSERT_EQ(archive.size(), 3u * bytes);
+    const int archived[] = {0, 2, 3};
+    for (int i = 0; i < 3; ++i) {
+        std::uint16_t status;
+        std::memcpy(&status, archive.data() + i * bytes + 8, 2);
+        EXPECT_EQ(status & 0x3FF, archived[i] * kFramesPerInterrupt) << "archived block " << i;
+    }
+    EXPECT_EQ(thread.Counter().BlocksSeen(), 3u);
+    EXPECT_EQ(thread.Counter().MissedBlocks(), 1u);
+    EXPECT_EQ(thread.Counter().LostFrames(), std::uint32_t{kFramesPerInterrupt})
+        << "block 1's frames only, not a cycle";
 }
 
 TEST_F(DataReadyThreadTest, AFailedArchiveWriteIsLoggedOnceAndStopsTheArchive) {
