@@ -23,6 +23,7 @@ class Thread;
 }
 
 namespace core::cards {
+class CopyTimeTag;
 struct StreamBlock;
 }
 
@@ -65,8 +66,9 @@ class dlldrdyclass {
     dlldrdyclass& operator=(const dlldrdyclass&) = delete;
 
     // Takes the buffers, event and setup of the stream's block; clears the
-    // counts and one block of the copy area. Before Start only.
-    void InitStream(int stream, const cards::StreamBlock& block);
+    // counts, one block of the copy area and its published time tag. Before
+    // Start only.
+    void InitStream(int stream, cards::StreamBlock& block);
     void Start();
     void RequestStop();
     // Waits for the thread's end; its archive file is closed by then.
@@ -94,8 +96,8 @@ class dlldrdyclass {
     // read already, or kept changing under the copy): nothing is copied,
     // archived, counted or announced.
     bool RawBufToFramedBuf(driver::ThreadStatsRecord& stats);
-    // The driver's block into the copy area, with `stats` fetched after the
-    // copy naming it; false as above.
+    // The driver's block into the staging buffer, with `stats` fetched
+    // after the copy naming it; false as above.
     bool TakeBlock(driver::ThreadStatsRecord& stats);
 
     DataReadyPort& port_;
@@ -103,6 +105,11 @@ class dlldrdyclass {
     int stream_ = 0;
     const std::uint8_t* driverBuffer_ = nullptr;
     std::uint8_t* copyArea_ = nullptr;
+    cards::CopyTimeTag* copyTimeTag_ = nullptr;
+    // The thread's own copy of the driver's block, made once: only a block
+    // whose count held still over its copy reaches the copy area, the
+    // archive and the counts.
+    std::unique_ptr<std::uint8_t[]> staging_;
     platform::Handle frameEvent_ = platform::kInvalidHandle;
     std::uint32_t blockBytes_ = 0;
     int framesInBlock_ = 0;

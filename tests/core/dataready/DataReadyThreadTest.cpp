@@ -20,6 +20,7 @@
 #include "core/cards/StreamBlock.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
+#include "setup/FrameHeader.h"
 #include "setup/TimeTag.h"
 
 namespace {
@@ -131,11 +132,15 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
     flags_.archivingOn = true;
     for (int n = 1; n <= 5; ++n) Deliver(thread, n);
     const std::uint32_t bytes = thread.BlockBytes();
-    EXPECT_EQ(std::memcmp(block_.frameCopy, driverBuffer_.data(), bytes), 0);
     EXPECT_DOUBLE_EQ(thread.DecodedTime(), 1000.0 + 0.001 * 20);
+    // The status poll's tag: the copy's first, published whole.
+    const setup::FrameHeader published = block_.copyTimeTag.Header();
+    EXPECT_EQ(std::memcmp(published.TimeTag, driverBuffer_.data(), sizeof published.TimeTag), 0);
 
     thread.RequestStop();
     thread.Join();
+    // Read once the thread has ended: the frame copy is its to write.
+    EXPECT_EQ(std::memcmp(block_.frameCopy, driverBuffer_.data(), bytes), 0);
     EXPECT_FALSE(thread.RawArchiveOpen());
     EXPECT_EQ(thread.Counter().LostFrames(), 0u);
     EXPECT_EQ(thread.Counter().MissedBlocks(), 0u);
