@@ -681,7 +681,9 @@ void TOrvaneMainForm::OpenRawArchives() {
 void TOrvaneMainForm::CloseRawArchives() { dataReady_.CloseRawArchives(); }
 
 void TOrvaneMainForm::MenuArchiveRawDataClick() {
-    dataReady_.SetArchiving(!dataReady_.Archiving());
+    // The click turns the item's mark over: an archive that a failed write
+    // stopped shows as not archiving, so the click resumes it.
+    dataReady_.SetArchiving(!dataReady_.Archiving() || dataReady_.ArchiveStopped());
 }
 
 void TOrvaneMainForm::StopThreads() {
