@@ -182,8 +182,11 @@ std::string IniDocument::WithValues(std::span<const IniEdit> edits,
         grown += lines.size();
         changes.push_back({target.insertAt, target.insertAt, std::move(lines)});
     }
-    std::sort(changes.begin(), changes.end(),
-              [](const Change& a, const Change& b) { return a.begin < b.begin; });
+    // Stable: a value replaced at the very end of a text without a final line
+    // end and the lines added after it share one position, and the value,
+    // pushed first, must stay first.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.begin < b.begin; });
 
     std::string result;
     result.reserve(text_.size() + grown + 64 * edits.size());
