@@ -3,6 +3,7 @@
 #include <string>
 
 #include "OptionsFixture.h"
+#include "support/SpecialFiles.h"
 
 namespace common::options {
 namespace {
@@ -58,6 +59,31 @@ TEST_F(OptionsTest, FailedSaveIsLoggedAndKeepsTheFileAndItsBackup) {
     fs::permissions(Path(kFile), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(options.SaveOptions(options.OptionsRecord));
     EXPECT_EQ(ReadFile(std::string(kFile) + ".BAK"), before);
+}
+
+// An options file that is no regular file is neither read nor replaced: the
+// save answers false promptly and logs why, and leaves no backup or
+// temporary file beside it.
+TEST_F(OptionsTest, SaveOverWhatIsNoRegularFileFailsPromptly) {
+    OpenLog();
+    for (const test::SpecialFile& special : test::kSpecialFiles) {
+        SCOPED_TRACE(special.what);
+        fs::remove_all(Path("SYSTEM/OPTIONS"));
+        MakeFolder("SYSTEM/OPTIONS");
+        ASSERT_TRUE(special.make(Path(kFile)));
+        bool saved = true;
+        EXPECT_TRUE(test::ReturnsInTime(Path(kFile), [&] {
+            serveroptionclass options(false);
+            saved = options.SaveOptions(options.OptionsRecord);
+        }));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(Path("SYSTEM/OPTIONS")), fs::directory_iterator()),
+            1);
+    }
+    EXPECT_NE(LogText().find("COULD NOT SAVE OPTIONS TO " + Path(kFile) + ": not a regular file"),
+              std::string::npos)
+        << LogText();
 }
 
 // Damaged or hostile entries: each keeps the value the record had and the
