@@ -122,10 +122,17 @@ TEST(IniDocumentTest, RefusesWhatWouldNotReadBack) {
         {"S", "k", "a\r\nb"}, {"S", "k", "a\nb"}, {"S", "k", "a\rb"},
         {"S", "a=b", "v"},    {"S", ";k", "v"},   {"S", "[k", "v"},
         {"a]b", "k", "v"},    {"a\nb", "k", "v"}, {"Options", "Colour", "x\n[Evil]"},
+        {"S", "k", std::string(IniDocument::kMaxValueLength + 1, 'x')},
     };
     for (const auto& r : refused) {
+        EXPECT_FALSE(IniDocument::CanStore(r.section, r.key, r.value)) << r.section << "/" << r.key;
         EXPECT_FALSE(document.WithValue(r.section, r.key, r.value)) << r.section << "/" << r.key;
     }
+    // The longest value that reads back whole.
+    const std::string longest(IniDocument::kMaxValueLength, 'x');
+    const auto text = document.WithValue("S", "k", longest);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(IniDocument(*text).Find("S", "k"), longest);
 }
 
 // A file whose last section holds many keys and ends in an empty value with
