@@ -12,6 +12,7 @@
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "platform/Paths.h"
+#include "setup/RecordText.h"
 #include "setup/SetupValidation.h"
 #include "setup/WendSetupFile.h"
 
@@ -134,7 +135,12 @@ bool ReadSections(std::FILE* file, const std::string& fileName, StreamSetup& set
                 continue;
             }
             // A block without its zero must not run into the next one.
-            name.assign(block, strnlen(block, sizeof(block) - 1));
+            const std::string_view read(block, strnlen(block, sizeof(block) - 1));
+            if (!FitsOneLine(read)) {
+                allRead = false;
+                continue;
+            }
+            name.assign(read);
         }
         if (!allRead) {
             ReportSkippedSection(
@@ -236,7 +242,10 @@ bool ReadDecomRecord(std::FILE* file, std::uint32_t version, DecomSetupRecord& r
     UpgradeDecomRecord(version, record);
     std::int32_t reason = 0;
     std::string text;
-    if (ValidateDecomSetup(0, record, reason, text)) return true;
+    if (FitsOneLine(RecordText(record.Fsp)) && FitsOneLine(RecordText(record.UrcFsp)) &&
+        ValidateDecomSetup(0, record, reason, text)) {
+        return true;
+    }
     common::SpeakerErrorBeep();
     return false;
 }
@@ -246,7 +255,10 @@ bool ReadSimRecord(std::FILE* file, std::uint32_t version, SimSetupRecord& recor
     UpgradeSimRecord(version, record);
     std::int32_t reason = 0;
     std::string text;
-    if (ValidateSimSetup(0, record, reason, text)) return true;
+    if (FitsOneLine(RecordText(record.FrameSyncPattern)) &&
+        ValidateSimSetup(0, record, reason, text)) {
+        return true;
+    }
     common::SpeakerErrorBeep();
     return false;
 }

@@ -40,8 +40,8 @@ void WriteBitsyncSetupRecord(std::FILE* file, const BitsyncSetupRecord& record);
 
 // Each reader is false on a short read. The decommutator and simulator
 // readers bring older versions up to date, then validate for card kind 0; a
-// rejected record sounds the error beep and gives false (the record keeps
-// what was read and repaired).
+// rejected record, or one whose sync pattern holds a line break, sounds the
+// error beep and gives false (the record keeps what was read and repaired).
 bool ReadDecomRecord(std::FILE* file, std::uint32_t version, DecomSetupRecord& record);
 bool ReadSimRecord(std::FILE* file, std::uint32_t version, SimSetupRecord& record);
 bool ReadIrigRecord(std::FILE* file, std::uint32_t version, IrigSetupRecord& record);
