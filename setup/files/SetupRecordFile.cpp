@@ -114,12 +114,12 @@ bool ReadSections(std::FILE* file, const std::string& fileName, StreamSetup& set
 
     if (wendFollows) {
         // The record is read whatever its version, so the wave names after it
-        // are still found where they are.
-        WendSetupRecord wend{};
-        const bool whole = common::FileReadUInt32(file, version) &&
-                           common::FileReadBlock(file, &wend, sizeof(wend));
-        if (whole && version >= kMinWendVersion) {
-            LimitWendSetupRecord(wend);
+        // are still found where they are. A short record keeps what was read
+        // over the stream's record, limited.
+        WendSetupRecord wend = setup.wend;
+        const bool versionRead = common::FileReadUInt32(file, version);
+        if (versionRead) ReadWendSetupRecord(file, wend);
+        if (versionRead && version >= kMinWendVersion) {
             setup.wend = wend;
         } else {
             ReportSkippedSection("Wend Setup File too old or corrupt, Not changing Wend setup");

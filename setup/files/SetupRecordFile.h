@@ -68,8 +68,10 @@ bool WriteSetupFile(const std::string& fileName, const SetupFileVersions& versio
 // Reads the file into `setup` by the failure levels: a missing file, or a
 // short or refused decommutator or simulator section, gives false with
 // `setup` untouched; a short or too old bit-synchronizer or IRIG section
-// stops the read with success, the sections before it taken; a damaged Wend
-// or wave-name section is reported and skipped. Every failure writes a line.
+// stops the read with success, the sections before it taken; a Wend section
+// too old or without its version, or a wave name cut short or holding a line
+// break, is reported and skipped; a short Wend record keeps what was read over
+// the stream's record, limited. Every failure writes a line.
 bool ReadSetupFile(const std::string& fileName, StreamSetup& setup);
 
 }  // namespace setup
