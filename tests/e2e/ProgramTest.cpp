@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "ProgramRoot.h"
+#include "driver/card/SharedMemOutBlock.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -36,6 +39,22 @@ class ProgramTest : public test::ProgramRoot {
         return {ReadFile(relative),
                 std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
     }
+    // Whether the stream has delivered a block, as another program sees it
+    // in the shared-memory output, before the deadline. (A stream fed by its
+    // idle simulator delivers about one block a second; a loaded machine can
+    // take seconds to start the program.)
+    bool DeliversABlock(int stream, std::chrono::steady_clock::time_point deadline) const {
+        const std::string number = std::to_string(stream);
+        do {
+            test::ChildProcess reader("sharedmem_reader",
+                                      {driver::kSharedMemMappingName + number,
+                                       driver::kSharedMemEventName + number, "1",
+                                       Path("block.bin")});
+            if (reader.Wait(60000) == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
     // The file as the server left it, an hour ago.
     void WriteOldFile(const std::string& relative, const std::string& bytes) const {
         WriteFile(relative, bytes);
@@ -55,14 +74,18 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
     WriteOldFile(options + ".BAK", "[OPERATIONS]\r\nRxStatusSampleRateHz=10\r\n");
     const FileState optionsBefore = StateOf(options);
     const FileState backupBefore = StateOf(options + ".BAK");
+    // The streams' blocks go out to other programs too: the test waits there
+    // until both streams run.
+    WriteFile("EnableOrvaneSharedMemMode.txt", "");
 
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
         test::ChildProcess program("Orvane", {}, kOffscreen);
         ASSERT_TRUE(program.Started());
-        ASSERT_EQ(program.Wait(3000), test::ChildProcess::kStillRunning)
-            << "the program ended on its own";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int stream : {0, 1}) EXPECT_TRUE(DeliversABlock(stream, deadline)) << stream;
+        ASSERT_TRUE(program.Running()) << "the program ended on its own";
 
         test::ChildProcess second("Orvane", {}, kOffscreen);
         EXPECT_EQ(second.Wait(20000), 3) << "a second copy runs";
