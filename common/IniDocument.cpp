@@ -57,11 +57,61 @@ Line LineAt(const std::string& text, std::size_t begin) {
 
 IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
 
+IniDocument::IniDocument(const IniDocument& other) : IniDocument(other.text_) {}
+
+IniDocument::IniDocument(IniDocument&& other) : IniDocument(std::move(other.text_)) {
+    other = IniDocument();
+}
+
+IniDocument& IniDocument::operator=(const IniDocument& other) {
+    if (this != &other) {
+        text_ = other.text_;
+        Parse();
+    }
+    return *this;
+}
+
+IniDocument& IniDocument::operator=(IniDocument&& other) {
+    if (this != &other) {
+        text_ = std::move(other.text_);
+        Parse();
+        other.text_.clear();
+        other.Parse();
+    }
+    return *this;
+}
+
+std::size_t IniDocument::NameHash::operator()(std::string_view name) const {
+    std::size_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(platform::AsciiLower(c))) * 1099511628211ull;
+    return hash;
+}
+
+bool IniDocument::NameEqual::operator()(std::string_view a, std::string_view b) const {
+    return platform::EqualIgnoringAsciiCase(a, b);
+}
+
+std::size_t IniDocument::EntryNameHash::operator()(const EntryName& name) const {
+    return NameHash{}(name.key) ^ (name.section * 0x9E3779B97F4A7C15ull);
+}
+
+bool IniDocument::EntryNameEqual::operator()(const EntryName& a, const EntryName& b) const {
+    return a.section == b.section && platform::EqualIgnoringAsciiCase(a.key, b.key);
+}
+
 bool IniDocument::CanStore(std::string_view section, std::string_view key, std::string_view value) {
     return Storable(Trim(section), Trim(key), value);
 }
 
 void IniDocument::Parse() {
+    sections_.clear();
+    sectionIndex_.clear();
+    entries_.clear();
+    entryIndex_.clear();
+    const auto lines = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
+    entries_.reserve(lines);
+    entryIndex_.reserve(lines);
     std::size_t position = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
     std::size_t current = kNoSection;
@@ -79,9 +129,9 @@ void IniDocument::Parse() {
                 continue;
             }
             current = sections_.size();
-            sections_.push_back({line.end, line.end == line.contentEnd, {}});
-            sectionIndex_.try_emplace(platform::AsciiLowered(Trim(trimmed.substr(1, close - 1))),
-                                      current);
+            const std::string_view name = Trim(trimmed.substr(1, close - 1));
+            const bool first = sectionIndex_.try_emplace(name, current).second;
+            sections_.push_back({name, line.end, line.end == line.contentEnd, first});
             continue;
         }
 
@@ -92,21 +142,40 @@ void IniDocument::Parse() {
         std::string_view value = Unquote(Trim(raw.substr(equals + 1)));
         if (value.size() > kMaxValueLength) value = value.substr(0, kMaxValueLength);
         Section& section = sections_[current];
-        section.entries.try_emplace(platform::AsciiLowered(Trim(raw.substr(0, equals))),
-                                    Entry{valueBegin, line.contentEnd, std::string(value)});
+        const std::string_view key = Trim(raw.substr(0, equals));
+        if (entryIndex_.try_emplace(EntryName{current, key}, entries_.size()).second)
+            entries_.push_back({current, key, valueBegin, line.contentEnd, value});
         section.insertAt = line.end;
         section.insertNeedsLineEnd = line.end == line.contentEnd;
     }
 }
 
-std::optional<std::string_view> IniDocument::Find(std::string_view section,
-                                                  std::string_view key) const {
-    const auto found = sectionIndex_.find(platform::AsciiLowered(Trim(section)));
-    if (found == sectionIndex_.end()) return std::nullopt;
-    const auto& entries = sections_[found->second].entries;
-    const auto entry = entries.find(platform::AsciiLowered(Trim(key)));
-    if (entry == entries.end()) return std::nullopt;
-    return std::string_view(entry->second.value);
+const IniDocument::Entry* IniDocument::Lookup(std::string_view section, std::string_view key,
+                                              std::size_t* next) const {
+    section = Trim(section);
+    key = Trim(key);
+    if (next != nullptr && *next < entries_.size()) {
+        const Entry& entry = entries_[*next];
+        const Section& in = sections_[entry.section];
+        if (in.first && platform::EqualIgnoringAsciiCase(entry.key, key) &&
+            platform::EqualIgnoringAsciiCase(in.name, section)) {
+            ++*next;
+            return &entry;
+        }
+    }
+    const auto found = sectionIndex_.find(section);
+    if (found == sectionIndex_.end()) return nullptr;
+    const auto entry = entryIndex_.find(EntryName{found->second, key});
+    if (entry == entryIndex_.end()) return nullptr;
+    if (next != nullptr) *next = entry->second + 1;
+    return &entries_[entry->second];
+}
+
+std::optional<std::string_view> IniDocument::Find(std::string_view section, std::string_view key,
+                                                  std::size_t* next) const {
+    const Entry* entry = Lookup(section, key, next);
+    if (entry == nullptr) return std::nullopt;
+    return entry->value;
 }
 
 std::optional<std::string> IniDocument::WithValue(std::string_view section, std::string_view key,
@@ -121,25 +190,27 @@ std::optional<std::string> IniDocument::WithValue(std::string_view section, std:
 std::string IniDocument::WithValues(std::span<const IniEdit> edits,
                                     std::vector<std::size_t>* refused) const {
     // New keys of one section, in the order first set; a key set again keeps
-    // its place and takes the later value.
+    // its place and takes the later value. One table finds the keys of all
+    // of them: by index into sections_, then past its end for new sections.
     struct NewKeys {
         std::string_view name;  // a new section's name as first spelt
         std::vector<std::pair<std::string_view, std::string_view>> entries;
-        std::unordered_map<std::string, std::size_t> byKey;
-
-        void Set(std::string_view key, std::string_view value) {
-            const auto [at, added] = byKey.try_emplace(platform::AsciiLowered(key), entries.size());
-            if (added) {
-                entries.emplace_back(key, value);
-            } else {
-                entries[at->second].second = value;
-            }
+    };
+    std::unordered_map<EntryName, std::size_t, EntryNameHash, EntryNameEqual> placeOfNewKey;
+    placeOfNewKey.reserve(edits.size());
+    auto set = [&](NewKeys& keys, std::size_t section, std::string_view key,
+                   std::string_view value) {
+        const auto [at, added] = placeOfNewKey.try_emplace(EntryName{section, key}, keys.entries.size());
+        if (added) {
+            keys.entries.emplace_back(key, value);
+        } else {
+            keys.entries[at->second].second = value;
         }
     };
     std::unordered_map<const Entry*, std::string_view> replaced;
     std::unordered_map<std::size_t, NewKeys> addedToSection;  // by index into sections_
     std::vector<NewKeys> newSections;
-    std::unordered_map<std::string, std::size_t> newSectionIndex;
+    std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> newSectionIndex;
 
     for (std::size_t i = 0; i < edits.size(); ++i) {
         const std::string_view section = Trim(edits[i].section);
@@ -148,20 +219,18 @@ std::string IniDocument::WithValues(std::span<const IniEdit> edits,
             if (refused != nullptr) refused->push_back(i);
             continue;
         }
-        std::string sectionName = platform::AsciiLowered(section);
-        const auto found = sectionIndex_.find(sectionName);
+        const auto found = sectionIndex_.find(section);
         if (found == sectionIndex_.end()) {
-            const auto [at, added] = newSectionIndex.try_emplace(sectionName, newSections.size());
-            if (added) newSections.push_back({section, {}, {}});
-            newSections[at->second].Set(key, edits[i].value);
+            const auto [at, added] = newSectionIndex.try_emplace(section, newSections.size());
+            if (added) newSections.push_back({section, {}});
+            set(newSections[at->second], sections_.size() + at->second, key, edits[i].value);
             continue;
         }
-        const Section& target = sections_[found->second];
-        const auto entry = target.entries.find(platform::AsciiLowered(key));
-        if (entry != target.entries.end()) {
-            replaced[&entry->second] = edits[i].value;
+        const auto entry = entryIndex_.find(EntryName{found->second, key});
+        if (entry != entryIndex_.end()) {
+            replaced[&entries_[entry->second]] = edits[i].value;
         } else {
-            addedToSection[found->second].Set(key, edits[i].value);
+            set(addedToSection[found->second], found->second, key, edits[i].value);
         }
     }
 

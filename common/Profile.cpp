@@ -123,7 +123,10 @@ bool FlushProfileFile(const std::string& file) { return SyncProfileFile(file); }
 
 void ProfileWriteBatch::WriteString(const std::string& section, const std::string& key,
                                     std::string value) {
-    const std::string& storedSection = texts_.emplace_back(section);
+    // Runs of writes go to one section: its name is kept once a run.
+    const std::string_view storedSection = !edits_.empty() && edits_.back().section == section
+                                               ? edits_.back().section
+                                               : std::string_view(texts_.emplace_back(section));
     const std::string& storedKey = texts_.emplace_back(key);
     const std::string& storedValue = texts_.emplace_back(std::move(value));
     edits_.push_back({storedSection, storedKey, storedValue});
