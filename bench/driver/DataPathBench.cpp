@@ -227,20 +227,27 @@ double MemcpyNs(std::size_t bytes) {
 }
 
 // BM_BlockCopy's loop on the quiet process, once per size: what a run's
-// anchor is checked against.
+// anchor is checked against. The median of 11 batches, so a preemption
+// does not make it.
 double ReferenceCopyNs(std::size_t bytes) {
     static std::map<std::size_t, double> timed;
     const auto known = timed.find(bytes);
     if (known != timed.end()) return known->second;
     std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
-    const long copies = std::max<long>(1000, static_cast<long>(200'000'000 / (bytes + 64)));
-    const auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < copies; ++i) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
+    const long copies = std::max<long>(100, static_cast<long>(20'000'000 / (bytes + 64)));
+    std::vector<double> batches;
+    for (int batch = 0; batch < 11; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < copies; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
+        batches.push_back(took.count() / static_cast<double>(copies));
     }
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    return timed[bytes] = took.count() / static_cast<double>(copies);
+    std::nth_element(batches.begin(), batches.begin() + 5, batches.end());
+    return timed[bytes] = batches[5];
 }
 
 // The anchor of a run of blocks of `bytes`, timed before anything of the run
