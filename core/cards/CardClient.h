@@ -175,6 +175,7 @@ class progcardclass {
     // Written by the decommutator setup page; used when the stream's input
     // source is the Tarn (3).
     void SetTarnInputRouting(int stream, std::int32_t selection);
+    std::int32_t TarnInputRouting(int stream) const;
     std::int32_t LastTarnStatus(int stream) const;
     // 0x7FFFFFFF idle; the main form sets 0 to start a flash and 100 to end it.
     std::int32_t& LedFlashCounter(int stream) { return ledFlash_.at(stream); }
