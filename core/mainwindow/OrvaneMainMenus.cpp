@@ -14,6 +14,7 @@
 #include "core/cards/CardClient.h"
 #include "core/mainwindow/MenuActions.h"
 #include "platform/UiHooks.h"
+#include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 
 namespace {
 
@@ -203,13 +204,25 @@ void TOrvaneMainForm::keyReleaseEvent(QKeyEvent* event) {
     QMainWindow::keyReleaseEvent(event);
 }
 
+void TOrvaneMainForm::OpenCardSetupWindow(int stream) {
+    screens::cardsetup::TMfCardSetupMMIForm* window = CardSetupWindow(stream);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->RefreshAllSetupPanels();
+}
+
+void TOrvaneMainForm::TellSetupWindowsEditing(bool allowed) {
+    for (screens::cardsetup::TMfCardSetupMMIForm* window : cardSetup_) {
+        if (window != nullptr) window->ShowSetupFileMenus(allowed);
+    }
+}
+
 // The windows below come with their own work; the menu steps around them
 // already run.
-void TOrvaneMainForm::OpenCardSetupWindow(int) {}
 void TOrvaneMainForm::OpenSerialDumpWindow(int) {}
 void TOrvaneMainForm::OpenFpiDumpWindow(int) {}
 void TOrvaneMainForm::OpenStatusWindow() {}
 void TOrvaneMainForm::HideMonitorWindows() {}
 // Returns when the operator closes the BERT window.
 void TOrvaneMainForm::RunBertWindow() {}
-void TOrvaneMainForm::TellSetupWindowsEditing(bool) {}

@@ -424,7 +424,10 @@ void TOrvaneMainForm::DeferredStartup() {
     FitHeight();
     serverLink_->Start();
     platform::Sleep(1);
-    LoadAndStartAllStreams();
+    for (int s = 0; s < cards_->StreamCount(); ++s) {
+        cards_->LoadDecomSetupAndStart(s);
+        RestoreSetupWindow(s);
+    }
     serverLink_->ProcessServerMessages();
     platform::Sleep(1);
     started_ = true;
@@ -440,7 +443,9 @@ void TOrvaneMainForm::DeferredStartup() {
 
 void TOrvaneMainForm::StartExtControl() {
     using namespace core::extcontrol;
-    extCommands_ = std::make_unique<ExtControlHandler>(*cards_, [this] { return appState_.load(); });
+    extCommands_ = std::make_unique<ExtControlHandler>(
+        *cards_, [this] { return appState_.load(); },
+        [this](int stream, SetupPage page) { RefreshSetupPage(stream, page); });
     extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
         if (suspended_ || !cards_) return;
         const CommandScope command(commandDepth_);
@@ -531,6 +536,10 @@ void TOrvaneMainForm::PeriodicUpdate() {
         const auto compute = [&read] {
             core::mainwindow::ComputeStripViews(*read.form->cards_, read.playback,
                                                 read.form->stripViews_);
+            if (!read.playback) {
+                screens::streamcards::ComputeSetupStatus(*read.form->cards_,
+                                                         read.form->setupStatus_);
+            }
         };
         cards_->PollCardStatusThen(
             !playback, viewsFree ? std::function<void()>(compute) : std::function<void()>());
@@ -547,6 +556,7 @@ void TOrvaneMainForm::RefreshWindows() {
         for (TOrvaneQuickStatusForm* strip : quickStatus_) {
             if (strip != nullptr) strip->Refresh(stripViews_[strip->Stream()]);
         }
+        if (!playback_) UpdateSetupWindowsStatus();
         // The status window refreshes here once it exists.
     }
     refreshPending_.store(false, std::memory_order_release);
@@ -684,12 +694,15 @@ void TOrvaneMainForm::CloseProgram() {
     screens::FreeListDragDrop();
     common::WriteLogText("__gListDragDrop()", 0);
     EndExtControl();
+    RememberSetupWindowPlaces();
     SaveLastSetupFiles();
     aliveThread_.reset();
     for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
         delete strip;
         strip = nullptr;
     }
+    // They work on the card client's streams.
+    DestroySetupWindows();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
     LogDataReadyCounts();

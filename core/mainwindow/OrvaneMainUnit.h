@@ -21,6 +21,7 @@
 #include "core/mainwindow/MenuState.h"
 #include "core/mainwindow/StripViews.h"
 #include "platform/Handles.h"
+#include "screens/setup/streamcards/SetupStatus.h"
 
 class QAction;
 class QFrame;
@@ -43,9 +44,13 @@ namespace core::app {
 class upddatathread;
 }
 namespace core::extcontrol {
+enum class SetupPage;
 class ExtControlHandler;
 class orvaneextcontrolclassthread;
 }  // namespace core::extcontrol
+namespace screens::cardsetup {
+class TMfCardSetupMMIForm;
+}
 namespace core::server {
 class alivethread;
 class hwclientsharebaseclass;
@@ -81,6 +86,7 @@ class TOrvaneMainForm : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;  // FormKeyUp
+    void changeEvent(QEvent* event) override;         // the restore handler
 
   private:
     void FormCreate(const std::string& commandLine);
@@ -149,6 +155,23 @@ class TOrvaneMainForm : public QMainWindow {
     void HideMonitorWindows();
     void RunBertWindow();
     void TellSetupWindowsEditing(bool allowed);
+    // The card setup windows (OrvaneSetupWindows.cpp): made on first use and
+    // kept until the orderly close destroys them before the card client.
+    screens::cardsetup::TMfCardSetupMMIForm* CardSetupWindow(int stream);
+    // Deferred start: the window a stream had open at the last close, at its place.
+    void RestoreSetupWindow(int stream);
+    // Hides every setup window; which were shown, when the options keep them.
+    std::array<bool, core::cards::kMaxStreams> HideSetupWindows();
+    // The page of the selected tab again, and every panel refreshed.
+    void ReselectSetupPage(int stream);
+    void ShowSetupWindows(const std::array<bool, core::cards::kMaxStreams>& shown);
+    // The GUI thread's side of the 250 ms tick.
+    void UpdateSetupWindowsStatus();
+    void RememberSetupWindowPlaces();
+    void DestroySetupWindows();
+    void RepaintSetupWindows();
+    // A page refreshed after an external controller applied its setup.
+    void RefreshSetupPage(int stream, core::extcontrol::SetupPage page);
     // The server link (OrvaneServerLink.cpp).
     void CreateServerLink();
     core::server::ServerLinkHooks ServerHooks();
@@ -240,6 +263,9 @@ class TOrvaneMainForm : public QMainWindow {
     // Written by the update thread while no refresh is pending, then read
     // by the GUI thread until it clears refreshPending_.
     core::mainwindow::StripViews stripViews_{};
+    // The setup windows' live status, handed over with the strips' views.
+    screens::streamcards::SetupStatusSnapshots setupStatus_{};
+    std::array<screens::cardsetup::TMfCardSetupMMIForm*, core::cards::kMaxStreams> cardSetup_{};
     core::app::SavedPlaces places_;
 
     // Destroyed in reverse: the card client stops the data-ready threads

@@ -116,6 +116,7 @@ void TOrvaneMainForm::ReloadOptions() {
 void TOrvaneMainForm::LoadProject() {
     if (!underServer_) return;
     CloseRawArchives();
+    const std::array<bool, core::cards::kMaxStreams> setupShown = HideSetupWindows();
     if (!playback_) {
         for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
@@ -127,6 +128,8 @@ void TOrvaneMainForm::LoadProject() {
         }
         RefreshMenuState();
         LoadAndStartAllStreams();
+        for (int s = 0; s < cards_->StreamCount(); ++s) ReselectSetupPage(s);
+        ShowSetupWindows(setupShown);
     }
     appState_ = kAppProjectLoaded;
 }
@@ -136,6 +139,7 @@ void TOrvaneMainForm::UnloadProject() {
     CloseRawArchives();
     appState_ = kAppRunning;
     RefreshMenuState();
+    for (int s = 0; s < core::cards::kMaxStreams; ++s) ReselectSetupPage(s);
 }
 
 void TOrvaneMainForm::SetLiveMode() {
