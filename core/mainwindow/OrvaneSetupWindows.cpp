@@ -25,6 +25,9 @@ TMfCardSetupMMIForm* TOrvaneMainForm::CardSetupWindow(int stream) {
     context.appState = [this] { return appState_.load(); };
     context.closing = [this] { return closing_.load() || suspended_.load(); };
     context.periodicTurn = &periodicTurn_;
+    // A close that arrives in a setup window's prompt, dialog or box waits
+    // until its handler has returned, as for the main window's commands.
+    context.handlerDepth = &commandDepth_;
     window = new TMfCardSetupMMIForm(
         this, std::make_unique<screens::streamcards::CardClientStreamCards>(*cards_, stream),
         std::move(context));

@@ -9,7 +9,7 @@
 #include "common/Speaker.h"
 #include "platform/Paths.h"
 #include "platform/UiHooks.h"
-#include "screens/setup/panels/TurnScope.h"
+#include "screens/setup/panels/HandlerScopes.h"
 
 namespace screens::cardsetup {
 namespace {

@@ -1,10 +1,12 @@
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 
 #include <QEvent>
+#include <QVBoxLayout>
 
 #include "screens/setup/cardsetup/EmptySetupPage.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
 #include "screens/setup/decom/DecomTexts.h"
+#include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/PanelWidgets.h"
 
@@ -15,6 +17,7 @@ constexpr int kLeft = 200;
 constexpr int kTop = 200;
 constexpr int kClientWidth = 731;
 constexpr int kClientHeight = 540;
+constexpr int kFontPoints = 8;
 
 }  // namespace
 
@@ -32,6 +35,9 @@ TMfCardSetupMMIForm::TMfCardSetupMMIForm(QWidget* owner,
     // 1-2
     move(kLeft, kTop);
     resize(kClientWidth, kClientHeight);
+    QFont small = font();
+    small.setPointSize(kFontPoints);
+    setFont(small);
     setAutoFillBackground(true);
     panels::PaintWidget(this, panels::kNavy, panels::kWhite);
     if (context_.options != nullptr &&
@@ -68,6 +74,7 @@ void TMfCardSetupMMIForm::BuildMenus() {
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, [this, click] {
             if (context_.closing && context_.closing()) return;
+            const panels::HandlerScope scope(context_.handlerDepth);
             (this->*click)();
         });
         return action;
@@ -89,8 +96,10 @@ void TMfCardSetupMMIForm::CreatePages() {
     TabControl = new QTabWidget(this);
     TabControl->setObjectName("TabControl");
     TabControl->setToolTip(kTabHint);
-    TabControl->setGeometry(0, MainMenu->sizeHint().height(), kClientWidth,
-                            kClientHeight - MainMenu->sizeHint().height());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(MainMenu);
+    layout->addWidget(TabControl);
     for (const TabPage& tab : TabPages(cards_->Devices())) {
         panels::SetupPage* page = nullptr;
         if (tab.kind == PageKind::Decom) {
@@ -103,6 +112,7 @@ void TMfCardSetupMMIForm::CreatePages() {
                 }
             }
             environment.periodicTurn = context_.periodicTurn;
+            environment.handlerDepth = context_.handlerDepth;
             environment.prompts = context_.prompts;
             environment.markSetupEdited = [this] { MarkSetupEdited(); };
             decomPage_ = new decom::TDecomSetupMMIForm(TabControl, *cards_, std::move(environment),

@@ -34,7 +34,10 @@ struct CardSetupWindowContext {
     std::function<std::int32_t()> appState;
     std::function<bool()> closing;                // the program shuts down
     common::CommandTurn* periodicTurn = nullptr;  // the update thread's
-    panels::SetupPrompts* prompts = nullptr;      // none: the program's dialogs
+    // The program's count of the operator's handlers running: a close that
+    // arrives in a handler's prompt, dialog or box waits for it.
+    int* handlerDepth = nullptr;
+    panels::SetupPrompts* prompts = nullptr;  // none: the program's dialogs
 };
 
 class TMfCardSetupMMIForm : public QWidget {

@@ -45,6 +45,7 @@ TDecomSetupMMIForm::TDecomSetupMMIForm(QWidget* parent, streamcards::StreamCards
       rules_(cards, environment),
       options_(options),
       markSetupEdited_(environment.markSetupEdited),
+      handlerDepth_(environment.handlerDepth),
       sfidImage_(kSfidImageWidth, kSfidImageHeight, QImage::Format_RGB32) {
     setObjectName("DecomSetupMMIForm");
     setAutoFillBackground(true);
@@ -65,7 +66,7 @@ TDecomSetupMMIForm::~TDecomSetupMMIForm() = default;
 
 void TDecomSetupMMIForm::BuildPanels() {
     using panels::ValuePanel;
-    PanelMode = new ValuePanel(this, "Mode", QRect(5, 5, 230, 150));
+    PanelMode = new ValuePanel(this, "Mode", QRect(5, 5, 205, 150));
     PanelMode->setObjectName("PanelMode");
     PanelMode->setToolTip(
         "Select Decom operating mode\nNOTE for true G Mode\nG Mode and Ext Sync must be selected");
@@ -87,25 +88,25 @@ void TDecomSetupMMIForm::BuildPanels() {
         (*box.box)->setObjectName(box.name);
         (*box.box)->move(10, PanelMode->NextRowTop());
         PanelMode->SkipRows(1);
-        connect(*box.box, &QCheckBox::clicked, this, [this, box] {
+        connect(*box.box, &QCheckBox::clicked, this, Handler([this, box] {
             if (*box.box == CheckBoxRawDataMode) {
                 CheckBoxRawDataModeClick();
             } else {
                 CheckBoxModeClick();
             }
-        });
+        }));
     }
     CheckBoxMajorFrameMode->setToolTip("If checked, interrupt at the major frame");
     CheckBoxRawDataMode->setToolTip(
         "Decom Dont Try To Lock on FSP (good for record all data functions)");
 
-    PanelTolerance = new ValuePanel(this, "Tolerance", QRect(5, 160, 230, 60));
+    PanelTolerance = new ValuePanel(this, "Tolerance", QRect(5, 160, 205, 60));
     PanelTolerance->setObjectName("PanelTolerance");
     PanelTolerance->setToolTip("Right click to set decom tolerance.");
     LabelSyncWindow = PanelTolerance->AddRow("Frame Sync Window", "LabelSyncWindow");
     LabelSyncTolerance = PanelTolerance->AddRow("Frame Sync Tolerance", "LabelSyncTolerance");
 
-    PanelMajorFrame = new ValuePanel(this, "Major Frame", QRect(240, 5, 240, 115));
+    PanelMajorFrame = new ValuePanel(this, "Major Frame", QRect(215, 5, 240, 115));
     PanelMajorFrame->setObjectName("PanelMajorFrame");
     PanelMajorFrame->setToolTip("Right click to set major frame info.");
     LabelCommonWordLength = PanelMajorFrame->AddRow("Common Word Length", "LabelCommonWordLength");
@@ -115,7 +116,7 @@ void TDecomSetupMMIForm::BuildPanels() {
     LabelFspLocation = PanelMajorFrame->AddRow("Frame Sync Location", "LabelFspLocation");
     LabelSubframeMode = PanelMajorFrame->AddRow("Subframe Mode", "LabelSubframeMode");
 
-    PanelMinorFrame = new ValuePanel(this, "Minor Frame", QRect(240, 125, 240, 190));
+    PanelMinorFrame = new ValuePanel(this, "Minor Frame", QRect(215, 125, 240, 190));
     PanelMinorFrame->setObjectName("PanelMinorFrame");
     PanelMinorFrame->setToolTip("Right click to set minor frame info");
     LabelCountDirection =
@@ -135,7 +136,7 @@ void TDecomSetupMMIForm::BuildPanels() {
                            kSfidImageHeight);
     ImageSfid->setToolTip("Red ticks show the bits used in SFID");
 
-    PanelData = new ValuePanel(this, "Data", QRect(485, 5, 240, 140));
+    PanelData = new ValuePanel(this, "Data", QRect(460, 5, 266, 140));
     PanelData->setObjectName("PanelData");
     PanelData->setToolTip("Right click to set decom data.");
     LabelDataPolarity = PanelData->AddRow("Data Polarity", "LabelDataPolarity");
@@ -150,24 +151,27 @@ void TDecomSetupMMIForm::BuildPanels() {
     LabelOutputAlignment = PanelData->AddRow("Output Alignment", "LabelOutputAlignment");
     LabelPcmInputCode = PanelData->AddRow("PCM Input Code", "LabelPcmInputCode");
 
-    BuildPatternPanel(Fsp, true, QRect(485, 150, 240, 130));
-    BuildPatternPanel(Urc, false, QRect(485, 285, 240, 150));
+    BuildPatternPanel(Fsp, true, QRect(460, 150, 266, 130));
+    BuildPatternPanel(Urc, false, QRect(460, 285, 266, 150));
 
-    PanelFrameLock = new ValuePanel(this, "Frame Lock", QRect(5, 225, 230, 115));
+    PanelFrameLock = new ValuePanel(this, "Frame Lock", QRect(5, 225, 205, 115));
     PanelFrameLock->setObjectName("PanelFrameLock");
     LabelClockRate = PanelFrameLock->AddRow("Clock Rate", "LabelClockRate");
     LabelClock = PanelFrameLock->AddRow("Clock", "LabelClock");
     LabelMinorFrame = PanelFrameLock->AddRow("Minor Frame", "LabelMinorFrame");
-    ShapeMinorFrame = new panels::PanelLamp(PanelFrameLock, kLampSize);
-    ShapeMinorFrame->move(95, LabelMinorFrame->y());
     LabelMajorFrame = PanelFrameLock->AddRow("Major Frame ", "LabelMajorFrame");
     LabelMajorCaption = PanelFrameLock->LastCaption();
-    ShapeMajorFrame = new panels::PanelLamp(PanelFrameLock, kLampSize);
-    ShapeMajorFrame->move(95, LabelMajorFrame->y());
     LabelBsStatus = PanelFrameLock->AddRow("B/S Status", "LabelBsStatus");
     LabelBsCaption = PanelFrameLock->LastCaption();
-    ShapeBsStatus = new panels::PanelLamp(PanelFrameLock, kLampSize);
-    ShapeBsStatus->move(95, LabelBsStatus->y());
+    // Each lamp stands before its state's text.
+    for (auto [lamp, label] :
+         {std::pair{&ShapeMinorFrame, LabelMinorFrame},
+          std::pair{&ShapeMajorFrame, LabelMajorFrame}, std::pair{&ShapeBsStatus, LabelBsStatus}}) {
+        *lamp = new panels::PanelLamp(PanelFrameLock, kLampSize);
+        (*lamp)->move(label->x(), label->y() + 1);
+        label->setGeometry(label->x() + kLampSize + 6, label->y(), label->width() - kLampSize - 6,
+                           label->height());
+    }
 
     struct Button {
         QPushButton** button;
@@ -179,32 +183,33 @@ void TDecomSetupMMIForm::BuildPanels() {
     };
     const Button buttons[] = {
         {&ButtonLoadDecom, "Load Decom", "ButtonLoadDecom", "",
-         &TDecomSetupMMIForm::ButtonLoadDecomClick, QRect(5, 350, 110, 28)},
+         &TDecomSetupMMIForm::ButtonLoadDecomClick, QRect(5, 350, 100, 28)},
         {&ButtonWordAttributes, "Word Attributes", "ButtonWordAttributes",
          "Change individual word attributes", &TDecomSetupMMIForm::ButtonWordAttributesClick,
-         QRect(120, 350, 115, 28)},
+         QRect(110, 350, 100, 28)},
         {&ButtonFlush, "Flush Frame Buffers", "ButtonFlush",
          "Flushes the data out of the decom buffer so you get an interrupt regardless if "
          "buffer is filled or not",
-         &TDecomSetupMMIForm::ButtonFlushClick, QRect(5, 385, 230, 26)},
+         &TDecomSetupMMIForm::ButtonFlushClick, QRect(5, 385, 205, 26)},
         {&ButtonDump, "Dump Frame Buffers", "ButtonDump",
          "Dumps the last of the buffered data  out of the decom buffer so you see what was left",
-         &TDecomSetupMMIForm::ButtonDumpClick, QRect(5, 415, 230, 26)},
+         &TDecomSetupMMIForm::ButtonDumpClick, QRect(5, 415, 205, 26)},
         {&ButtonRestartAfterDump, "Restart After Dump", "ButtonRestartAfterDump",
          "Restarts the decom interrupts, which were halted when you pressed the Restart After "
          "Dump button",
-         &TDecomSetupMMIForm::ButtonRestartAfterDumpClick, QRect(5, 445, 230, 26)},
+         &TDecomSetupMMIForm::ButtonRestartAfterDumpClick, QRect(5, 445, 205, 26)},
     };
     for (const Button& button : buttons) {
         *button.button = new QPushButton(button.text, this);
         (*button.button)->setObjectName(button.name);
         (*button.button)->setToolTip(button.hint);
         (*button.button)->setGeometry(button.place);
-        connect(*button.button, &QPushButton::clicked, this, button.click);
+        connect(*button.button, &QPushButton::clicked, this,
+                Handler([this, click = button.click] { (this->*click)(); }));
     }
     LabelSettingsNotLoaded = new QLabel("Settings Not Loaded", this);
     LabelSettingsNotLoaded->setObjectName("LabelSettingsNotLoaded");
-    LabelSettingsNotLoaded->setGeometry(240, 352, 200, 24);
+    LabelSettingsNotLoaded->setGeometry(215, 322, 200, 24);
     QFont bold = LabelSettingsNotLoaded->font();
     bold.setBold(true);
     LabelSettingsNotLoaded->setFont(bold);
@@ -236,18 +241,22 @@ void TDecomSetupMMIForm::BuildPatternPanel(PatternPanel& target, bool frameSync,
     for (const Radix& radix : radices) {
         *radix.label = target.panel->AddRow("", radix.text);
         (*radix.label)->setObjectName(QString("Label") + radix.text);
+        // 64 binary digits: the views take a smaller font than the captions.
+        QFont digits = (*radix.label)->font();
+        digits.setPointSizeF(digits.pointSizeF() - 1.5);
+        (*radix.label)->setFont(digits);
         *radix.radio = new QRadioButton(radix.text, target.panel);
         (*radix.radio)->setObjectName(QString("Radio") + radix.text);
         (*radix.radio)->setToolTip(radix.hint);
         (*radix.radio)->move(8, (*radix.label)->y() - 2);
         const std::uint32_t value = radix.radix;
-        connect(*radix.radio, &QRadioButton::clicked, this, [this, frameSync, value] {
+        connect(*radix.radio, &QRadioButton::clicked, this, Handler([this, frameSync, value] {
             if (frameSync) {
                 RadioFspClick(value);
             } else {
                 RadioUrcClick(value);
             }
-        });
+        }));
     }
     if (!frameSync) target.tolerance = target.panel->AddRow("Tolerance", "LabelUrcTolerance");
     target.menu = new QMenu(this);
@@ -289,9 +298,9 @@ QMenu* PanelMenu(QWidget* owner, QWidget* panel) {
 void TDecomSetupMMIForm::BuildMenus() {
     DecomSetupRules& rules = rules_;
     const auto choose = [this](bool (DecomSetupRules::*edit)(int)) {
-        return [this, edit](int index) { Edited((rules_.*edit)(index)); };
+        return Handler([this, edit](int index) { Edited((rules_.*edit)(index)); });
     };
-    const auto command = [this](auto edit) { return [this, edit] { Edited(edit()); }; };
+    const auto command = [this](auto edit) { return Handler([this, edit] { Edited(edit()); }); };
 
     MenuTolerance = PanelMenu(this, PanelTolerance);
     AddChoices(MenuTolerance, "Sync Window", Numbers(0, 3),
@@ -357,7 +366,8 @@ void TDecomSetupMMIForm::BuildMenus() {
     MenuDataSource = MenuData->addMenu("Data Source");
     for (int i = 0; i < kDataSources; ++i) {
         QAction* item = MenuDataSource->addAction(QString::number(i));
-        connect(item, &QAction::triggered, this, [this, i] { Edited(rules_.ChooseDataSource(i)); });
+        connect(item, &QAction::triggered, this,
+                Handler([this, i] { Edited(rules_.ChooseDataSource(i)); }));
         dataSourceItems_.push_back(item);
     }
     MenuTarnRouting = new QMenu(this);
@@ -365,7 +375,7 @@ void TDecomSetupMMIForm::BuildMenus() {
         QAction* item = MenuTarnRouting->addAction(kTarnRoutingNames[j]);
         item->setCheckable(true);
         connect(item, &QAction::triggered, this,
-                [this, j] { Edited(rules_.ChooseTarnRouting(j)); });
+                Handler([this, j] { Edited(rules_.ChooseTarnRouting(j)); }));
         tarnRoutingItems_.push_back(item);
     }
     ItemFramesPerInterrupt =

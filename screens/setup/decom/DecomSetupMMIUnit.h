@@ -14,8 +14,10 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 
 #include "screens/setup/decom/DecomSetupRules.h"
+#include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelWidgets.h"
 #include "screens/setup/panels/SetupPage.h"
 
@@ -111,12 +113,26 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     void ApplyPatternView(PatternPanel& target, const PatternPanelView& view);
     void ApplyDataSourceMenu(const DataSourceMenuView& menu);
     void RadioClick(PatternPanel& panel, bool frameSync, std::uint32_t radix);
+    // The operator's handler `run`, counted while it runs (HandlerScope).
+    template <class Run>
+    auto Handler(Run run) {
+        // A signal's arguments (a click's "checked") go to handlers that take them.
+        return [this, run](auto... arguments) {
+            const panels::HandlerScope scope(handlerDepth_);
+            if constexpr (std::is_invocable_v<Run, decltype(arguments)...>) {
+                run(arguments...);
+            } else {
+                run();
+            }
+        };
+    }
     // Runs a rules edit and refreshes when it changed the record.
     void Edited(bool changed);
 
     DecomSetupRules rules_;
     const common::options::OptionsRecord* options_;
     std::function<void()> markSetupEdited_;
+    int* handlerDepth_;
     bool refreshing_ = false;
     QImage sfidImage_;
     std::vector<QAction*> dataSourceItems_;

@@ -10,7 +10,7 @@
 #include "common/Speaker.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/decom/DecomTexts.h"
-#include "screens/setup/panels/TurnScope.h"
+#include "screens/setup/panels/HandlerScopes.h"
 #include "setup/PatternText.h"
 #include "setup/SetupValidation.h"
 

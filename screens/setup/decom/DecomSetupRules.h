@@ -39,8 +39,9 @@ struct DecomPageEnvironment {
     std::array<std::string, 6> sourceNames{"TTL",   "TTL2",      "RS-422",
                                            "SLAVE", "MEZZANINE", "SIMULATOR"};
     common::CommandTurn* periodicTurn = nullptr;  // the update thread's; none in tests
-    panels::SetupPrompts* prompts = nullptr;      // none: nothing is asked
-    std::function<void()> markSetupEdited;        // the owner's
+    int* handlerDepth = nullptr;  // the program's count of handlers running (HandlerScope)
+    panels::SetupPrompts* prompts = nullptr;  // none: nothing is asked
+    std::function<void()> markSetupEdited;    // the owner's
 };
 
 struct ModeBoxes {

@@ -1,6 +1,7 @@
 #include "screens/setup/panels/PanelWidgets.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "common/options/ServerOptions.h"
 #include "screens/setup/panels/SfidBitImage.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr int kFirstRowTop = 20;
 constexpr int kRowHeight = 18;
 constexpr int kCaptionLeft = 8;
+constexpr int kCaptionGap = 8;
+constexpr int kShortCaption = 64;
 
 }  // namespace
 
@@ -46,10 +49,25 @@ QLabel* ValuePanel::AddRow(const QString& caption, const char* name) {
     captions_.push_back(label);
     auto* value = new QLabel(this);
     value->setObjectName(name);
-    value->setGeometry(width() / 2 + 10, top, width() / 2 - 16, kRowHeight - 2);
     values_.push_back(value);
     ++rows_;
+    ArrangeValues();
     return value;
+}
+
+void ValuePanel::ArrangeValues() {
+    // Values start after the widest caption; a row without a caption (a
+    // radio button stands there) starts its value after the button.
+    int widest = kShortCaption;
+    for (QLabel* caption : captions_) {
+        widest = std::max(widest, caption->fontMetrics().horizontalAdvance(caption->text()));
+    }
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const int left =
+            kCaptionLeft + kCaptionGap + (captions_[i]->text().isEmpty() ? kShortCaption : widest);
+        values_[i]->setGeometry(left, captions_[i]->y(), width() - left - kCaptionLeft,
+                                kRowHeight - 2);
+    }
 }
 
 int ValuePanel::NextRowTop() const { return kFirstRowTop + rows_ * kRowHeight; }

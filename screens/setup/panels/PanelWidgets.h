@@ -41,6 +41,8 @@ class ValuePanel : public QGroupBox {
     const std::vector<QLabel*>& Values() const { return values_; }
 
   private:
+    void ArrangeValues();
+
     int rows_ = 0;
     std::vector<QLabel*> captions_;
     std::vector<QLabel*> values_;
