@@ -18,8 +18,8 @@ namespace {
 
 using screens::decom::TDecomMsbWlDlg;
 
-std::vector<setup::DecomWordEntry> LargestFrame() {
-    std::vector<setup::DecomWordEntry> entries(setup::kDecomWordEntries);
+std::vector<setup::DecomWordEntry> Frame(int words) {
+    std::vector<setup::DecomWordEntry> entries(static_cast<std::size_t>(words));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i].iWdNum = static_cast<std::uint32_t>(i);
         entries[i].WordLen = 3 + static_cast<std::uint32_t>(i % 14);
@@ -30,9 +30,10 @@ std::vector<setup::DecomWordEntry> LargestFrame() {
 
 void Paint(TDecomMsbWlDlg& dialog) { dialog.Grid->viewport()->repaint(); }
 
-// Made, filled and shown with its first page painted.
+// Made, filled and shown with its first page painted, for a minor frame of
+// `words` words: the cost does not grow with the frame.
 void BM_WordDialogOpen(benchmark::State& state) {
-    const auto entries = LargestFrame();
+    const auto entries = Frame(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         TDecomMsbWlDlg dialog;
         dialog.SetUp(entries.data(), static_cast<int>(entries.size()));
@@ -42,11 +43,15 @@ void BM_WordDialogOpen(benchmark::State& state) {
         benchmark::DoNotOptimize(dialog.Model().CellsFormatted());
     }
 }
-BENCHMARK(BM_WordDialogOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordDialogOpen)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Arg(setup::kDecomWordEntries)
+    ->Unit(benchmark::kMillisecond);
 
 // Every page from the first word to the last, each painted once.
 void BM_WordDialogFullScroll(benchmark::State& state) {
-    const auto entries = LargestFrame();
+    const auto entries = Frame(setup::kDecomWordEntries);
     TDecomMsbWlDlg dialog;
     dialog.SetUp(entries.data(), static_cast<int>(entries.size()));
     dialog.show();
