@@ -37,6 +37,11 @@ std::string MarkerName(const std::string& posixName) {
     return posixName + std::string(kMarkerSuffix);
 }
 
+// A user's named objects are that user's alone, as Windows gives them:
+// another local user can neither command the streams through a mapping, set
+// an event, nor take the namespace lock and stall every program.
+constexpr mode_t kOwnerOnly = 0600;
+
 std::uint64_t Inode(int fd) {
     struct stat status {};
     return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_ino) : 0;
@@ -70,10 +75,10 @@ private:
 bool IsDeadOwnFormat(const std::string& posixName) {
     for (const OwnFormat& format : kOwnFormats) {
         if (!EndsWith(posixName, format.suffix)) continue;
-        const Descriptor fd(shm_open(posixName.c_str(), O_RDONLY | O_CLOEXEC, 0));
+        const Descriptor fd(OpenOwn(posixName, O_RDONLY | O_CLOEXEC));
         std::uint32_t magic = 0;
-        return fd.Valid() && ReadWhole(fd.Get(), &magic, sizeof magic) && magic == format.magic &&
-               NobodyElseHolds(fd.Get());
+        return fd.Valid() && ReadWhole(fd.Get(), &magic, sizeof magic) &&
+               magic == format.magic && NobodyElseHolds(fd.Get());
     }
     return false;
 }
@@ -83,15 +88,16 @@ bool IsDeadOwnFormat(const std::string& posixName) {
 void ReclaimMarkedMapping(const std::string& markerName) {
     Marker marker{};
     {
-        const Descriptor fd(shm_open(markerName.c_str(), O_RDONLY | O_CLOEXEC, 0));
+        const Descriptor fd(OpenOwn(markerName, O_RDONLY | O_CLOEXEC));
         struct stat status {};
         if (!fd.Valid() || fstat(fd.Get(), &status) != 0 || status.st_size != sizeof marker ||
             !ReadWhole(fd.Get(), &marker, sizeof marker) || marker.magic != Marker::kMagic) {
-            return;  // not a companion: a mapping whose name ends alike
+            return;  // not a companion of ours: another user's, or a mapping whose name ends alike
         }
     }
     const std::string posixName = markerName.substr(0, markerName.size() - kMarkerSuffix.size());
-    const Descriptor fd(shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0));
+    const Descriptor fd(OpenOwn(posixName, O_RDWR | O_CLOEXEC));
+    if (!fd.Valid() && errno == EACCES) return;  // another user's mapping took the name
     if (!fd.Valid() || Inode(fd.Get()) != marker.inode) {
         shm_unlink(markerName.c_str());  // its mapping is gone; the name may be another's now
     } else if (NobodyElseHolds(fd.Get())) {
@@ -108,18 +114,43 @@ void HoldShared(int fd) {
 
 bool NobodyElseHolds(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
+bool OwnedByThisUser(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && status.st_uid == geteuid();
+}
+
+int OpenOwnerOnly(const std::string& posixName, int flags) {
+    const int fd = shm_open(posixName.c_str(), O_CREAT | flags, kOwnerOnly);
+    if (fd < 0) return -1;
+    // The umask may have taken the owner's own bits.
+    if (!OwnedByThisUser(fd) || fchmod(fd, kOwnerOnly) != 0) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+int OpenOwn(const std::string& posixName, int flags) {
+    const int fd = shm_open(posixName.c_str(), flags, 0);
+    if (fd >= 0 && !OwnedByThisUser(fd)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
 bool MarkAsOurs(const std::string& posixName, int fd) {
     const Marker marker{Marker::kMagic, 0, Inode(fd)};
-    const mode_t old = umask(0);
-    const Descriptor markerFd(
-        shm_open(MarkerName(posixName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    umask(old);
+    const Descriptor markerFd(OpenOwnerOnly(MarkerName(posixName), O_RDWR | O_CLOEXEC));
     return markerFd.Valid() && marker.inode != 0 &&
+           ftruncate(markerFd.Get(), sizeof marker) == 0 &&
            pwrite(markerFd.Get(), &marker, sizeof marker, 0) == sizeof marker;
 }
 
 bool MarkedAsOurs(const std::string& posixName, int fd) {
-    const Descriptor markerFd(shm_open(MarkerName(posixName).c_str(), O_RDONLY | O_CLOEXEC, 0));
+    const Descriptor markerFd(OpenOwn(MarkerName(posixName), O_RDONLY | O_CLOEXEC));
     Marker marker{};
     return markerFd.Valid() && ReadWhole(markerFd.Get(), &marker, sizeof marker) &&
            marker.magic == Marker::kMagic && marker.inode == Inode(fd);

@@ -14,6 +14,17 @@ namespace platform::segment {
 inline constexpr std::uint32_t kEventMagic = 0x4F455654;  // "OEVT"
 inline constexpr std::uint32_t kMutexMagic = 0x4F4D5458;  // "OMTX"
 
+// Made by this process's effective user. Another user's object is never
+// opened, reclaimed or removed: a same-named one made by another user would
+// hand that user our commands and events.
+bool OwnedByThisUser(int fd);
+
+// shm_open with O_CREAT | `flags`, giving the object to its owner alone
+// whatever the umask; -1 (errno EACCES) for an existing one of another user.
+int OpenOwnerOnly(const std::string& posixName, int flags);
+// shm_open of an existing object of ours; -1 (errno EACCES) for another user's.
+int OpenOwn(const std::string& posixName, int flags);
+
 // Every holder keeps a shared flock on its own descriptor; the kernel drops
 // it when the holder closes or dies.
 void HoldShared(int fd);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "platform/SegmentHolds.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 using segment::HoldShared;
 using segment::NobodyElseHolds;
-
-constexpr mode_t kObjectMode = 0666;
 
 // Serialises create, open and close of named segments across threads (the
 // mutex) and processes (the flock, released by the kernel if a holder dies).
@@ -47,13 +46,11 @@ private:
         static std::mutex mutex;
         return mutex;
     }
+    // A lock that another user made under our name is not used: its maker
+    // could hold it for ever.
     static int Descriptor() {
         static const int fd = [] {
-            const mode_t old = umask(0);
-            const int opened =
-                shm_open("/orvane.namespace.lock", O_RDWR | O_CREAT | O_CLOEXEC, kObjectMode);
-            umask(old);
-            return opened;
+            return segment::OpenOwnerOnly(NamespaceLockName(), O_RDWR | O_CLOEXEC);
         }();
         return fd;
     }
@@ -93,6 +90,10 @@ const std::string& ObjectPrefix() {
 
 }  // namespace
 
+std::string NamespaceLockName() {
+    return "/orvane.namespace.lock." + std::to_string(geteuid());
+}
+
 std::string PosixObjectName(const std::string& name, const char* suffix) {
     std::string result = "/" + ObjectPrefix() + name + suffix;
     for (std::size_t i = 1; i < result.size(); ++i) {
@@ -127,13 +128,11 @@ SharedSegment::CreateResult SharedSegment::CreateOrOpen(const std::string& posix
         return {};
     }
     NamespaceLock lock;
-    const mode_t old = umask(0);
-    int fd = shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
+    int fd = segment::OpenOwnerOnly(posixName, O_RDWR | O_EXCL | O_CLOEXEC);
     bool fresh = fd >= 0;
     if (!fresh && errno == EEXIST) {
-        fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, kObjectMode);
+        fd = segment::OpenOwn(posixName, O_RDWR | O_CLOEXEC);
     }
-    umask(old);
     if (fd < 0) return {};
 
     // Nobody holds it: new, left by processes of ours that are all gone, or a
@@ -160,7 +159,7 @@ SharedSegment::CreateResult SharedSegment::CreateOrOpen(const std::string& posix
 std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& posixName,
                                                    SegmentMakers makers) {
     NamespaceLock lock;
-    const int fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    const int fd = segment::OpenOwn(posixName, O_RDWR | O_CLOEXEC);
     if (fd < 0) return nullptr;
     if (NobodyElseHolds(fd) && Ours(posixName, makers, fd)) {
         segment::RemoveNames(posixName);

@@ -21,6 +21,11 @@ namespace platform {
 inline constexpr const char* kObjectPrefixVariable = "ORVANE_OBJECT_PREFIX";
 ORVANE_PLATFORM_API std::string PosixObjectName(const std::string& name, const char* suffix);
 
+// The POSIX object of the namespace lock: one for each user, since a user's
+// objects are that user's alone (created owner-only; one another user owns
+// is never opened).
+ORVANE_PLATFORM_API std::string NamespaceLockName();
+
 // Who makes a kind of segment. Events and mutexes are in our own format and
 // made only through this library, so one that nobody holds was left by a
 // process that died. A mapping holds plain bytes that any program may make

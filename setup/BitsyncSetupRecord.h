@@ -50,6 +50,14 @@ static_assert(offsetof(BitsyncSetupRecord, ExtBerMode) == 33);
 static_assert(offsetof(BitsyncSetupRecord, KnownErrorMode) == 34);
 static_assert(offsetof(BitsyncSetupRecord, Do90DegClkOut) == 35);
 
+// The bit rate travels to the synchronizer as eight decimal digits.
+inline constexpr std::uint32_t kBitsyncMaxBitRate = 99'999'999;
+
+// A bit rate the synchronizer can be given: 1 to kBitsyncMaxBitRate.
+constexpr bool BitsyncBitRateInRange(std::uint32_t bitRate) {
+    return bitRate != 0 && bitRate <= kBitsyncMaxBitRate;
+}
+
 // Sets the defaults for the model: input 1, NRZL in and out, 1,024,000 bits
 // per second with its loop-bandwidth class, quick-react mode for models 0
 // and 1 only.

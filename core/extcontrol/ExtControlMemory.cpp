@@ -17,4 +17,8 @@ orvaneextctrlsharedmemclass::orvaneextctrlsharedmemclass() {
 
 orvaneextctrlsharedmemclass::~orvaneextctrlsharedmemclass() = default;
 
+std::size_t orvaneextctrlsharedmemclass::MappingBytes() const {
+    return mapping_ ? mapping_->Size() : 0;
+}
+
 }  // namespace core::extcontrol

@@ -5,6 +5,7 @@
 // event auto-reset and not set). Used by the program and by the stand-in
 // controller alike.
 
+#include <cstddef>
 #include <memory>
 
 #include "core/extcontrol/ExtControlBlock.h"
@@ -26,6 +27,9 @@ class orvaneextctrlsharedmemclass {
     // Null when the mapping could not be opened or created, or is smaller
     // than the block (another program made it so): nothing is read from it.
     ExtControlBlock* Block() const { return block_; }
+    // The mapping's size as found (0 without one): another program may have
+    // made it smaller than the block.
+    std::size_t MappingBytes() const;
     // Null when no event could be opened or created.
     platform::Event* Event() const { return event_.get(); }
 

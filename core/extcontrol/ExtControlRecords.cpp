@@ -51,8 +51,8 @@ bool CheckBitsyncRecord(const setup::BitsyncSetupRecord& record, std::uint32_t m
                " is out of range for the model";
         return false;
     }
-    if (record.BitRate == 0) {
-        text = "Bitsync bit rate 0 is out of range";
+    if (!setup::BitsyncBitRateInRange(record.BitRate)) {
+        text = "Bitsync bit rate " + std::to_string(record.BitRate) + " is out of range";
         return false;
     }
     return true;

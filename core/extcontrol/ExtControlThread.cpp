@@ -1,5 +1,8 @@
 #include "core/extcontrol/ExtControlThread.h"
 
+#include <string>
+
+#include "common/ProgramLog.h"
 #include "core/extcontrol/ExtControlMemory.h"
 #include "platform/Event.h"
 #include "platform/Sleep.h"
@@ -9,6 +12,18 @@ namespace core::extcontrol {
 namespace {
 
 constexpr int kIdleMs = 10;
+// The event is public: a set meant to stop the thread could wake another
+// program's wait instead. The thread waits in slices and looks at its own
+// stop flag between them, so the close never touches the event.
+constexpr std::uint32_t kStopCheckMs = 50;
+
+void LogUnusableBlock(std::size_t mappingBytes) {
+    const std::string why =
+        mappingBytes == 0 ? std::string("could not be opened")
+                          : "is " + std::to_string(mappingBytes) + " bytes, the block needs " +
+                                std::to_string(sizeof(ExtControlBlock));
+    common::WriteLogText("Ext Ctrl shared memory " + why + ": no command is taken", 0);
+}
 
 }  // namespace
 
@@ -26,6 +41,9 @@ void orvaneextcontrolclassthread::SetWindow(GuiHandOver::Poster window) {
         memory_.reset();
         return;
     }
+    // A controller would wait in vain for its acknowledgements: the operator
+    // learns why, once for the run, not once for every command.
+    if (memory_->Block() == nullptr) LogUnusableBlock(memory_->MappingBytes());
     ready_ = true;
 }
 
@@ -39,8 +57,9 @@ void orvaneextcontrolclassthread::Run(platform::Thread& self) {
             platform::Sleep(kIdleMs);
             continue;
         }
-        const platform::WaitResult woken = memory_->Event()->Wait(platform::kInfinite);
+        const platform::WaitResult woken = memory_->Event()->Wait(kStopCheckMs);
         if (self.StopRequested()) break;
+        if (woken == platform::WaitResult::Timeout) continue;
         // A failing wait must not turn into a stream of commands.
         if (woken != platform::WaitResult::Signalled) {
             platform::Sleep(kIdleMs);
@@ -60,12 +79,8 @@ void orvaneextcontrolclassthread::Terminate() {
     terminating_ = true;
     thread_->RequestStop();
     if (handOver_) handOver_->Cancel();
-    if (ready_) memory_->Event()->Set();
     thread_->Join();
     thread_.reset();
-    // The wake-up above must not stay set for the program's next run, which
-    // would take it for a command.
-    if (ready_) memory_->Event()->Reset();
     memory_.reset();
 }
 

@@ -9,12 +9,18 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "common/LibGlobals.h"
 #include "common/ProcessControl.h"
@@ -59,6 +65,15 @@ constexpr const char* kBitsyncSourceNames[] = {
     "DIFF_IN1 (J1-34/36)", "(UNUSED/SIM)",        "DIFF_IN3 (J1-35/37)", "DIFF_IN4 (J1-40/39)",
 };
 
+// The options object is kept until the process ends and never destroyed: its
+// destructor saves the options file, which the server shares, and neither
+// close path saves it. Each window's object is held here, reachable to the
+// end (a test program makes one window after another).
+void KeepUntilTheProcessEnds(std::unique_ptr<common::options::serveroptionclass> options) {
+    static auto* kept = new std::vector<std::unique_ptr<common::options::serveroptionclass>>;
+    if (options) kept->push_back(std::move(options));
+}
+
 template <std::size_t N, std::size_t M>
 void FillEmptyNames(std::array<std::string, N>& names, const char* const (&defaults)[M]) {
     for (std::size_t i = 0; i < M && i < N; ++i) {
@@ -66,13 +81,36 @@ void FillEmptyNames(std::array<std::string, N>& names, const char* const (&defau
     }
 }
 
-TOrvaneMainForm* gMainForm = nullptr;
+// Read by whichever thread meets an exception nobody caught.
+std::atomic<TOrvaneMainForm*> gMainForm{nullptr};
 
-// An exception nobody caught: close in order and end abnormally.
+// How long a worker that met the end waits for the GUI thread to close in
+// order. The close may itself wait for that worker (it joins the threads),
+// so the wait is bounded; past it the process ends without the close.
+constexpr auto kAbnormalCloseWait = std::chrono::seconds(10);
+
+// An exception nobody caught: close in order and end abnormally. The close
+// stops timers and deletes widgets, which only the GUI thread may do: a
+// worker hands it over and waits.
 [[noreturn]] void AbnormalTermination() {
-    common::SpeakerErrorBeep();
-    common::WriteLogText("Abnormal Program Termination", 5000);
-    if (gMainForm != nullptr) gMainForm->CloseProgram();
+    static std::atomic<bool> ending{false};
+    const bool first = !ending.exchange(true);
+    if (first) {
+        common::SpeakerErrorBeep();
+        common::WriteLogText("Abnormal Program Termination", 5000);
+    }
+    TOrvaneMainForm* const form = gMainForm.load();
+    if (form != nullptr && QThread::currentThread() == form->thread()) {
+        form->CloseProgram();
+        ::_exit(kAbnormalExitCode);
+    }
+    if (form != nullptr && first) {
+        core::PostCallToGui(form, [form] {
+            form->CloseProgram();
+            ::_exit(kAbnormalExitCode);
+        });
+    }
+    std::this_thread::sleep_for(kAbnormalCloseWait);
     ::_exit(kAbnormalExitCode);
 }
 
@@ -109,6 +147,7 @@ TOrvaneMainForm::~TOrvaneMainForm() {
     if (windowHandle_ != platform::kInvalidHandle) platform::CloseHandle(windowHandle_);
     // Held for the window's whole life, which in the program is the process's.
     if (instanceMutex_ != platform::kInvalidHandle) platform::CloseHandle(instanceMutex_);
+    KeepUntilTheProcessEnds(std::move(options_));
 }
 
 void TOrvaneMainForm::BuildForm() {
@@ -664,7 +703,9 @@ void TOrvaneMainForm::OpenRawArchives() {
 void TOrvaneMainForm::CloseRawArchives() { dataReady_.CloseRawArchives(); }
 
 void TOrvaneMainForm::MenuArchiveRawDataClick() {
-    dataReady_.SetArchiving(!dataReady_.Archiving());
+    // The click turns the item's mark over: an archive that a failed write
+    // stopped shows as not archiving, so the click resumes it.
+    dataReady_.SetArchiving(!dataReady_.Archiving() || dataReady_.ArchiveStopped());
 }
 
 void TOrvaneMainForm::StopThreads() {

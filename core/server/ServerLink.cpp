@@ -82,14 +82,18 @@ bool hwclientsharebaseclass::Dispatch(std::uint32_t code, bool& applySizePos) {
             applySizePos = true;
             return true;
         case kOrderlyCloseCode:
-            closing_ = true;
-            common::WriteLogText("Got Shutdown Command From Server", 0);
-            if (hooks_.postClose) hooks_.postClose(0, kOrderlyCloseCode);
-            return false;
         case kImmediateCloseCode:
-            closing_ = true;
-            common::WriteLogText("Got Immediate Shutdown Command From Server", 0);
-            if (hooks_.postClose) hooks_.postClose(1, kImmediateCloseCode);
+            // The ring is filled with the close, and the other dispatcher may
+            // have passed its look at the flag before this one set it: only
+            // the first that takes the close posts it.
+            if (closing_.exchange(true)) return false;
+            if (code == kOrderlyCloseCode) {
+                common::WriteLogText("Got Shutdown Command From Server", 0);
+                if (hooks_.postClose) hooks_.postClose(0, kOrderlyCloseCode);
+            } else {
+                common::WriteLogText("Got Immediate Shutdown Command From Server", 0);
+                if (hooks_.postClose) hooks_.postClose(1, kImmediateCloseCode);
+            }
             return false;
         case 5:
             if (hooks_.bringToFront) hooks_.bringToFront();

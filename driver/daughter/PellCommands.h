@@ -15,8 +15,7 @@ namespace driver {
 // Firmware from this version takes the mode byte, the RNRZ-9 codes and the
 // clock-phase byte.
 inline constexpr std::uint32_t kPellExtrasFirmware = 146;
-// The bit rate travels as eight decimal digits.
-inline constexpr std::uint32_t kPellMaxBitRate = 99'999'999;
+inline constexpr std::uint32_t kPellMaxBitRate = setup::kBitsyncMaxBitRate;
 inline constexpr std::size_t kPellSetupBytes = 64;
 inline constexpr std::size_t kPellFspCommandBytes = 14;
 inline constexpr std::uint8_t kPellFspOnCommand = 5;

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
+#include "core/app/SingleInstance.h"
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlMemory.h"
 #include "platform/Event.h"
@@ -160,6 +165,50 @@ TEST_F(MainFormTest, ControllerCommandsRunOnTheWindowAndTheCloseNeverWaitsForOne
     EXPECT_EQ(form.AppState(), core::app::kAppClosed);
     QCoreApplication::processEvents();
     EXPECT_EQ(controller.Block()->CmdAck, 0);
+}
+
+// An exception that escapes a worker thread: the handler hands the orderly
+// close to the window's thread and the program ends abnormally. A window
+// object the close deletes on another thread, or Qt's warning of a timer
+// stopped from one, ends the child at once with another code, as would a
+// crash. The child re-runs this test in a fresh process and works in this
+// test's root, passed on in the environment.
+TEST_F(MainFormTest, AWorkersUncaughtExceptionClosesInOrderOnTheWindowsThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kRootVariable = "ORVANE_TEST_ABNORMAL_ROOT";
+    const char* parentRoot = std::getenv(kRootVariable);
+    const std::string root = parentRoot != nullptr ? parentRoot : root_;
+    ::setenv(kRootVariable, root.c_str(), 1);
+    constexpr int kOffThreadWarning = 97;
+    constexpr int kNoEnd = 96;
+    EXPECT_EXIT(
+        {
+            // The child's own scratch root is not used: it goes at once.
+            if (root != root_) std::filesystem::remove_all(root_);
+            platform::SetRootFolder(root);
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+                if (text.contains("another thread") || text.contains("different thread"))
+                    ::_exit(kOffThreadWarning);
+            });
+            TOrvaneMainForm form("");
+            form.show();
+            ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; });
+            for (QObject* child : form.findChildren<QObject*>()) {
+                QObject::connect(child, &QObject::destroyed, [window = std::this_thread::get_id()] {
+                    if (std::this_thread::get_id() != window) ::_exit(kOffThreadWarning);
+                });
+            }
+            std::thread([] { throw std::runtime_error("a worker's fault"); }).detach();
+            ProcessUntil([] { return false; });
+            ::_exit(kNoEnd);
+        },
+        ::testing::ExitedWithCode(core::app::kAbnormalExitCode), "");
+    ::unsetenv(kRootVariable);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Abnormal Program Termination"), std::string::npos) << log;
+    EXPECT_NE(log.find("At CloseProgram()"), std::string::npos) << log;
+    EXPECT_TRUE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
 }
 
 TEST_F(MainFormTest, UnderTheServerTheWindowTakesItsPlaceAndTheImmediateCloseStopsTheHeartbeat) {

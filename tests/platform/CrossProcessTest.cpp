@@ -1,5 +1,9 @@
 // Named objects between two real processes: the test and platform_peer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -217,6 +221,76 @@ TEST(CrossProcess, TheNextProcessToStartReclaimsWhatAKilledOneLeft) {
     PeerProcess next({"mapping-check", "missing", "1"}, environment);
     EXPECT_EQ(next.Wait(), 2);
     EXPECT_EQ(ObjectsNamed(prefix), std::vector<std::string>{});
+}
+
+// The file of a POSIX object: its mode bits and owner.
+struct stat ObjectStatus(const std::string& posixName) {
+    struct stat status {};
+    EXPECT_EQ(::stat(("/dev/shm" + posixName).c_str(), &status), 0) << posixName;
+    return status;
+}
+
+TEST(CrossProcess, NamedObjectsAndTheNamespaceLockAreTheirOwnersAlone) {
+    const std::string name = UniqueName("owner only");
+    auto mapping = Mapping::Create(name, 4096).mapping;
+    auto event = Event::CreateNamed(name, false, false).event;
+    auto mutex = Mutex::CreateNamed(name, false).mutex;
+    ASSERT_TRUE(mapping && event && mutex);
+    for (const std::string& posixName :
+         {PosixObjectName(name, ""), PosixObjectName(name, ".mapping"),
+          PosixObjectName(name, ".event"), PosixObjectName(name, ".mutex"), NamespaceLockName()}) {
+        SCOPED_TRACE(posixName);
+        const struct stat status = ObjectStatus(posixName);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_EQ(status.st_uid, geteuid());
+    }
+}
+
+// Another local user (the peer as nobody) must not command the program
+// through its external-control block nor set its events; a process of the
+// same user does both.
+TEST(CrossProcess, AnotherUserCanNeitherReachTheControlBlockNorSetAnEventButTheSameUserCan) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run its peer as the user nobody; not checked as user "
+                     << geteuid();
+    const std::string blockName = UniqueName("ORVANE EXT CONT SHARED MEMORY");
+    const std::string eventName = UniqueName("ORVANE EXT CONT SHARED EVENT");
+    auto block = Mapping::Create(blockName, 264'528).mapping;
+    auto event = Event::CreateNamed(eventName, false, false).event;
+    ASSERT_TRUE(block && event);
+    auto* firstByte = static_cast<volatile unsigned char*>(block->Data());
+
+    PeerProcess stranger({"reach-objects", blockName, eventName, NamespaceLockName(), "nobody"});
+    EXPECT_EQ(stranger.Wait(), 0) << "bits: 1 the block, 2 the event, 4 the namespace lock";
+    EXPECT_EQ(*firstByte, 0);
+    EXPECT_EQ(event->Wait(0), WaitResult::Timeout);
+
+    PeerProcess sameUser({"reach-objects", blockName, eventName, NamespaceLockName(), "self"});
+    EXPECT_EQ(sameUser.Wait(), 1 | 2 | 4);
+    EXPECT_EQ(*firstByte, 1);
+    EXPECT_EQ(event->Wait(0), WaitResult::Signalled);
+}
+
+// An object another user made under one of our names first is not taken
+// for ours: that user would hold the other end of every command and event.
+TEST(CrossProcess, AnObjectAnotherUserMadeUnderOurNameIsNotUsed) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give an object to the user nobody; not checked as user "
+                     << geteuid();
+    const std::string name = UniqueName("squatted");
+    for (const char* suffix : {"", ".event"}) {
+        const std::string posixName = PosixObjectName(name, suffix);
+        const int fd = shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0) << posixName;
+        EXPECT_EQ(ftruncate(fd, 8192), 0);
+        EXPECT_EQ(fchown(fd, 65534, 65534), 0);
+        close(fd);
+    }
+    EXPECT_EQ(Mapping::Open(name), nullptr);
+    EXPECT_EQ(Mapping::Create(name, 4096).mapping, nullptr);
+    EXPECT_EQ(Event::OpenNamed(name), nullptr);
+    EXPECT_EQ(Event::CreateNamed(name, false, false).event, nullptr);
+    for (const char* suffix : {"", ".event"}) shm_unlink(PosixObjectName(name, suffix).c_str());
 }
 
 }  // namespace

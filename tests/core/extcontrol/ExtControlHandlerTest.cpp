@@ -158,6 +158,10 @@ TEST_F(ExtControlHandlerTest, InvalidRecordsAreRefusedAndChangeNothing) {
         {"bit-sync negative bandwidth", kBitsyncStream, kCmdWriteBitsync,
          [](auto& b) { b.Bitsync.LoopBandwidth = -1; }},
         {"bit-sync rate", kBitsyncStream, kCmdWriteBitsync, [](auto& b) { b.Bitsync.BitRate = 0; }},
+        {"bit-sync rate of nine digits", kBitsyncStream, kCmdWriteBitsync,
+         [](auto& b) { b.Bitsync.BitRate = 100'000'000; }},
+        {"bit-sync rate all bits set", kBitsyncStream, kCmdWriteBitsync,
+         [](auto& b) { b.Bitsync.BitRate = 0xFFFFFFFF; }},
         {"IRIG format", kBitsyncStream, kCmdWriteIrig, [](auto& b) { b.Irig.SourceFormat = 3; }},
         {"IRIG generator", kBitsyncStream, kCmdWriteIrig,
          [](auto& b) { b.Irig.GeneratorFormat = 0xFFFFFFFF; }},
@@ -212,6 +216,9 @@ TEST_F(ExtControlHandlerTest, ARecordAppliedThroughTheBlockIsReadBackTheSame) {
              b.Bitsync.BitRate = 2'000'000;
              b.Bitsync.OutputCode = 3;
          },
+         [&](const auto& b) { return bytes(b.Bitsync); }, "OrvaneLoadBitsyncSetup"},
+        {"bit-sync at the highest rate", kBitsyncStream, kCmdReadBitsync, kCmdWriteBitsync,
+         SetupPage::Bitsync, [](auto& b) { b.Bitsync.BitRate = 99'999'999; },
          [&](const auto& b) { return bytes(b.Bitsync); }, "OrvaneLoadBitsyncSetup"},
         {"IRIG", kBitsyncStream, kCmdReadIrig, kCmdWriteIrig, SetupPage::Irig,
          [](auto& b) {

@@ -8,7 +8,10 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 
+#include "common/ProgramLog.h"
+#include "common/ScratchRoot.h"
 #include "core/extcontrol/ExtControlMemory.h"
 #include "core/extcontrol/ExtControlThread.h"
 #include "platform/Event.h"
@@ -122,6 +125,75 @@ TEST_F(ExtControlThreadTest, TheCloseEndsTheThreadWhileACommandWaitsForTheGuiThr
 }
 
 TEST_F(ExtControlThreadTest, ACloseBeforeAnyCommandEndsTheWait) { TerminateWithin(); }
+
+// Another program waits on the public event too (a script's `orvane_event
+// wait`). It queues while the thread runs a command, so the thread is behind
+// it in the event's queue from then on: a close that set the event would
+// wake the other program, never the thread.
+TEST_F(ExtControlThreadTest, TheCloseEndsTheThreadWhileAnotherProgramWaitsOnTheEvent) {
+    Command(9);
+    GuiHandOver::Work work;
+    ASSERT_TRUE(gui_.Next(work));
+    orvaneextctrlsharedmemclass foreign;
+    auto foreignWait = std::async(std::launch::async, [&] { return foreign.Event()->Wait(30'000); });
+    std::this_thread::sleep_for(200ms);  // the other program blocks first
+    work();                              // then the thread waits again, behind it
+
+    auto done = std::async(std::launch::async, [this] { thread_->Terminate(); });
+    const bool ended = done.wait_for(20s) == std::future_status::ready;
+    // Let both waits go, whatever happened, so that the test itself ends.
+    for (int i = 0; i < 2 && !ended; ++i) controller_.Event()->Set();
+    EXPECT_TRUE(ended) << "the close waits for a wake-up that went to another program";
+    done.wait();
+    // The close left the event alone: the other program still waits.
+    EXPECT_EQ(foreignWait.wait_for(300ms), std::future_status::timeout);
+    controller_.Event()->Set();
+    EXPECT_EQ(foreignWait.get(), platform::WaitResult::Signalled);
+}
+
+// The program meets a mapping that another program made too small: its
+// control thread never takes a command from it, and the log says so once.
+class ExtControlTooSmallTest : public ScratchRoot {
+  protected:
+    void SetUp() override {
+        ScratchRoot::SetUp();
+        MakeFolder("SYSTEM/ERLOGS");
+        common::OpenProgramLog(false, "7.1", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
+    }
+    void TearDown() override {
+        common::CloseProgramLog(false);
+        ScratchRoot::TearDown();
+    }
+    int LinesNaming(const std::string& text) const {
+        const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(ExtControlTooSmallTest, AMappingTooSmallForTheBlockIsLoggedOnceAndNeverUsed) {
+    auto small = platform::Mapping::Create(kExtControlMemoryName, 64).mapping;
+    ASSERT_NE(small, nullptr);
+    GuiQueue gui;
+    int runs = 0;
+    orvaneextcontrolclassthread thread([&runs](ExtControlBlock&) { ++runs; });
+    thread.SetWindow([&gui](GuiHandOver::Work work) { gui.Post(std::move(work)); });
+    thread.Resume();
+    orvaneextctrlsharedmemclass controller;
+    for (int command = 0; command < 2; ++command) {
+        controller.Event()->Set();
+        GuiHandOver::Work work;
+        ASSERT_TRUE(gui.Next(work));
+        work();
+    }
+    thread.Terminate();
+    common::CloseProgramLog(false);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(LinesNaming("Ext Ctrl shared memory is 64 bytes, the block needs 264528"), 1)
+        << ReadFile("SYSTEM/ERLOGS/Orvane.Log");
+}
 
 }  // namespace
 }  // namespace test

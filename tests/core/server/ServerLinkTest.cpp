@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/server/ServerEventThread.h"
 #include "core/server/ServerLink.h"
 #include "core/server/ServerSide.h"
 #include "platform/Event.h"
@@ -175,6 +177,45 @@ TEST_F(ServerLinkTest, AShutdownCodeIsPostedOnceUnacknowledgedAndEndsTheReading)
         link.ProcessServerMessages();
         EXPECT_EQ(window.Calls(), std::vector<std::string>{c.posted});
     }
+}
+
+// The server-event thread and the main thread both dispatch. Here the main
+// thread has looked at the closing flag and waits for the ring while the
+// event thread takes the close and posts it; the ring then still holds the
+// close, and the main thread must not post it again.
+TEST_F(ServerLinkTest, TheCloseIsPostedOnceWhenBothDispatchersMeetIt) {
+    std::atomic<int> closes{0};
+    std::promise<void> firstClose;
+    const std::shared_future<void> firstClosePosted = firstClose.get_future().share();
+    std::atomic<bool> secondLooked{false};
+    std::atomic<std::thread::id> second{};
+    ServerLinkHooks hooks = window_.Hooks();
+    hooks.postClose = [&](std::uintptr_t, std::intptr_t) {
+        if (closes.fetch_add(1) != 0) return;
+        firstClose.set_value();
+        std::this_thread::sleep_for(200ms);  // the other dispatcher now waits for the ring
+    };
+    hooks.suspended = [&] {
+        // Asked just after the closing flag: hold the second dispatcher there
+        // until the first one posts the close.
+        if (std::this_thread::get_id() == second.load()) {
+            secondLooked = true;
+            firstClosePosted.wait_for(10s);
+        }
+        return false;
+    };
+    hwclientsharebaseclass link(true, kOrvaneClientNumber, hooks);
+    link.Start();
+    auto mainThread = std::async(std::launch::async, [&] {
+        second = std::this_thread::get_id();
+        link.ProcessServerMessages();
+    });
+    ASSERT_TRUE(WaitFor([&] { return secondLooked.load(); }));
+    server_.Send(kOrderlyCloseCode);
+    ASSERT_EQ(firstClosePosted.wait_for(10s), std::future_status::ready);
+    mainThread.wait();
+    EXPECT_TRUE(link.Closing());
+    EXPECT_EQ(closes.load(), 1);
 }
 
 TEST_F(ServerLinkTest, TheHeartbeatCountsWhileRunningAndTheLastOneReportsTheClose) {

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/Event.h"
@@ -136,6 +139,31 @@ int PriorityFallback() {
     return refusals == 1 ? 0 : 5;
 }
 
+// reach-objects MAPPING EVENT LOCK WHO: as WHO ("nobody", or "self" for
+// this user) opens the mapping and writes 1 into its first byte, opens the
+// event and sets it, and opens the namespace lock file LOCK. The exit code
+// has a bit for each that was reached: 1 mapping, 2 event, 4 lock.
+int ReachObjects(const std::string& mappingName, const std::string& eventName,
+                 const std::string& lockName, const std::string& who) {
+    if (who == "nobody" && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        return 64;
+    int reached = 0;
+    if (auto mapping = Mapping::Open(mappingName)) {
+        static_cast<unsigned char*>(mapping->Data())[0] = 1;
+        reached |= 1;
+    }
+    if (auto event = Event::OpenNamed(eventName)) {
+        event->Set();
+        reached |= 2;
+    }
+    const int lock = shm_open(lockName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (lock >= 0) {
+        close(lock);
+        reached |= 4;
+    }
+    return reached;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +177,8 @@ int main(int argc, char** argv) {
     if (command == "priority-unprivileged") return PriorityUnprivileged();
     if (command == "priority-fallback") return PriorityFallback();
     if (command == "leave-objects" && argc == 3) return LeaveObjects(argv[2]);
+    if (command == "reach-objects" && argc == 6)
+        return ReachObjects(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr, "platform_peer: unknown command\n");
     return 64;
 }
