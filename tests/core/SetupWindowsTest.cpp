@@ -2,7 +2,9 @@
 // offscreen platform over the real driver library in simulation. The
 // operator opens a stream's setup from the menu, changes the words per
 // minor frame and loads it, and the driver's shared-memory output carries
-// blocks of the new size; the windows come back at start-up where they were
+// blocks of the new size; the file menu saves, recalls, exports and imports
+// the stream's setup; a project load hides the windows and shows them again
+// on the project's setup; the windows come back at start-up where they were
 // left, and an external controller's apply shows on the open page.
 
 #include <gtest/gtest.h>
@@ -15,14 +17,18 @@
 #include <memory>
 
 #include "MainFormFixture.h"
+#include "common/FileDialogs.h"
 #include "core/app/ControllerCommand.h"
 #include "core/extcontrol/ExtControlMemory.h"
+#include "core/server/ServerSide.h"
 #include "driver/card/SharedMemOutBlock.h"
 #include "platform/Event.h"
 #include "platform/Mapping.h"
+#include "platform/UiHooks.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/decom/DecomMsbWlUnit.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
+#include "setup/files/SetupRecordFile.h"
 
 namespace {
 
@@ -95,6 +101,46 @@ TEST_F(SetupWindowsTest, AFormatLoadedFromTheSetupWindowReachesTheSharedMemoryOu
     EXPECT_NE(places.find("Card 1_ScreenPosX=200"), std::string::npos) << places;
 }
 
+TEST_F(SetupWindowsTest, TheFileMenuSavesRecallsExportsAndImportsTheStreamsSetup) {
+    MakeFolder("USER/SERVERFILES/DDBASE");
+    std::string chosen;
+    common::SetFileDialogHandler(
+        [&](const common::FileDialogRequest&) -> std::optional<std::string> { return chosen; });
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    TMfCardSetupMMIForm& window = *SetupWindow(form);
+    screens::decom::TDecomSetupMMIForm& decom = *window.DecomPage();
+    const auto words = [&] { return form.Cards()->Stream(0)->decom.WordsPerFrame; };
+
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.BOV");
+    window.MenuSaveAs->trigger();
+    EXPECT_TRUE(window.windowTitle().endsWith("Setup :: RUN1"));
+    AnswerNextPrompt("300");
+    decom.ItemWordsPerMinorFrame->trigger();
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.AOV");
+    window.MenuExportAscii->trigger();
+
+    // Recall asks to save the edit first; the box is answered No.
+    platform::SetMessageBoxHandler([](const std::string&, const std::string&, std::uint32_t) {
+        return platform::kIdNo;
+    });
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.BOV");
+    window.MenuRecallClick();
+    EXPECT_EQ(words(), 256);
+    EXPECT_EQ(decom.LabelWordsPerMinorFrame->text(), "256");
+    EXPECT_FALSE(window.windowTitle().startsWith("*"));
+    EXPECT_TRUE(form.Cards()->Stream(0)->threadRunning);
+
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.AOV");
+    window.MenuImportAsciiClick();
+    EXPECT_EQ(words(), 300);
+    EXPECT_TRUE(window.windowTitle().startsWith("*"));
+    platform::SetMessageBoxHandler({});
+    common::SetFileDialogHandler({});
+    form.CloseProgram();
+}
+
 TEST_F(SetupWindowsTest, StartUpRestoresTheWindowsShownAtTheLastCloseAtTheirPlaces) {
     MakeFolder("SYSTEM/OPTIONS");
     WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n");
@@ -127,6 +173,38 @@ TEST_F(SetupWindowsTest, AnExternalControllersDecomSetupShowsOnTheOpenPage) {
     ASSERT_TRUE(ProcessUntil([&] { return controller.Block()->CmdAck != 0; }));
     EXPECT_EQ(controller.Block()->CmdAck, 1);
     EXPECT_EQ(decom.LabelWordsPerMinorFrame->text(), "200");
+    form.CloseProgram();
+}
+
+TEST_F(SetupWindowsTest, AProjectLoadHidesTheWindowsAndShowsThemAgainOnTheProjectsSetup) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n");
+    MakeFolder("USER/SERVERFILES/DDBASE");
+    auto project = std::make_unique<setup::StreamSetup>();
+    setup::SetStreamSetupDefaults(*project);
+    project->decom.WordsPerFrame = 300;
+    ASSERT_TRUE(setup::WriteSetupFile(Path("USER/SERVERFILES/DDBASE/PROJ.BOV"),
+                                      setup::SetupFileVersions{}, *project));
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    TMfCardSetupMMIForm* window = SetupWindow(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->MenuRecall->isVisible());
+
+    server.SetProjectSetupName(0, "PROJ");
+    server.Send(7);
+    ASSERT_TRUE(
+        ProcessUntil([&] { return form.AppState() == core::app::kAppProjectLoaded; }));
+    EXPECT_TRUE(window->isVisible()) << "shown again";
+    EXPECT_EQ(window->DecomPage()->LabelWordsPerMinorFrame->text(), "300");
+    EXPECT_FALSE(window->MenuRecall->isVisible()) << "no setup files while a project is loaded";
+
+    server.Send(8);
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    EXPECT_TRUE(window->MenuRecall->isVisible());
     form.CloseProgram();
 }
 
