@@ -46,6 +46,9 @@ namespace core::extcontrol {
 class ExtControlHandler;
 class orvaneextcontrolclassthread;
 }  // namespace core::extcontrol
+namespace screens {
+class MonitorWindows;
+}
 namespace core::server {
 class alivethread;
 class hwclientsharebaseclass;
@@ -148,6 +151,11 @@ class TOrvaneMainForm : public QMainWindow {
     void OpenStatusWindow();
     void HideMonitorWindows();
     void RunBertWindow();
+    // The operator closed the BERT window: back to decommutating.
+    void BertWindowClosed();
+    // Frees the BERT window (its settings written) and switches the BERT
+    // mode off; the streams stay as they are.
+    void EndBertWindow();
     void TellSetupWindowsEditing(bool allowed);
     // The server link (OrvaneServerLink.cpp).
     void CreateServerLink();
@@ -247,6 +255,8 @@ class TOrvaneMainForm : public QMainWindow {
     std::unique_ptr<common::options::serveroptionclass> options_;
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;
+    // The status and BERT windows: gone before the card client.
+    std::unique_ptr<screens::MonitorWindows> monitor_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
     // Run over the card client: gone before it.
     std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;
