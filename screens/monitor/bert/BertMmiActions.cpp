@@ -202,6 +202,7 @@ void TBertMmiDlg::InitBertDialog() {
     }
     history_.SetMaxLines(content_.maxHistLines);
     largeDisplay_ = new TBertLargeDisplayForm(nullptr, hasWend_, [this] { ButtonResetCounterClick(); });
+    largeDisplay_->PanelBitsync->setVisible(hasBitsync_ || hasWend_);
     RefreshSetupDisplay();
     RefreshResults();
     RefreshStrip();
@@ -490,9 +491,19 @@ void TBertMmiDlg::ButtonAddTextClick() {
     }
 }
 
+void TBertMmiDlg::ShowDeviceOnLargeDisplay() {
+    if (hasBitsync_) {
+        largeDisplay_->ShowBitsync(BitsyncLampColour(bitsyncStatus_), BitsyncLampText(bitsyncStatus_));
+    } else if (hasWend_) {
+        const bool locked = wendStatus_.SignalLocked != 0;
+        largeDisplay_->ShowBitsync(locked ? kLime : kRed, locked ? "LOCK" : "SEARCH");
+    }
+}
+
 void TBertMmiDlg::ButtonLargeDisplayClick() {
     if (largeDisplay_ == nullptr) return;
     largeDisplay_->show();
+    ShowDeviceOnLargeDisplay();
     RefreshResults();
     largeDisplay_->raise();
 }

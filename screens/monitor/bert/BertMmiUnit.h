@@ -235,6 +235,8 @@ class TBertMmiDlg : public QWidget {
     void AddHistoryLine(const std::string& line);
     void ClearHistory();
     void RebuildLegend();
+    // The daughter card's last status on the large display.
+    void ShowDeviceOnLargeDisplay();
 
     // Card calls.
     using CardJob = std::function<void(core::cards::progcardclass&, core::cards::StreamBlock&,

@@ -308,17 +308,11 @@ void TBertMmiDlg::StatusArrived(const BertCardResult& result) {
         bitsyncStatus_ = result.bitsyncStatus;
         ShapeBitsyncStatus->SetColour(BitsyncLampColour(bitsyncStatus_));
         LabelBitsyncStatus->setText(BitsyncLampText(bitsyncStatus_));
-        if (largeDisplay_ != nullptr && largeDisplay_->isVisible())
-            largeDisplay_->ShowBitsync(BitsyncLampColour(bitsyncStatus_),
-                                       BitsyncLampText(bitsyncStatus_));
     } else if (hasWend_) {
         wendStatus_ = result.wendStatus;
-        if (largeDisplay_ != nullptr && largeDisplay_->isVisible()) {
-            const bool locked = wendStatus_.SignalLocked != 0;
-            largeDisplay_->ShowBitsync(locked ? kLime : kRed, locked ? "LOCK" : "SEARCH");
-        }
     }
     const bool largeHidden = largeDisplay_ == nullptr || !largeDisplay_->isVisible();
+    if (!largeHidden) ShowDeviceOnLargeDisplay();
     if (!(hasBitsync_ && largeHidden)) RefreshSetupDisplay();
 }
 
