@@ -79,6 +79,26 @@ TEST_F(BertProgramTest, TheBertWindowReadsAPatternAtItsKnownErrorRate) {
     form.CloseProgram();
 }
 
+TEST_F(BertProgramTest, TheOrderlyCloseWritesTheOpenBertWindowsSettings) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+              "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    {
+        TOrvaneMainForm form("");
+        form.show();
+        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+        screens::bert::TBertMmiDlg* window = BertWindow();
+        ASSERT_NE(window, nullptr);
+        window->AveragePeriodClick(30);
+        // Readings keep coming while the program closes.
+        ASSERT_TRUE(ProcessUntil([&] { return window->Strip().Count() >= 1; }));
+        form.CloseProgram();
+        EXPECT_EQ(BertWindow(), nullptr);
+    }
+    EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaBert.Cfg").find("AvgPeriodSecs=30"),
+              std::string::npos);
+}
+
 TEST_F(BertProgramTest, TheStatusWindowShowsTheRunningStreamFromThePoll) {
     TOrvaneMainForm form("");
     form.show();
