@@ -55,7 +55,8 @@ void CardRegisters::SetClockCount(int channel, std::uint32_t count, bool overflo
 void CardRegisters::SetReadSide(std::uint32_t offset, std::uint8_t value) {
     offset %= kCardRegisterBytes;
     readSide_[offset] = value;
-    if (offset % kRegistersPerChannel == kLockStatusRegister) lockFromTest_[ChannelOf(offset)] = true;
+    if (offset % kRegistersPerChannel == kLockStatusRegister)
+        lockFromTest_[ChannelOf(offset)] = true;
 }
 
 void CardRegisters::SetDelivering(int channel, bool delivering, std::uint32_t bitRate) {
@@ -123,9 +124,13 @@ void CardRegisters::Write(std::uint32_t offset, std::uint8_t value) {
     }
     formats_[channel].Observe(reg, value, &written_[offset - reg]);
     simulators_[channel].Write(reg, value);
-    if (reg == kBertPatternRegister && DecommutatorRunning(channel)) testerCounting_[channel] = true;
+    // A pattern selected while the decommutator runs sets the tester
+    // counting; the decommutator's stop ends it.
+    if (reg == kBertPatternRegister && DecommutatorRunning(channel))
+        testerCounting_[channel] = true;
     written_[offset] = value;
-    if (reg == kLockStatusRegister && !DecommutatorRunning(channel)) testerCounting_[channel] = false;
+    if (reg == kLockStatusRegister && !DecommutatorRunning(channel))
+        testerCounting_[channel] = false;
     if (reg == kDaughterDataRegister) daughters_[channel].WriteData(value);
     if (reg == kDaughterStatusRegister) daughters_[channel].WriteControl(value);
     if (tarn_ && offset < kRegistersPerChannel) tarn_->Write(offset, value);

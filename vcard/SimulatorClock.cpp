@@ -25,7 +25,9 @@ constexpr double kNcoScale = 35.79139413;
 
 void SimulatorClock::Write(std::uint32_t reg, std::uint8_t value) {
     switch (reg) {
-        case kPortRegister: port_ = value; break;
+        case kPortRegister:
+            port_ = value;
+            break;
         case kControlRegister:
             if (port_ == kControlPort) control_ = value;
             break;
@@ -37,7 +39,8 @@ void SimulatorClock::Write(std::uint32_t reg, std::uint8_t value) {
         case kDataHighRegister:
             if (port_ == kControlPort && control_ == kModeControl) modeHigh_ = value;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -32,7 +32,7 @@ class SimulatorClock {
     std::uint8_t port_ = 0;
     std::uint8_t control_ = 0;
     std::uint8_t lastSerial_ = 0;
-    int shifted_ = 0;           // bits clocked in since the last load
+    int shifted_ = 0;             // bits clocked in since the last load
     std::uint64_t shiftLow_ = 0;  // bits 0-63 of what was clocked in
     std::uint32_t ncoWord_ = 0;
     std::uint8_t modeLow_ = 0;

@@ -67,7 +67,8 @@ TEST_F(BertProgramTest, TheBertWindowReadsAPatternAtItsKnownErrorRate) {
     // Without the known errors the pattern reads clean.
     window->CheckBoxForcedError->click();
     ASSERT_TRUE(ProcessUntil([&] {
-        return window->LabelCurBer->text() == "0.00E+00" && window->LabelCurClock->text() == "1.000000";
+        return window->LabelCurBer->text() == "0.00E+00" &&
+               window->LabelCurClock->text() == "1.000000";
     })) << window->LabelCurBer->text().toStdString();
 
     // The operator closes it: decommutating again, the settings kept.
@@ -118,7 +119,8 @@ TEST_F(BertProgramTest, TheStatusWindowShowsTheRunningStreamFromThePoll) {
                panel.LabelMinorFrameStatus->text() == "LOCK";
     })) << panel.LabelDecomClock->text().toStdString();
     EXPECT_NE(panel.LabelDecomClockRate->text().toStdString().find("1"), std::string::npos);
-    ASSERT_TRUE(ProcessUntil([&] { return panel.LabelDecomFrameCounter->text().trimmed() != "0"; }));
+    ASSERT_TRUE(
+        ProcessUntil([&] { return panel.LabelDecomFrameCounter->text().trimmed() != "0"; }));
     form.CloseProgram();
 }
 

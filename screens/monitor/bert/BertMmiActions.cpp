@@ -201,7 +201,8 @@ void TBertMmiDlg::InitBertDialog() {
         ReadBertConfig(platform::ResolveExistingPath(content_.currentFile), content_, FileStream());
     }
     history_.SetMaxLines(content_.maxHistLines);
-    largeDisplay_ = new TBertLargeDisplayForm(nullptr, hasWend_, [this] { ButtonResetCounterClick(); });
+    largeDisplay_ =
+        new TBertLargeDisplayForm(this, hasWend_, [this] { ButtonResetCounterClick(); });
     largeDisplay_->PanelBitsync->setVisible(hasBitsync_ || hasWend_);
     RefreshSetupDisplay();
     RefreshResults();
@@ -256,7 +257,8 @@ bool TBertMmiDlg::WriteFile(const std::string& path) {
 void TBertMmiDlg::SaveSettings() {
     platform::MakeFolders(kBertSettingsFolder);
     WriteFile(settingsPath_);
-    if (!content_.currentFile.empty()) WriteFile(platform::ResolveExistingPath(content_.currentFile));
+    if (!content_.currentFile.empty())
+        WriteFile(platform::ResolveExistingPath(content_.currentFile));
 }
 
 void TBertMmiDlg::DisplayChanged() {
@@ -483,9 +485,8 @@ void TBertMmiDlg::ButtonSaveHistoryClick() {
 }
 
 void TBertMmiDlg::ButtonAddTextClick() {
-    for (const std::string& line :
-         {EditAddText->text().toStdString(), std::string(kHistoryHeader1),
-          std::string(kHistoryHeader2)}) {
+    for (const std::string& line : {EditAddText->text().toStdString(), std::string(kHistoryHeader1),
+                                    std::string(kHistoryHeader2)}) {
         history_.Append(line);
         MemoHistory->appendPlainText(QString::fromStdString(line));
     }
@@ -493,7 +494,8 @@ void TBertMmiDlg::ButtonAddTextClick() {
 
 void TBertMmiDlg::ShowDeviceOnLargeDisplay() {
     if (hasBitsync_) {
-        largeDisplay_->ShowBitsync(BitsyncLampColour(bitsyncStatus_), BitsyncLampText(bitsyncStatus_));
+        largeDisplay_->ShowBitsync(BitsyncLampColour(bitsyncStatus_),
+                                   BitsyncLampText(bitsyncStatus_));
     } else if (hasWend_) {
         const bool locked = wendStatus_.SignalLocked != 0;
         largeDisplay_->ShowBitsync(locked ? kLime : kRed, locked ? "LOCK" : "SEARCH");

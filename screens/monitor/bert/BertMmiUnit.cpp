@@ -85,15 +85,16 @@ TBertMmiDlg::TBertMmiDlg(QWidget* owner, core::cards::progcardclass& cards, Bert
     content_.premodFilter = sim.FilterIndex();
     content_.deviation = sim.Deviation();
     filterCount_ = std::clamp(sim.FilterCount(), 1, core::cards::kPremodFilters);
-    for (int i = 0; i < core::cards::kPremodFilters; ++i) filterCorners_[i] = sim.FilterCorners()[i];
+    for (int i = 0; i < core::cards::kPremodFilters; ++i)
+        filterCorners_[i] = sim.FilterCorners()[i];
     simRunning_ = !sim.Held();
     if (hasBitsync_) content_.bitsync = block.bitsync->Setup();
     if (hasWend_) {
         wend_ = block.wend->Setup();
         setup::SetWendStatusDefaults(wendStatus_);
     }
-    settingsPath_ = platform::ResolveExistingPath(std::string(kBertSettingsFolder) +
-                                                  kBertSettingsFileName);
+    settingsPath_ =
+        platform::ResolveExistingPath(std::string(kBertSettingsFolder) + kBertSettingsFileName);
     BuildForm();
     BuildMenus();
     link_ = std::make_unique<BertCardLink>();
@@ -147,8 +148,8 @@ void TBertMmiDlg::BuildForm() {
         setupGrid->addWidget(this->*r.label, row++, 1);
     }
     setupGrid->addWidget(new QLabel("Bit Rate (Mbps)", setupBox), row, 0);
-    LabelBitRate = Named(new ClickLabel(setupBox, [this](QPoint) { BitRateClick(); }),
-                         "LabelBitRate");
+    LabelBitRate =
+        Named(new ClickLabel(setupBox, [this](QPoint) { BitRateClick(); }), "LabelBitRate");
     setupGrid->addWidget(LabelBitRate, row++, 1);
     CheckBoxForcedError = new QCheckBox("Forced Error", setupBox);
     connect(CheckBoxForcedError, &QCheckBox::clicked, this, [this] { CheckBoxForcedErrorClick(); });
@@ -319,8 +320,8 @@ void TBertMmiDlg::BuildMenus() {
 
     QMenu* setupMenu = MenuBar->addMenu("Setup");
     std::vector<std::string> sources(names_.decom.begin(), names_.decom.end());
-    inputChoice_ = AddChoice(setupMenu, "Input Source", sources,
-                             [this](int i) { InputSourceClick(i); });
+    inputChoice_ =
+        AddChoice(setupMenu, "Input Source", sources, [this](int i) { InputSourceClick(i); });
     outputChoice_ = AddChoice(setupMenu, "Output Code", Names(setup::kShortPcmCodeNames),
                               [this](int i) { OutputCodeClick(i); });
     dataPolarityChoice_ = AddChoice(setupMenu, "Data Polarity", Names(kPolarityNames),
@@ -330,14 +331,15 @@ void TBertMmiDlg::BuildMenus() {
     patternChoice_ = AddChoice(setupMenu, "PRN Pattern", Names(kPatternNames),
                                [this](int i) { PatternClick(i); });
     const QList<QAction*> patterns = patternChoice_.menu->actions();
-    for (int i = kPlainPatternCount; i < patterns.size(); ++i) patterns[i]->setVisible(extendedPatterns_);
+    for (int i = kPlainPatternCount; i < patterns.size(); ++i)
+        patterns[i]->setVisible(extendedPatterns_);
     setupMenu->addAction("Bit Rate", this, [this] { BitRateClick(); });
     std::vector<std::string> filters;
     for (int i = 0; i < filterCount_; ++i) {
         filters.push_back("Pre Mod " + common::FormatFixedStd(filterCorners_[i], 0, 0) + " kHz");
     }
-    premodChoice_ = AddChoice(setupMenu, "Premod Filter", filters,
-                              [this](int i) { PremodFilterClick(i); });
+    premodChoice_ =
+        AddChoice(setupMenu, "Premod Filter", filters, [this](int i) { PremodFilterClick(i); });
 
     QMenu* display = MenuBar->addMenu("Display");
     display->addAction("Threshold Green", this, [this] { ThresholdClick(true); });
@@ -351,7 +353,8 @@ void TBertMmiDlg::BuildMenus() {
     auto* orientation = new QActionGroup(display);
     ActionTop = display->addAction("Top", this, [this] { StripOrientationClick(true); });
     ActionBottom = display->addAction("Bottom", this, [this] { StripOrientationClick(false); });
-    for (QAction* item : {ActionLog10, ActionLinear, ActionTop, ActionBottom}) item->setCheckable(true);
+    for (QAction* item : {ActionLog10, ActionLinear, ActionTop, ActionBottom})
+        item->setCheckable(true);
     scale->addAction(ActionLog10);
     scale->addAction(ActionLinear);
     orientation->addAction(ActionTop);
@@ -407,7 +410,7 @@ void TBertMmiDlg::RefreshSetupDisplay() {
     if (content_.premodFilter < 0) content_.premodFilter = 0;
     const int filter = std::min(content_.premodFilter, filterCount_ - 1);
     ShowText(*LabelPremodFilter,
-            "Pre Mod " + common::FormatFixedStd(filterCorners_[filter], 0, 0) + " kHz");
+             "Pre Mod " + common::FormatFixedStd(filterCorners_[filter], 0, 0) + " kHz");
     CheckChoice(premodChoice_, content_.premodFilter);
     ShowText(*LabelDeviation, common::FormatFixedStd(content_.deviation * 0.001, 0, 3) + " Vpp");
     {

@@ -56,8 +56,10 @@ void AveragingRing::Add(setup::BertSettings& settings) {
         errors += slot.errorCount;
     }
     settings.AvgBer = ber / period;
-    settings.AvgClockCount = static_cast<std::uint32_t>(clocks / static_cast<std::uint64_t>(period));
-    settings.AvgErrorCount = static_cast<std::uint32_t>(errors / static_cast<std::uint64_t>(period));
+    settings.AvgClockCount =
+        static_cast<std::uint32_t>(clocks / static_cast<std::uint64_t>(period));
+    settings.AvgErrorCount =
+        static_cast<std::uint32_t>(errors / static_cast<std::uint64_t>(period));
 }
 
 void ResetCounters(setup::BertSettings& settings) {
@@ -217,8 +219,8 @@ std::string HistoryLine(double secondsOfYear, const setup::BertSettings& s) {
     // Padded, never cut: a long value keeps every digit.
     char values[96];
     std::snprintf(values, sizeof values, "  %-10s %8u %12u    %-8s %-8s",
-                  common::FloatToSciText(5, 4, s.CurBer).c_str(), s.CurErrorCount,
-                  s.CurClockCount, YesNo(s.NoSync == 0), YesNo(s.ClockOverflow != 0));
+                  common::FloatToSciText(5, 4, s.CurBer).c_str(), s.CurErrorCount, s.CurClockCount,
+                  YesNo(s.NoSync == 0), YesNo(s.ClockOverflow != 0));
     return common::SecondsToTimeTextMilli(secondsOfYear) + values;
 }
 

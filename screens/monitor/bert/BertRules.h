@@ -28,8 +28,8 @@ inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 // ---- Lists -----------------------------------------------------------------
 
-inline constexpr std::array<std::string_view, 7> kPatternNames = {
-    "2^11", "2^15", "2^17", "2^19", "2^21", "2^23", "2^25"};
+inline constexpr std::array<std::string_view, 7> kPatternNames = {"2^11", "2^15", "2^17", "2^19",
+                                                                  "2^21", "2^23", "2^25"};
 // Patterns a card without the extended patterns offers (2^11 and 2^15).
 inline constexpr int kPlainPatternCount = 2;
 inline constexpr std::array<std::string_view, 2> kPolarityNames = {"INV", "NORMAL"};
@@ -39,8 +39,8 @@ inline constexpr std::uint32_t kDaughterInputSource = 4;
 inline constexpr std::uint32_t kSimulatorInputSource = 5;
 
 inline constexpr std::array<int, 6> kAveragePeriods = {1, 2, 5, 10, 30, 60};
-inline constexpr std::array<std::int32_t, 10> kHistoryLengths = {
-    60, 120, 300, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+inline constexpr std::array<std::int32_t, 10> kHistoryLengths = {60,   120,   300,   1800,  3600,
+                                                                 7200, 10800, 21600, 43200, 86400};
 inline constexpr std::int32_t kDefaultHistoryLines = 120;
 
 inline constexpr std::uint32_t kLowestBitRate = 10;
@@ -178,8 +178,10 @@ std::string CaptionText(bool edited, const std::string& currentFile);
 
 // One line of the history log for a reading at `secondsOfYear`.
 std::string HistoryLine(double secondsOfYear, const setup::BertSettings& settings);
-inline constexpr char kHistoryHeader1[] = "                                 Error     Clock                   ";
-inline constexpr char kHistoryHeader2[] = "Time             BER             Count     Count     Sync  Overflow";
+inline constexpr char kHistoryHeader1[] =
+    "                                 Error     Clock                   ";
+inline constexpr char kHistoryHeader2[] =
+    "Time             BER             Count     Count     Sync  Overflow";
 
 // The history log: lines are appended until there are MaxHistLines, then
 // each new line replaces the one at the write index, which advances and

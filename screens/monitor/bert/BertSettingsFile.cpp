@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "common/ProfileSnapshot.h"
 #include "common/Profile.h"
+#include "common/ProfileSnapshot.h"
 #include "common/ProgramLog.h"
 #include "platform/Paths.h"
 #include "screens/monitor/bert/BertRules.h"
@@ -103,8 +103,8 @@ bool ReadBertConfig(const std::string& path, BertFileContent& c, const BertFileS
         b.PatternIndex = pattern15 ? 1 : 0;
     }
     if (stream.extendedPatterns) {
-        ReadInRange(file, kDecom, "Pattern", 0,
-                    static_cast<std::int64_t>(kPatternNames.size()) - 1, b.PatternIndex);
+        ReadInRange(file, kDecom, "Pattern", 0, static_cast<std::int64_t>(kPatternNames.size()) - 1,
+                    b.PatternIndex);
     }
     ReadBoolByte(file, kDecom, "KnownErrorMode", b.KnownErrorMode);
     ReadInRange(file, kDecom, "BitRate", kLowestBitRate, kHighestBitRate, b.BitRate);

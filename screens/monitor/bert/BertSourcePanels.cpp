@@ -12,8 +12,8 @@
 #include "common/NumberText.h"
 #include "common/TextEdit.h"
 #include "common/qt/Kelvopromptsunit.h"
-#include "core/cards/CardClient.h"
 #include "core/cards/BitsyncAdapter.h"
+#include "core/cards/CardClient.h"
 #include "core/cards/WendAdapter.h"
 #include "platform/Sleep.h"
 #include "screens/monitor/bert/BertLargeDisplayUnit.h"
@@ -98,12 +98,13 @@ void TBertMmiDlg::BuildBitsyncMenus(QMenu* menu) {
     const std::size_t inputs = highest >= 11 ? 12 : 4;
     const auto choice = [this, menu](const char* title, const std::vector<std::string>& names,
                                      int field) {
-        return AddChoice(menu, title, names, [this, field](int i) { BitsyncChoiceClick(field, i); });
+        return AddChoice(menu, title, names,
+                         [this, field](int i) { BitsyncChoiceClick(field, i); });
     };
-    bitsyncChoices_[kBsModel] = choice("Bitsync Model", Names(setup::kBitsyncModelNames, 7), kBsModel);
+    bitsyncChoices_[kBsModel] =
+        choice("Bitsync Model", Names(setup::kBitsyncModelNames, 7), kBsModel);
     bitsyncChoices_[kBsModel].menu->menuAction()->setVisible(false);
-    bitsyncChoices_[kBsInput] =
-        choice("Input Source", Names(names_.bitsync, inputs), kBsInput);
+    bitsyncChoices_[kBsInput] = choice("Input Source", Names(names_.bitsync, inputs), kBsInput);
     bitsyncChoices_[kBsInputCode] =
         choice("Input Code", Names(setup::kPcmCodeNames, 32), kBsInputCode);
     bitsyncChoices_[kBsOutputCode] =
@@ -119,7 +120,8 @@ void TBertMmiDlg::BuildWendMenus(QMenu* menu) {
                                      int field) {
         return AddChoice(menu, title, names, [this, field](int i) { WendChoiceClick(field, i); });
     };
-    wendChoices_[kWLoop] = choice("Bitsync Loop Bw", Names(setup::kWendLoopBandwidthNames, 9), kWLoop);
+    wendChoices_[kWLoop] =
+        choice("Bitsync Loop Bw", Names(setup::kWendLoopBandwidthNames, 9), kWLoop);
     wendChoices_[kWDemod] = choice("Demod Format", Names(setup::kWendDemodTypeNames, 2), kWDemod);
     wendChoices_[kWFmIndex] =
         choice("FM Demod Index", Names(setup::kWendFmDemodIndexNames, 16), kWFmIndex);
@@ -172,7 +174,8 @@ void TBertMmiDlg::RefreshWendPanel() {
     const setup::WendStatusRecord& s = wendStatus_;
     PanelWend->setEnabled(content_.bert.InputSource == kDaughterInputSource);
     const bool flags[] = {s.SignalQualityGood != 0, s.SignalLocked != 0, s.SignalPresent != 0};
-    for (int i = 0; i < 3; ++i) ShapeWend[static_cast<std::size_t>(i)]->SetColour(flags[i] ? kLime : kRed);
+    for (int i = 0; i < 3; ++i)
+        ShapeWend[static_cast<std::size_t>(i)]->SetColour(flags[i] ? kLime : kRed);
     ShapeWend[3]->setVisible(s.SignalStrengthDbm > 0.0);
     ShapeWend[3]->SetColour(s.SignalStrengthDbm < 1.0 ? kLime : kRed);
     std::string text = MbpsText(w.BitRate) + " Mbps  Loop Bw " +
@@ -220,11 +223,20 @@ void TBertMmiDlg::BitsyncChoiceClick(int field, int item) {
             }
             break;
         }
-        case kBsInput: r.InputSource = static_cast<std::uint32_t>(item); break;
-        case kBsInputCode: r.InputCode = static_cast<std::uint32_t>(item); break;
-        case kBsOutputCode: r.OutputCode = static_cast<std::uint32_t>(item); break;
-        case kBsLoop: r.LoopBandwidth = item; break;
-        default: return;
+        case kBsInput:
+            r.InputSource = static_cast<std::uint32_t>(item);
+            break;
+        case kBsInputCode:
+            r.InputCode = static_cast<std::uint32_t>(item);
+            break;
+        case kBsOutputCode:
+            r.OutputCode = static_cast<std::uint32_t>(item);
+            break;
+        case kBsLoop:
+            r.LoopBandwidth = item;
+            break;
+        default:
+            return;
     }
     ApplyBertSetup();
     SetupChanged();
@@ -262,8 +274,12 @@ void TBertMmiDlg::WendChoiceClick(int field, int item) {
     setup::WendSetupRecord& w = wend_;
     const auto value = static_cast<std::uint32_t>(item);
     switch (field) {
-        case kWLoop: w.BitsyncLoopBw = value; break;
-        case kWDemod: w.DemodType = value; break;
+        case kWLoop:
+            w.BitsyncLoopBw = value;
+            break;
+        case kWDemod:
+            w.DemodType = value;
+            break;
         case kWFmIndex:
             w.FmDemodIndex = value;
             setup::ClearUnsupportedWendCode(w.FmDemodIndex);
@@ -272,8 +288,11 @@ void TBertMmiDlg::WendChoiceClick(int field, int item) {
             w.InputCode = value;
             w.BitRate = std::min(w.BitRate, WendHighestBitRate(w.DemodType, w.InputCode));
             break;
-        case kWOutputCode: w.OutputCode = value; break;
-        default: return;
+        case kWOutputCode:
+            w.OutputCode = value;
+            break;
+        default:
+            return;
     }
     ApplyBertSetup();
     SetupChanged();
@@ -293,8 +312,8 @@ void TBertMmiDlg::WendBitRateClick() {
 }
 
 void TBertMmiDlg::WendResetClick() {
-    PostSetup([](core::cards::progcardclass&, core::cards::StreamBlock& block,
-                 const BertCardSetup&, BertCardResult&) {
+    PostSetup([](core::cards::progcardclass&, core::cards::StreamBlock& block, const BertCardSetup&,
+                 BertCardResult&) {
         if (!block.wend) return;
         block.wend->SendResetCmd();
         platform::Sleep(kWendResetWaitMs);

@@ -51,7 +51,8 @@ int StripScale::RowOfOffset(double offset) const {
 }
 
 int StripScale::Row(double value) const {
-    const double held = std::clamp(Offset(value), 0.0, static_cast<double>(std::max(PlotHeight(), 0)));
+    const double held =
+        std::clamp(Offset(value), 0.0, static_cast<double>(std::max(PlotHeight(), 0)));
     return RowOfOffset(held);
 }
 

@@ -45,7 +45,8 @@ void TMfStatusMainForm::LayoutPanels() {
 
 void TMfStatusMainForm::RefreshStreamStatuses(const StatusViews& views) {
     for (TMfStatusForm* panel : panels_) {
-        if (panel != nullptr) panel->UpdateMfStatus(views[static_cast<std::size_t>(panel->Stream())]);
+        if (panel != nullptr)
+            panel->UpdateMfStatus(views[static_cast<std::size_t>(panel->Stream())]);
     }
 }
 

@@ -62,7 +62,10 @@ QLabel* TMfStatusForm::Value(QWidget* section, int left, int top, int width) {
 
 TMfStatusForm::TMfStatusForm(QWidget* parent, int top, int left, int stream, bool hasBitsync,
                              bool active, std::function<void(int)> resetLostFrames)
-    : QFrame(parent), stream_(stream), active_(active), resetLostFrames_(std::move(resetLostFrames)) {
+    : QFrame(parent),
+      stream_(stream),
+      active_(active),
+      resetLostFrames_(std::move(resetLostFrames)) {
     setObjectName("MfStatusForm" + QString::number(stream));
     setFrameShape(QFrame::NoFrame);
     setToolTip("Multifunction card status");
@@ -129,9 +132,9 @@ TMfStatusForm::TMfStatusForm(QWidget* parent, int top, int left, int stream, boo
     }
     QFont fixed("Monospace");
     fixed.setStyleHint(QFont::TypeWriter);
-    for (QLabel* label : {LabelDecomOvrFlowCountKrnl, LabelDecomOvrFlowCountDll,
-                          LabelMissedFramesCount, LabelDecomFrameCounter, LabelDecomMajorFrameRate,
-                          LabelDecomMinorFrameRate}) {
+    for (QLabel* label :
+         {LabelDecomOvrFlowCountKrnl, LabelDecomOvrFlowCountDll, LabelMissedFramesCount,
+          LabelDecomFrameCounter, LabelDecomMajorFrameRate, LabelDecomMinorFrameRate}) {
         label->setFont(fixed);
     }
     y += kDecomHeight;

@@ -18,7 +18,7 @@ constexpr State kLockStates[] = {{"VERIFY", kYellow}, {"SEARCH", kRed}, {"LOCK",
 constexpr State kBitsyncStates[] = {{"NOCLK_NOSIG", kBlack}, {"SEARCH", kRed},
                                     {"LOCK", kLime},         {"LOCK", kYellow},
                                     {"ERROR", kRed},         {"DOES NOT EXIST", kGrey}};
-constexpr State kIrigStates[] = {{"OFF", kBlack},      {"OK", kLime},      {"BUSY", kGrey},
+constexpr State kIrigStates[] = {{"OFF", kBlack},       {"OK", kLime},      {"BUSY", kGrey},
                                  {"FLYWHEEL", kYellow}, {"ERROR", kRed},    {"RTC", kWhite},
                                  {"REALTIME", kYellow}, {"HALF RATE", kRed}};
 constexpr State kUnknownState = {"", kBlack};
@@ -70,8 +70,8 @@ void ComputeStatusPanelView(const StatusPanelInputs& in, StatusPanelView& view) 
     view.majorText = LockStateText(in.majorLock);
     view.minorText = LockStateText(in.minorLock);
     view.majorLamp = in.clockValid ? LockStateColour(in.majorLock) : kBlack;
-    view.minorLamp = in.clockValid ? LockStateColour(in.minorLock)
-                                   : (view.majorVisible ? kBlack : kSilver);
+    view.minorLamp =
+        in.clockValid ? LockStateColour(in.minorLock) : (view.majorVisible ? kBlack : kSilver);
     view.clockText = in.clockValid ? "VALID CLOCK" : "INVALID CLOCK";
     // Written again only when the rate changes: a steady refresh allocates nothing.
     if (view.clockRate[0] == '\0' || view.clockRateValue != in.clockRate) {

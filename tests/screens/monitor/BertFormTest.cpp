@@ -50,7 +50,8 @@ class BertFormTest : public ::test::CardClientTest {
     TBertMmiDlg& Window(core::cards::progcardclass& cards) {
         BertInputNames names;
         const char* decom[] = {"TTL", "TTL2", "RS-422", "SLAVE", "MEZZANINE", "SIMULATOR"};
-        for (int i = 0; i < kInputSourceCount; ++i) names.decom[static_cast<std::size_t>(i)] = decom[i];
+        for (int i = 0; i < kInputSourceCount; ++i)
+            names.decom[static_cast<std::size_t>(i)] = decom[i];
         windows_.push_back(std::make_unique<TBertMmiDlg>(nullptr, cards, names));
         TBertMmiDlg& window = *windows_.back();
         window.InitBertDialog();
@@ -187,7 +188,8 @@ TEST_F(BertFormTest, SettingsWrittenAtCloseAreReadAtTheNextStart) {
         window.FormCloseQuery();
         windows_.clear();
     }
-    EXPECT_TRUE(std::filesystem::exists(root_ / "SYSTEM" / "HARDWARECONFIGURATION" / "OrvaBert.Cfg"));
+    EXPECT_TRUE(
+        std::filesystem::exists(root_ / "SYSTEM" / "HARDWARECONFIGURATION" / "OrvaBert.Cfg"));
     TBertMmiDlg& again = Window(cards);
     EXPECT_EQ(again.Settings().GreenThreshold, 2e-6);
     EXPECT_EQ(again.Settings().AvgPeriodSecs, 10);
@@ -197,7 +199,8 @@ TEST_F(BertFormTest, SettingsWrittenAtCloseAreReadAtTheNextStart) {
 
 TEST_F(BertFormTest, ANamedFileIsSavedAndAFailedRecallChangesNothing) {
     TBertMmiDlg& window = Window(OneCard());
-    const std::string named = (root_ / "USER" / "SERVERFILES" / "DDBASE" / "LINK_A.OrvaBert").string();
+    const std::string named =
+        (root_ / "USER" / "SERVERFILES" / "DDBASE" / "LINK_A.OrvaBert").string();
     std::string answer = named;
     common::SetFileDialogHandler(
         [&](const common::FileDialogRequest&) -> std::optional<std::string> { return answer; });

@@ -84,10 +84,8 @@ TEST(BertLimits, EqualLimitsSpreadAndReversedLimitsSwap) {
         double wantLow, wantHigh;
     };
     const Case cases[] = {
-        {0.0, 0.0, kStripRangeWhenZero, 0.0, 1e-5},
-        {0.0, 0.0, kYellowWhenZero, 0.0, 1e-4},
-        {1e-6, 1e-6, kYellowWhenZero, 1e-6, 2e-6},
-        {1e-3, 1e-6, kYellowWhenZero, 1e-6, 1e-3},
+        {0.0, 0.0, kStripRangeWhenZero, 0.0, 1e-5}, {0.0, 0.0, kYellowWhenZero, 0.0, 1e-4},
+        {1e-6, 1e-6, kYellowWhenZero, 1e-6, 2e-6},  {1e-3, 1e-6, kYellowWhenZero, 1e-6, 1e-3},
         {1e-6, 1e-3, kYellowWhenZero, 1e-6, 1e-3},
     };
     for (const Case& c : cases) {
@@ -114,14 +112,10 @@ TEST(BertLimits, AValuePromptTakesAChangedNumberAndRefusesAChangedText) {
         double value;
     };
     const Case cases[] = {
-        {nullptr, ValueAnswer::Unchanged, 7.0},
-        {"1.00000E-0006", ValueAnswer::Unchanged, 7.0},
-        {"2e-5", ValueAnswer::Taken, 2e-5},
-        {"0.25", ValueAnswer::Taken, 0.25},
-        {"", ValueAnswer::Refused, 7.0},
-        {"abc", ValueAnswer::Refused, 7.0},
-        {"1e-5x", ValueAnswer::Refused, 7.0},
-        {"nan", ValueAnswer::Refused, 7.0},
+        {nullptr, ValueAnswer::Unchanged, 7.0}, {"1.00000E-0006", ValueAnswer::Unchanged, 7.0},
+        {"2e-5", ValueAnswer::Taken, 2e-5},     {"0.25", ValueAnswer::Taken, 0.25},
+        {"", ValueAnswer::Refused, 7.0},        {"abc", ValueAnswer::Refused, 7.0},
+        {"1e-5x", ValueAnswer::Refused, 7.0},   {"nan", ValueAnswer::Refused, 7.0},
         {"1e999", ValueAnswer::Refused, 7.0},
     };
     for (const Case& c : cases) {

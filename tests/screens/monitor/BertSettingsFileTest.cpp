@@ -84,11 +84,11 @@ TEST_F(BertSettingsFileTest, EveryKeyReadsBackAsWritten) {
     ASSERT_TRUE(WriteBertConfig(Path("OrvaBert.Cfg"), written, stream));
 
     const std::string text = Text("OrvaBert.Cfg");
-    for (const char* key : {"[MISC]", "Current File Name=", "[DECOM]", "InputSource=4",
-                            "Pattern=6", "PreModFilterSelected=7", "FmDeviationKhz=2500",
-                            "[BITSYNC]", "[HISTORY]", "MaxHistLines=3600", "StripDoLog=NO",
-                            "TheshholdSettingGreen=0.000002000", "TheshholdSettingYellow=",
-                            "[CURRENT SAMPLE]", "AvgPeriodSecs=30"}) {
+    for (const char* key :
+         {"[MISC]", "Current File Name=", "[DECOM]", "InputSource=4", "Pattern=6",
+          "PreModFilterSelected=7", "FmDeviationKhz=2500", "[BITSYNC]", "[HISTORY]",
+          "MaxHistLines=3600", "StripDoLog=NO", "TheshholdSettingGreen=0.000002000",
+          "TheshholdSettingYellow=", "[CURRENT SAMPLE]", "AvgPeriodSecs=30"}) {
         EXPECT_NE(text.find(key), std::string::npos) << key;
     }
     EXPECT_LT(text.find("[DECOM]"), text.find("[BITSYNC]"));
@@ -151,15 +151,24 @@ TEST_F(BertSettingsFileTest, HostileValuesKeepWhatTheyWouldReplace) {
         const char* value;
     };
     const Case cases[] = {
-        {"DECOM", "InputSource", "6"},        {"DECOM", "InputSource", "-1"},
-        {"DECOM", "OutputCode", "19"},        {"DECOM", "OutputCode", "4294967295"},
-        {"DECOM", "Pattern", "7"},            {"DECOM", "Pattern", "-2147483648"},
-        {"DECOM", "BitRate", "9"},            {"DECOM", "BitRate", "33000001"},
-        {"DECOM", "BitRate", "-1"},           {"DECOM", "PreModFilterSelected", "8"},
-        {"DECOM", "FmDeviationKhz", "100000"}, {"DECOM", "FmDeviationKhz", "-5"},
-        {"HISTORY", "MaxHistLines", "0"},     {"HISTORY", "MaxHistLines", "-120"},
-        {"HISTORY", "MaxHistLines", "2147483647"}, {"HISTORY", "MaxHistLines", "100"},
-        {"HISTORY", "MaxStripValue", "0.6"},  {"HISTORY", "MinStripValue", "-1"},
+        {"DECOM", "InputSource", "6"},
+        {"DECOM", "InputSource", "-1"},
+        {"DECOM", "OutputCode", "19"},
+        {"DECOM", "OutputCode", "4294967295"},
+        {"DECOM", "Pattern", "7"},
+        {"DECOM", "Pattern", "-2147483648"},
+        {"DECOM", "BitRate", "9"},
+        {"DECOM", "BitRate", "33000001"},
+        {"DECOM", "BitRate", "-1"},
+        {"DECOM", "PreModFilterSelected", "8"},
+        {"DECOM", "FmDeviationKhz", "100000"},
+        {"DECOM", "FmDeviationKhz", "-5"},
+        {"HISTORY", "MaxHistLines", "0"},
+        {"HISTORY", "MaxHistLines", "-120"},
+        {"HISTORY", "MaxHistLines", "2147483647"},
+        {"HISTORY", "MaxHistLines", "100"},
+        {"HISTORY", "MaxStripValue", "0.6"},
+        {"HISTORY", "MinStripValue", "-1"},
         {"HISTORY", "TheshholdSettingGreen", "1e400"},
         {"HISTORY", "TheshholdSettingYellow", "nan"},
         {"CURRENT SAMPLE", "AvgPeriodSecs", "0"},
@@ -168,8 +177,8 @@ TEST_F(BertSettingsFileTest, HostileValuesKeepWhatTheyWouldReplace) {
         {"CURRENT SAMPLE", "AvgPeriodSecs", "3"},
     };
     for (const Case& c : cases) {
-        const std::string path = Write("H.Cfg", std::string("[") + c.section + "]\r\n" + c.key +
-                                                    "=" + c.value + "\r\n");
+        const std::string path =
+            Write("H.Cfg", std::string("[") + c.section + "]\r\n" + c.key + "=" + c.value + "\r\n");
         BertFileContent content = defaults_;
         content.premodFilter = 3;
         content.deviation = 1500;
@@ -215,8 +224,8 @@ TEST_F(BertSettingsFileTest, AFailedRecallChangesNothingAndARecallNamesTheFile) 
     EXPECT_EQ(content.currentFile, Path("LINK_A.OrvaBert"));
     EXPECT_EQ(content.bert.BitRate, 5000u);
 
-    const std::string other = Write("LINK_B.OrvaBert",
-                                    "[MISC]\r\nCurrent File Name=elsewhere\r\n[DECOM]\r\nBitRate=20000\r\n");
+    const std::string other = Write(
+        "LINK_B.OrvaBert", "[MISC]\r\nCurrent File Name=elsewhere\r\n[DECOM]\r\nBitRate=20000\r\n");
     ASSERT_TRUE(RecallBertFile(other, content, {}));
     EXPECT_EQ(content.currentFile, other);
     EXPECT_EQ(content.bert.BitRate, 20000u);

@@ -18,9 +18,9 @@ TEST(StatusGauge, TheLargestByteWinsAndTiesGoToTheLowest) {
         std::uint32_t colour;
     };
     const Case cases[] = {
-        {0x00000000, 0, kLime},   {0x00000050, 80, kLime}, {0x00005A50, 90, kBlue},
-        {0x00640000, 100, kYellow}, {0x40000000, 64, kRed}, {0x50505050, 80, kLime},
-        {0x50505000, 80, kBlue},  {0x50500000, 80, kYellow}, {0xFF000000, 255, kRed},
+        {0x00000000, 0, kLime},     {0x00000050, 80, kLime},   {0x00005A50, 90, kBlue},
+        {0x00640000, 100, kYellow}, {0x40000000, 64, kRed},    {0x50505050, 80, kLime},
+        {0x50505000, 80, kBlue},    {0x50500000, 80, kYellow}, {0xFF000000, 255, kRed},
         {0x1E1E0A14, 30, kYellow},
     };
     for (const Case& c : cases) {
