@@ -26,7 +26,13 @@ void MonitorWindows::OpenStatusWindow(const status::StatusColours& colours) {
         });
         statusWindow_->installEventFilter(this);
         statusWindow_->ApplyStreamStatusColors(colours);
-        statusWindow_->RefreshStreamStatuses(statusViews_);
+        // The update thread's views are its own until it hands them over:
+        // the panels start from views of no values, the next hand-over
+        // (within 250 ms) fills them.
+        status::StatusViews blank{};
+        for (status::StatusPanelView& view : blank)
+            status::ComputeStatusPanelView(status::StatusPanelInputs{}, view);
+        statusWindow_->RefreshStreamStatuses(blank);
     }
     statusWindow_->show();
     statusWindow_->raise();
