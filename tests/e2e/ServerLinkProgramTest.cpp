@@ -167,6 +167,25 @@ TEST_F(ServerLinkProgramTest, CodesThatDoNotCountAreNotAcknowledged) {
     EXPECT_FALSE(Logged("Received an unknown Server Message"));
 }
 
+TEST_F(ServerLinkProgramTest, LoadingAProjectEndsTheBertWindowAndItsMode) {
+    // A virtual card (the driver has no BERT in simulation); the options
+    // open the BERT window at start.
+    std::filesystem::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt", "[card]\r\nbit-rate = 1000000\r\n");
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+              "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    const std::string settings = "SYSTEM/HARDWARECONFIGURATION/OrvaBert.Cfg";
+    Launch();
+    EXPECT_FALSE(std::filesystem::exists(Path(settings))) << "written when the window closes";
+    Ask("code 7");
+    EXPECT_EQ(Ask("wait state 7"), "state 7");
+    // The window wrote its settings as it went; the stream runs again.
+    EXPECT_TRUE(std::filesystem::exists(Path(settings)));
+    EXPECT_EQ(Ask("blocks 0 20000").rfind("blocks 0 ", 0), 0u);
+    CloseInOrder();
+}
+
 TEST_F(ServerLinkProgramTest, TheOrderlyCloseEndsWithAClosingBeat) {
     Launch();
     Ask("code 3");
