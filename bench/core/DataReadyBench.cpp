@@ -71,7 +71,7 @@ void BM_EightStreamsBlockToCopyAndArchive(benchmark::State& state) {
             block->decom.BlockLength = blockBytes;
             auto thread = std::make_unique<dlldrdyclass>(port, flags);
             thread->InitStream(s, *block);
-            if (archive) thread->OpenRawArchive();
+            if (archive) thread->OpenRawArchive(core::dataready::ArchiveOpen::Empty);
             thread->Start();
             blocks.push_back(std::move(block));
             threads.push_back(std::move(thread));

@@ -42,8 +42,8 @@ std::int64_t ThreadCpuNanoseconds() {
 }
 
 // The program's data-ready threads, with each thread's CPU time taken on the
-// thread itself at every fetch of the driver's statistics (once a block and
-// once a 10 ms wait).
+// thread itself at every fetch of the driver's statistics (twice a block,
+// before and after its copy, and once a 10 ms wait).
 class TimedThreads final : public core::cards::StreamThreadHooks,
                            public core::dataready::DataReadyPort {
   public:
@@ -56,7 +56,7 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
         dlldrdyclass& thread = *threads_[stream];
         thread.Join();
         thread.InitStream(stream, block);
-        if (flags_.archivingOn.load()) thread.OpenRawArchive();
+        if (flags_.archivingOn.load()) thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty);
         thread.Start();
     }
     void RequestStop(int stream) override { threads_[stream]->RequestStop(); }

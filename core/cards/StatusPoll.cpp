@@ -27,7 +27,9 @@ void progcardclass::PollStream(int stream, StreamBlock& block) {
     std::uint32_t flag13 = 0;
     std::uint32_t counter = 0;
     std::uint32_t flag14 = 0;
-    setup::DecodeTimeTag(block.frameCopy, live.frameTime, flag13, counter, flag14);
+    // The data-ready thread may be writing the copy: its published tag is whole.
+    const setup::FrameHeader header = block.copyTimeTag.Header();
+    setup::DecodeTimeTag(&header, live.frameTime, flag13, counter, flag14);
     if (live.minorFrameRate == 0.0) live.majorLock = live.minorLock = kLockSearch;
     UpdateStreamSummary(stream);
 

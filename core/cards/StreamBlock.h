@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/cards/CopyTimeTag.h"
 #include "core/cards/StatusArea.h"
 #include "driver/card/ThreadStatsRecord.h"
 #include "platform/Handles.h"
@@ -56,6 +57,7 @@ struct StreamBlock {
     std::unique_ptr<progirigclass> irig;
     void* frameBuffer = nullptr;        // the driver's 128 KB channel buffer
     std::uint8_t* frameCopy = nullptr;  // the latest block, in the status area
+    CopyTimeTag copyTimeTag;            // its first frame's time tag, whole
     platform::Handle frameEvent = platform::kInvalidHandle;
     std::uint32_t bufferBytes = 0;
     std::uint32_t blockBytes = 0;

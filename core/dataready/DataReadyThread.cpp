@@ -8,6 +8,7 @@
 #include "core/cards/StreamBlock.h"
 #include "platform/Sleep.h"
 #include "platform/Thread.h"
+#include "setup/FrameHeader.h"
 #include "setup/TimeTag.h"
 
 namespace core::dataready {
@@ -16,27 +17,29 @@ namespace {
 constexpr std::uint32_t kNoEventPollMs = 100;
 
 // The driver never waits for its reader: the next transfer may already be
-// writing the buffer while it is copied (the missed-block count shows it).
-// Its own function so that ThreadSanitizer is told of this one race alone.
-[[gnu::noinline]] void CopyFromDriverBuffer(std::uint8_t* copy, const std::uint8_t* buffer,
+// writing the buffer while it is copied (the count read after the copy
+// shows it). Its own function, writing only the thread's own staging
+// buffer, so that ThreadSanitizer is told of this one race alone.
+[[gnu::noinline]] void CopyFromDriverBuffer(std::uint8_t* staging, const std::uint8_t* buffer,
                                             std::uint32_t bytes) {
-    std::memcpy(copy, buffer, bytes);
+    std::memcpy(staging, buffer, bytes);
 }
 
 }  // namespace
 
 dlldrdyclass::dlldrdyclass(DataReadyPort& port, const DataReadyFlags& flags)
-    : port_(port), flags_(flags) {}
+    : port_(port), flags_(flags), staging_(new std::uint8_t[kDriverBufferBytes]) {}
 
 dlldrdyclass::~dlldrdyclass() {
     RequestStop();
     Join();
 }
 
-void dlldrdyclass::InitStream(int stream, const cards::StreamBlock& block) {
+void dlldrdyclass::InitStream(int stream, cards::StreamBlock& block) {
     stream_ = stream;
     driverBuffer_ = static_cast<const std::uint8_t*>(block.frameBuffer);
     copyArea_ = block.frameCopy;
+    copyTimeTag_ = &block.copyTimeTag;
     frameEvent_ = block.frameEvent;
     const setup::DecomSetupRecord& decom = block.decom;
     blockBytes_ = std::min(decom.BlockLength, kDriverBufferBytes);
@@ -59,6 +62,7 @@ void dlldrdyclass::InitStream(int stream, const cards::StreamBlock& block) {
                                blockBytes_ / frameBytes));
     decodedTime_.store(-1.0, std::memory_order_relaxed);
     if (copyArea_ != nullptr) std::memset(copyArea_, 0, blockBytes_);
+    copyTimeTag_->Clear();
 }
 
 void dlldrdyclass::Start() {
@@ -113,24 +117,47 @@ void dlldrdyclass::Execute(platform::Thread& self) {
     archive_.Close();
 }
 
-bool dlldrdyclass::RawBufToFramedBuf(const driver::ThreadStatsRecord& stats) {
+// The driver raises its count only once a block is whole in its buffer (and
+// sets the event after that), so a count that still reads the same after the
+// copy names the block copied. One that moved on says a newer block landed
+// during the copy, which may then hold parts of both: it is copied again.
+// The count fetched before the copy alone could name the block before the
+// one copied, which then went to the archive twice and counted a cycle of
+// lost frames. A copy that meets a block still being written, its count not
+// yet raised, cannot be told; the driver never waits for its reader.
+bool dlldrdyclass::TakeBlock(driver::ThreadStatsRecord& stats) {
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        const std::uint32_t before = stats.FramesTotal;
+        if (counter_.AlreadyRead(before)) return false;
+        CopyFromDriverBuffer(staging_.get(), driverBuffer_, blockBytes_);
+        // The copy's reads stay before the count's second read.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        port_.FetchThreadStats(stream_, stats);
+        if (stats.FramesTotal == before) return true;
+    }
+    return false;
+}
+
+bool dlldrdyclass::RawBufToFramedBuf(driver::ThreadStatsRecord& stats) {
     if (flags_.suspended.load(std::memory_order_relaxed)) return true;
     if (driverBuffer_ == nullptr || copyArea_ == nullptr) return true;
-    if (counter_.AlreadyRead(stats.FramesTotal)) return false;
-    CopyFromDriverBuffer(copyArea_, driverBuffer_, blockBytes_);
+    if (!TakeBlock(stats)) return false;
+    const std::uint8_t* block = staging_.get();
+    std::memcpy(copyArea_, block, blockBytes_);
 
     double time = -1.0;
-    if (blockBytes_ >= 8) {
+    if (blockBytes_ >= sizeof(setup::FrameHeader)) {
+        copyTimeTag_->Store(block);
         std::uint32_t flag13 = 0;
         std::uint32_t counter = 0;
         std::uint32_t flag14 = 0;
-        setup::DecodeTimeTag(copyArea_, time, flag13, counter, flag14);
+        setup::DecodeTimeTag(block, time, flag13, counter, flag14);
     }
     decodedTime_.store(time, std::memory_order_relaxed);
 
-    if (flags_.archivingOn.load(std::memory_order_relaxed)) archive_.Write(copyArea_, blockBytes_);
+    if (flags_.archivingOn.load(std::memory_order_relaxed)) archive_.Write(block, blockBytes_);
 
-    counter_.CountBlock(copyArea_, framesInBlock_, time, stats.FramesTotal);
+    counter_.CountBlock(block, framesInBlock_, time, stats.FramesTotal);
     return true;
 }
 

@@ -23,6 +23,7 @@ class Thread;
 }
 
 namespace core::cards {
+class CopyTimeTag;
 struct StreamBlock;
 }
 
@@ -35,6 +36,9 @@ inline constexpr std::uint32_t kDriverBufferBytes = 131'072;
 inline constexpr std::uint32_t kFrameWaitMs = 10;
 // Under the server, about one second without data publishes the IRIG time.
 inline constexpr int kTimeoutsBeforeIrig = 100;
+// Copies of one wake-up's block while newer blocks keep landing during the
+// copy; then the wake-up gives up (the newest block's event brings it back).
+inline constexpr int kCopyAttempts = 3;
 
 // What the thread asks of the card client.
 class DataReadyPort {
@@ -62,8 +66,9 @@ class dlldrdyclass {
     dlldrdyclass& operator=(const dlldrdyclass&) = delete;
 
     // Takes the buffers, event and setup of the stream's block; clears the
-    // counts and one block of the copy area. Before Start only.
-    void InitStream(int stream, const cards::StreamBlock& block);
+    // counts, one block of the copy area and its published time tag. Before
+    // Start only.
+    void InitStream(int stream, cards::StreamBlock& block);
     void Start();
     void RequestStop();
     // Waits for the thread's end; its archive file is closed by then.
@@ -71,9 +76,13 @@ class dlldrdyclass {
 
     void SetFrameRate(double minorFramesPerSecond) { counter_.SetFrameRate(minorFramesPerSecond); }
     void ResetLostFrames() { counter_.ResetLostFrames(); }
-    bool OpenRawArchive() { return archive_.Open(stream_); }
+    bool OpenRawArchive(ArchiveOpen how) { return archive_.Open(stream_, how); }
     void CloseRawArchive() { archive_.Close(); }
     bool RawArchiveOpen() const { return archive_.IsOpen(); }
+    // A write failed and stopped this stream's archive (kept until the next
+    // open, or until forgotten).
+    bool RawArchiveWriteFailed() const { return archive_.WriteFailed(); }
+    void ForgetRawArchiveWriteFailure() { archive_.ForgetWriteFailure(); }
 
     bool Running() const { return thread_ != nullptr; }
     int Stream() const { return stream_; }
@@ -83,15 +92,24 @@ class dlldrdyclass {
 
   private:
     void Execute(platform::Thread& self);
-    // False when the block in the driver's buffer was read already: it is
-    // neither copied, archived, counted nor announced again.
-    bool RawBufToFramedBuf(const driver::ThreadStatsRecord& stats);
+    // False when no block was taken (the one in the driver's buffer was
+    // read already, or kept changing under the copy): nothing is copied,
+    // archived, counted or announced.
+    bool RawBufToFramedBuf(driver::ThreadStatsRecord& stats);
+    // The driver's block into the staging buffer, with `stats` fetched
+    // after the copy naming it; false as above.
+    bool TakeBlock(driver::ThreadStatsRecord& stats);
 
     DataReadyPort& port_;
     const DataReadyFlags& flags_;
     int stream_ = 0;
     const std::uint8_t* driverBuffer_ = nullptr;
     std::uint8_t* copyArea_ = nullptr;
+    cards::CopyTimeTag* copyTimeTag_ = nullptr;
+    // The thread's own copy of the driver's block, made once: only a block
+    // whose count held still over its copy reaches the copy area, the
+    // archive and the counts.
+    std::unique_ptr<std::uint8_t[]> staging_;
     platform::Handle frameEvent_ = platform::kInvalidHandle;
     std::uint32_t blockBytes_ = 0;
     int framesInBlock_ = 0;

@@ -26,7 +26,8 @@ void DataReadyThreads::Start(int stream, cards::StreamBlock& block) {
     dlldrdyclass& thread = *threads_[stream];
     thread.Join();
     thread.InitStream(stream, block);
-    if (archivesOpen_) thread.OpenRawArchive();
+    // A stream whose archive a failed write stopped stays stopped.
+    if (archivesOpen_ && !thread.RawArchiveWriteFailed()) OpenRawArchive(stream);
     thread.Start();
     everStarted_[stream] = true;
 }
@@ -48,9 +49,19 @@ void DataReadyThreads::ClearLostFrames(int stream) {
     if (ValidStream(stream)) threads_[stream]->ResetLostFrames();
 }
 
+void DataReadyThreads::OpenRawArchive(int stream) {
+    dlldrdyclass& thread = *threads_[stream];
+    // A restart goes on with the file the stream began since the open: an
+    // empty one would lose every block archived before the restart.
+    thread.OpenRawArchive(archiveBegun_[stream] ? ArchiveOpen::Append : ArchiveOpen::Empty);
+    archiveBegun_[stream] = true;
+}
+
 void DataReadyThreads::OpenRawArchives() {
-    for (auto& thread : threads_) {
-        if (thread->Running()) thread->OpenRawArchive();
+    archiveBegun_.fill(false);
+    for (int stream = 0; stream < cards::kMaxStreams; ++stream) {
+        threads_[stream]->ForgetRawArchiveWriteFailure();
+        if (threads_[stream]->Running()) OpenRawArchive(stream);
     }
     archivesOpen_ = true;
     flags_.archivingOn.store(false);
@@ -60,6 +71,26 @@ void DataReadyThreads::CloseRawArchives() {
     for (auto& thread : threads_) thread->CloseRawArchive();
     archivesOpen_ = false;
     flags_.archivingOn.store(false);
+}
+
+void DataReadyThreads::SetArchiving(bool on) {
+    if (on && archivesOpen_) {
+        for (int stream = 0; stream < cards::kMaxStreams; ++stream) {
+            dlldrdyclass& thread = *threads_[stream];
+            if (!thread.RawArchiveWriteFailed()) continue;
+            thread.ForgetRawArchiveWriteFailure();
+            if (thread.Running()) OpenRawArchive(stream);
+        }
+    }
+    flags_.archivingOn.store(on);
+}
+
+bool DataReadyThreads::ArchiveStopped() const {
+    if (!archivesOpen_) return false;
+    for (const auto& thread : threads_) {
+        if (thread->RawArchiveWriteFailed()) return true;
+    }
+    return false;
 }
 
 const dlldrdyclass* DataReadyThreads::Thread(int stream) const {

@@ -30,12 +30,20 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     void SetMinorFrameRate(int stream, double rate) override;
     void ClearLostFrames(int stream) override;
 
-    // The archive files of every stream whose thread runs; archiving starts off.
+    // The archive files of every stream whose thread runs, emptied;
+    // archiving starts off. A stream that starts while they are open opens
+    // its own: emptied at its first start since the open, appended to at
+    // every start after that.
     void OpenRawArchives();
     void CloseRawArchives();
-    void SetArchiving(bool on) { flags_.archivingOn.store(on); }
+    // Turning archiving on also resumes every archive a failed write
+    // stopped (appended to; a stream not running resumes at its next start).
+    void SetArchiving(bool on);
     bool Archiving() const { return flags_.archivingOn.load(); }
     bool ArchivesOpen() const { return archivesOpen_; }
+    // A failed write stopped a stream's archive since the files were opened
+    // or archiving was last turned on.
+    bool ArchiveStopped() const;
 
     // Set by either close path: blocks are no longer copied.
     void Suspend() { flags_.suspended.store(true); }
@@ -57,6 +65,7 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     }
 
   private:
+    void OpenRawArchive(int stream);
 
     cards::progcardclass* cards_ = nullptr;
     std::function<void(int, double)> dataReadySignal_;
@@ -64,6 +73,8 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     bool archivesOpen_ = false;
     std::array<std::unique_ptr<dlldrdyclass>, cards::kMaxStreams> threads_;
     std::array<bool, cards::kMaxStreams> everStarted_{};
+    // The stream's file was emptied since "Open Raw Archive": later opens append.
+    std::array<bool, cards::kMaxStreams> archiveBegun_{};
 };
 
 }  // namespace core::dataready

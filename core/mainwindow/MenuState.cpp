@@ -22,9 +22,15 @@ MenuState MenuStateRules::Compute(const MenuStateInputs& in) {
     out.openArchiveEnabled = live && !in.archiveOpen;
     out.closeArchiveEnabled = live && in.archiveOpen;
     out.archiveRawDataEnabled = live && in.archiveOpen;
-    out.archiveRawDataChecked = in.archiving;
+    // An archive stopped by a failed write is not shown as archiving: the
+    // item is clear (a click turns archiving on again) and the lamp stays
+    // yellow instead of blinking.
+    const bool stopped = in.archiving && in.archiveStopped;
+    out.archiveRawDataChecked = in.archiving && !stopped;
     out.archiveShapeVisible = in.archiveOpen;
-    if (in.archiveOpen && in.archiving) {
+    if (in.archiveOpen && stopped) {
+        out.archiveShapeColour = kYellow;
+    } else if (in.archiveOpen && in.archiving) {
         blinkPhase_ = !blinkPhase_;
         out.archiveShapeColour = blinkPhase_ ? kGreen : kDarkGreen;
     } else {

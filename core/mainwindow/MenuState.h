@@ -18,6 +18,8 @@ struct MenuStateInputs {
     int streamCount = 0;  // the card's
     bool archiveOpen = false;
     bool archiving = false;
+    // A failed write stopped a stream's archive while archiving was on.
+    bool archiveStopped = false;
     std::int32_t openRecordFirstWord = 0;
     bool simulation = false;
     std::int32_t appState = 0;

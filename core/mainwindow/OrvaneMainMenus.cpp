@@ -81,6 +81,7 @@ core::mainwindow::MenuStateInputs TOrvaneMainForm::MenuInputs() const {
     in.playback = playback_;
     in.archiveOpen = dataReady_.ArchivesOpen();
     in.archiving = dataReady_.Archiving();
+    in.archiveStopped = dataReady_.ArchiveStopped();
     in.appState = appState_;
     if (cards_) {
         in.streamCount = cards_->StreamCount();

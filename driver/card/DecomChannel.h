@@ -210,10 +210,12 @@ class decomchannelclass {
     void SignalFrameEvent();
     platform::Handle FrameEvent() const { return frameEventHandle_; }
 
+    // After the block is in the buffer: release, so that a reader that
+    // acquires the count sees the block it counts.
     void AddFrames(std::int32_t frames) {
-        framesTotal_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_relaxed);
+        framesTotal_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_release);
     }
-    std::uint32_t FramesTotal() const { return framesTotal_.load(std::memory_order_relaxed); }
+    std::uint32_t FramesTotal() const { return framesTotal_.load(std::memory_order_acquire); }
     // Frames total and the transfer counters back to 0 (a new setup).
     void ResetTransferCounts() {
         framesTotal_.store(0, std::memory_order_relaxed);

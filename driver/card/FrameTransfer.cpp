@@ -57,7 +57,6 @@ void FrameTransfer(decomcardclass& card, int channel) {
     const BlockSize size = target->TransferSize();
     if (size.bytes == 0 || target->FrameBuffer() == nullptr) return;
 
-    target->AddFrames(size.framesPerInterrupt);
     target->SetPlugInValue(
         card.InterruptBlock(channel).plugInValue.load(std::memory_order_relaxed));
     if (gForceDmaOff) card.SetNoDma(true);
@@ -68,6 +67,11 @@ void FrameTransfer(decomcardclass& card, int channel) {
         if (moved) target->Count(TransferCount::kBlocksByDma);
     }
     if (!moved) moved = MoveByCopy(*target, size.bytes);
+    // The count rises only once the block is whole in the buffer: a reader
+    // takes a count that holds still over its copy as naming the block it
+    // copied. A block that could not be moved still counts, so the reader
+    // sees the gap.
+    target->AddFrames(size.framesPerInterrupt);
     // Without a frame window there is nothing new in the buffer to announce.
     if (!moved) return;
 

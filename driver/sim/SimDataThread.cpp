@@ -176,7 +176,7 @@ bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source) {
                     static_cast<std::size_t>(words) * 2);
         time += step;
     }
-    framesBuilt_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_relaxed);
+    framesBuilt_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_release);
     return true;
 }
 

@@ -83,7 +83,9 @@ class simdatathread final : public common::Thread {
     std::uint32_t PeriodMs() const { return periodMs_.load(std::memory_order_relaxed); }
     double FrameRate() const { return frameRate_.load(std::memory_order_relaxed); }
     std::uint32_t BlocksBuilt() const { return blocksBuilt_.load(std::memory_order_relaxed); }
-    std::uint32_t FramesBuilt() const { return framesBuilt_.load(std::memory_order_relaxed); }
+    // Raised (release) once a block's frames are in the buffer, so a reader
+    // that acquires it sees the frames it counts.
+    std::uint32_t FramesBuilt() const { return framesBuilt_.load(std::memory_order_acquire); }
     SimLockState LockState() const;
     // The stream's bit rate as the timing or the external source last set it.
     std::uint32_t SimBitRate() const { return simBitRate_.load(std::memory_order_relaxed); }

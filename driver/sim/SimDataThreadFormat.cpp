@@ -237,7 +237,7 @@ bool simdatathread::BuildFramesFromFormat() {
         if (++subframeCounter_ >= subframes) subframeCounter_ = 0;
         time += step;
     }
-    framesBuilt_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_relaxed);
+    framesBuilt_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_release);
     return true;
 }
 

@@ -110,6 +110,32 @@ TEST_F(MainMenusTest, StopAllClosesTheArchivesAndStopsTheStreamsStartAllRestarts
     form.CloseProgram();
 }
 
+// The first stream's archive on a full disk: once its write fails the item
+// no longer reads as archiving and the lamp stops blinking, and the log
+// says which file failed and why, once.
+TEST_F(MainMenusTest, AnArchiveOnAFullDiskShowsThatArchivingStopped) {
+    MakeFolder("USER/SERVERFILES/MISCUSER");
+    std::filesystem::create_symlink("/dev/full",
+                                    Path("USER/SERVERFILES/MISCUSER/ORVANE_RAWDATA_STREAM_1.BIN"));
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    auto* lamp = form.findChild<LampShape*>("ShapeRawArchive");
+    ASSERT_NE(lamp, nullptr);
+    QAction* item = Item(form, "MenuArchiveRawData");
+    Click(form, "MenuOpenRawArchive");
+    Click(form, "MenuArchiveRawData");
+    ASSERT_TRUE(ProcessUntil([&] { return Log().find("FAILED WRITING FILE") != std::string::npos; }));
+    ASSERT_TRUE(ProcessUntil([&] { return !item->isChecked(); }));
+    EXPECT_EQ(lamp->Colour(), QColor(Qt::yellow));
+    EXPECT_TRUE(lamp->isVisible());
+    form.CloseProgram();
+
+    const std::string log = Log();
+    const std::size_t at = log.find("FAILED WRITING FILE");
+    EXPECT_EQ(log.find("FAILED WRITING FILE", at + 1), std::string::npos) << "logged once";
+    EXPECT_NE(log.find("ORVANE_RAWDATA_STREAM_1.BIN", at), std::string::npos);
+}
+
 TEST_F(MainMenusTest, DmaItemsSetTheBypassAndShowWhatTheDriverReports) {
     TOrvaneMainForm form("");
     StartRunning(form);

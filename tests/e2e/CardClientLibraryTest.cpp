@@ -22,7 +22,8 @@ using core::cards::progcardclass;
 class CardClientLibraryTest : public test::CardLibraryTest {
   protected:
     // Loads and starts every stream with four frames a block, then copies one
-    // block of each into its frame copy, as the stream's reader does.
+    // block of each into its frame copy and publishes its time tag, as the
+    // stream's reader does.
     void LoadAndStartEveryStream(progcardclass& cards) {
         for (int stream = 0; stream < cards.StreamCount(); ++stream) {
             cards.Stream(stream)->decom.FramesPerInterrupt = 4;
@@ -36,6 +37,7 @@ class CardClientLibraryTest : public test::CardLibraryTest {
                       platform::WaitResult::Signalled)
                 << "stream " << stream;
             std::memcpy(block.frameCopy, block.frameBuffer, block.decom.BlockLength);
+            block.copyTimeTag.Store(block.frameCopy);
         }
     }
 

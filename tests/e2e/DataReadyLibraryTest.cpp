@@ -44,9 +44,7 @@ TEST_F(DataReadyLibraryTest, EveryStreamArchivesWholeContiguousBlocks) {
         for (int s = 0; s < cards.StreamCount(); ++s) {
             // 16 frames a block: a block every 64 ms, so a thread starved by
             // a loaded test machine still reads each block before the card
-            // writes the next over it (a block written whole between the
-            // thread's look at the driver's count and its copy is counted by
-            // no one, and would read as a break between blocks).
+            // writes the next over it.
             cards.Stream(s)->decom.FramesPerInterrupt = 16;
             cards.LoadDecomSetupAndStart(s);
             ASSERT_TRUE(cards.Stream(s)->threadRunning) << "stream " << s;

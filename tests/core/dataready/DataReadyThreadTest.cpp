@@ -2,23 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <thread>
 #include <vector>
 
-#include "common/ProgramLog.h"
-#include "common/ScratchRoot.h"
+#include "DataReadyRoot.h"
 #include "core/cards/StreamBlock.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
-#include "platform/Speaker.h"
-#include "platform/UiHooks.h"
+#include "setup/FrameHeader.h"
 #include "setup/TimeTag.h"
 
 namespace {
@@ -26,11 +28,14 @@ namespace {
 using core::dataready::dlldrdyclass;
 using core::dataready::kDriverBufferBytes;
 
-// Hands the thread the driver count the test sets.
+// Hands the thread the driver count the test sets; `afterFetch` runs on the
+// thread right after, with the count it handed over, to land a block at a
+// chosen point of the thread's work.
 struct FakePort : core::dataready::DataReadyPort {
     bool FetchThreadStats(int, driver::ThreadStatsRecord& stats) override {
         ++fetches;
         stats.FramesTotal = framesTotal.load();
+        if (afterFetch) afterFetch(stats.FramesTotal);
         return true;
     }
     void PublishIrigTime(int) override { ++irigPublishes; }
@@ -39,21 +44,16 @@ struct FakePort : core::dataready::DataReadyPort {
     std::atomic<int> fetches{0};
     std::atomic<int> irigPublishes{0};
     std::atomic<int> dataReadySignals{0};
+    std::function<void(std::uint32_t)> afterFetch;
 };
 
-class DataReadyThreadTest : public test::ScratchRoot {
+class DataReadyThreadTest : public test::DataReadyRoot {
   protected:
     static constexpr int kWordsPerFrame = 11;  // + 5 header words: 32 bytes a frame
     static constexpr int kFramesPerInterrupt = 4;
 
     void SetUp() override {
-        ScratchRoot::SetUp();
-        MakeFolder("SYSTEM/ERLOGS");
-        MakeFolder("USER/SERVERFILES/MISCUSER");
-        platform::SetBeepWaiting(false);
-        platform::ClearUnattendedBoxes();
-        common::OpenProgramLog(false, "2.48", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
-
+        DataReadyRoot::SetUp();
         block_.frameEvent = platform::CreateEventHandle(false, false);
         driverBuffer_.assign(kDriverBufferBytes, 0);
         copyArea_.assign(2 * kDriverBufferBytes, 0xEE);
@@ -69,25 +69,31 @@ class DataReadyThreadTest : public test::ScratchRoot {
     }
 
     void TearDown() override {
-        common::CloseProgramLog(false);
+        port_.afterFetch = nullptr;
         platform::CloseHandle(block_.frameEvent);
-        ScratchRoot::TearDown();
+        DataReadyRoot::TearDown();
     }
 
-    // Writes block n (counters 4n..4n+3, rising time tags) into the driver
-    // buffer, signals it and waits until the thread has counted it.
-    void Deliver(dlldrdyclass& thread, int n) {
-        const std::uint32_t seen = thread.Counter().BlocksSeen();
+    // What the driver does for block n (counters 4n..4n+3, rising time
+    // tags): the block into its buffer, then its count, then the event.
+    void Land(int n) {
         const int frameWords = kWordsPerFrame + 5;
         for (int f = 0; f < kFramesPerInterrupt; ++f) {
             std::uint16_t frame[kWordsPerFrame + 5] = {};
-            setup::PackTimeTag(frame, 1000.0 + 0.001 * (n * kFramesPerInterrupt + f));
+            setup::PackTimeTag(frame, BlockTime(n) + 0.001 * f);
             frame[4] = static_cast<std::uint16_t>(0x4000 | ((n * kFramesPerInterrupt + f) % 64));
             for (int w = 5; w < frameWords; ++w) frame[w] = static_cast<std::uint16_t>(n * 100 + w);
             std::memcpy(driverBuffer_.data() + f * frameWords * 2, frame, sizeof frame);
         }
         port_.framesTotal += kFramesPerInterrupt;
         platform::SetEvent(block_.frameEvent);
+    }
+    static double BlockTime(int n) { return 1000.0 + 0.001 * n * kFramesPerInterrupt; }
+
+    // Lands block n and waits until the thread has counted it.
+    void Deliver(dlldrdyclass& thread, int n) {
+        const std::uint32_t seen = thread.Counter().BlocksSeen();
+        Land(n);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (thread.Counter().BlocksSeen() == seen) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "block " << n << " not seen";
@@ -119,18 +125,22 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
     dlldrdyclass thread(port_, flags_);
     thread.InitStream(2, block_);
     thread.SetFrameRate(1000.0);
-    ASSERT_TRUE(thread.OpenRawArchive());
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
     thread.Start();
 
     Deliver(thread, 0);  // archiving off: copied, not written
     flags_.archivingOn = true;
     for (int n = 1; n <= 5; ++n) Deliver(thread, n);
     const std::uint32_t bytes = thread.BlockBytes();
-    EXPECT_EQ(std::memcmp(block_.frameCopy, driverBuffer_.data(), bytes), 0);
     EXPECT_DOUBLE_EQ(thread.DecodedTime(), 1000.0 + 0.001 * 20);
+    // The status poll's tag: the copy's first, published whole.
+    const setup::FrameHeader published = block_.copyTimeTag.Header();
+    EXPECT_EQ(std::memcmp(published.TimeTag, driverBuffer_.data(), sizeof published.TimeTag), 0);
 
     thread.RequestStop();
     thread.Join();
+    // Read once the thread has ended: the frame copy is its to write.
+    EXPECT_EQ(std::memcmp(block_.frameCopy, driverBuffer_.data(), bytes), 0);
     EXPECT_FALSE(thread.RawArchiveOpen());
     EXPECT_EQ(thread.Counter().LostFrames(), 0u);
     EXPECT_EQ(thread.Counter().MissedBlocks(), 0u);
@@ -147,6 +157,105 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
     // Stand-alone: no server signal, however many time-outs.
     EXPECT_EQ(port_.dataReadySignals.load(), 0);
     EXPECT_EQ(port_.irigPublishes.load(), 0);
+}
+
+// Scripted on the thread itself, so the interleaving is the same on every
+// run: the wake-up for block 1 reads block 1's count, and block 2 lands in
+// the buffer before the copy. Block 2 is taken once, under its own count;
+// block 1, overwritten unread, is the one missed.
+TEST_F(DataReadyThreadTest, ABlockLandingBetweenTheCountAndTheCopyIsTakenOnce) {
+    constexpr std::uint32_t kCountOfBlock1 = 2 * kFramesPerInterrupt;
+    constexpr std::uint32_t kCountOfBlock2 = 3 * kFramesPerInterrupt;
+    std::atomic<int> step{-1};
+    port_.afterFetch = [&](std::uint32_t handed) {
+        // The first fetch after arming is a time-out's: nothing is due.
+        if (step == 0) {
+            step = 1;
+            Land(1);
+        } else if (step == 1 && handed == kCountOfBlock1) {
+            step = 2;
+            Land(2);
+        }
+    };
+    flags_.archivingOn = true;
+    dlldrdyclass thread(port_, flags_);
+    thread.InitStream(4, block_);
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
+    thread.Start();
+    Deliver(thread, 0);
+    step = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (step != 2 || thread.Counter().FramesTransferred() != kCountOfBlock2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "step " << step.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Deliver(thread, 3);
+    thread.Join();
+
+    // Blocks 0, 2 and 3, each once: no block repeated.
+    const std::uint32_t bytes = thread.BlockBytes();
+    const std::vector<char> archive = ArchiveBytes(4);
+    ASSERT_EQ(archive.size(), 3u * bytes);
+    const int archived[] = {0, 2, 3};
+    for (int i = 0; i < 3; ++i) {
+        std::uint16_t status;
+        std::memcpy(&status, archive.data() + i * bytes + 8, 2);
+        EXPECT_EQ(status & 0x3FF, archived[i] * kFramesPerInterrupt) << "archived block " << i;
+    }
+    EXPECT_EQ(thread.Counter().BlocksSeen(), 3u);
+    EXPECT_EQ(thread.Counter().MissedBlocks(), 1u);
+    EXPECT_EQ(thread.Counter().LostFrames(), std::uint32_t{kFramesPerInterrupt})
+        << "block 1's frames only, not a cycle";
+}
+
+TEST_F(DataReadyThreadTest, AFailedArchiveWriteIsLoggedOnceAndStopsTheArchive) {
+    // The archive on a full disk.
+    const std::string path = core::dataready::RawArchivePath(5);
+    std::filesystem::create_symlink("/dev/full", path);
+    flags_.archivingOn = true;
+    dlldrdyclass thread(port_, flags_);
+    thread.InitStream(5, block_);
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
+    thread.Start();
+    for (int n = 0; n < 4; ++n) Deliver(thread, n);
+    thread.Join();
+
+    EXPECT_TRUE(thread.RawArchiveWriteFailed());
+    EXPECT_FALSE(thread.RawArchiveOpen());
+    EXPECT_EQ(thread.Counter().BlocksSeen(), 4u) << "blocks flow on without the archive";
+    const std::string log = LogText();
+    const std::size_t at = log.find("FAILED WRITING FILE");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("FAILED WRITING FILE", at + 1), std::string::npos) << "logged once";
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(path), std::string::npos) << line;
+    EXPECT_NE(line.find(std::strerror(ENOSPC)), std::string::npos) << line;
+
+    // The next open starts afresh.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Append));
+    EXPECT_FALSE(thread.RawArchiveWriteFailed());
+}
+
+// A disk that fills in the middle of a block: the file keeps whole blocks.
+TEST_F(DataReadyThreadTest, AWriteCutShortIsTakenBackToTheLastWholeBlock) {
+    core::dataready::RawArchive archive;
+    ASSERT_TRUE(archive.Open(6, core::dataready::ArchiveOpen::Empty));
+    const std::vector<char> block(100, 'b');
+    archive.Write(block.data(), block.size());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit halfABlockMore{150, saved.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &halfABlockMore), 0);
+    archive.Write(block.data(), block.size());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(archive.WriteFailed());
+    EXPECT_FALSE(archive.IsOpen());
+    archive.Write(block.data(), block.size());  // stopped: nothing more
+    EXPECT_EQ(std::filesystem::file_size(core::dataready::RawArchivePath(6)), block.size());
 }
 
 TEST_F(DataReadyThreadTest, NothingWrittenWhileArchivingIsOnButFilesAreClosed) {
@@ -167,7 +276,7 @@ TEST_F(DataReadyThreadTest, CopyIsClampedToTheDriverBuffer) {
     // InitStream cleared one block of the copy area and nothing past it.
     EXPECT_EQ(block_.frameCopy[kDriverBufferBytes - 1], 0);
     EXPECT_EQ(block_.frameCopy[kDriverBufferBytes], 0xEE);
-    ASSERT_TRUE(thread.OpenRawArchive());
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
     thread.Start();
     Deliver(thread, 0);
     thread.Join();
@@ -206,7 +315,7 @@ TEST_F(DataReadyThreadTest, ArchiveOpenAndCloseWhileBlocksFlow) {
     std::atomic<bool> done{false};
     std::thread toggler([&] {
         while (!done) {
-            thread.OpenRawArchive();
+            thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty);
             thread.CloseRawArchive();
         }
     });

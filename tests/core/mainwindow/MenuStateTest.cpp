@@ -86,19 +86,23 @@ TEST(MenuStateTest, PerStreamItemsShowTheCardsStreamsAndTheDmaMarks) {
 
 TEST(MenuStateTest, ArchiveItemsAndShapeFollowTheFilesAndArchiving) {
     struct Case {
-        bool open, archiving;
+        bool open, archiving, stopped;
         bool openItem, closeItem, dataItem, checked, shape;
     };
     const Case cases[] = {
-        {false, false, true, false, false, false, false},
-        {true, false, false, true, true, false, true},
-        {true, true, false, true, true, true, true},
+        {false, false, false, true, false, false, false, false},
+        {true, false, false, false, true, true, false, true},
+        {true, true, false, false, true, true, true, true},
+        // A failed write stopped an archive: not shown as archiving.
+        {true, true, true, false, true, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "open " << c.open << " archiving " << c.archiving);
+        SCOPED_TRACE(testing::Message() << "open " << c.open << " archiving " << c.archiving
+                                        << " stopped " << c.stopped);
         MenuStateInputs in = TwoStreams();
         in.archiveOpen = c.open;
         in.archiving = c.archiving;
+        in.archiveStopped = c.stopped;
         const MenuState state = MenuStateRules().Compute(in);
         EXPECT_EQ(state.openArchiveEnabled, c.openItem);
         EXPECT_EQ(state.closeArchiveEnabled, c.closeItem);
@@ -108,7 +112,7 @@ TEST(MenuStateTest, ArchiveItemsAndShapeFollowTheFilesAndArchiving) {
     }
 }
 
-TEST(MenuStateTest, ArchiveShapeIsRedUntilArchivingThenBlinksGreen) {
+TEST(MenuStateTest, ArchiveShapeIsRedUntilArchivingThenBlinksGreenAndYellowWhenStopped) {
     MenuStateRules rules;
     MenuStateInputs in = TwoStreams();
     in.archiveOpen = true;
@@ -120,6 +124,11 @@ TEST(MenuStateTest, ArchiveShapeIsRedUntilArchivingThenBlinksGreen) {
     EXPECT_TRUE((first == kGreen && second == kDarkGreen) ||
                 (first == kDarkGreen && second == kGreen));
     EXPECT_EQ(rules.Compute(in).archiveShapeColour, first);
+
+    // Stopped by a failed write: steady yellow, not blinking.
+    in.archiveStopped = true;
+    EXPECT_EQ(rules.Compute(in).archiveShapeColour, kYellow);
+    EXPECT_EQ(rules.Compute(in).archiveShapeColour, kYellow);
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ class TransferTest : public CardTest {
         return records.data[static_cast<std::size_t>(card * 2 + channel)];
     }
 
+    // One card of one channel, A started and its interrupt thread waiting.
+    decomcardclass& OneChannelCardRunning() {
+        Install("[card]\n");
+        decomcardclass& card = MakeCard(0, false);
+        Start(card, 0, kWords, kFrames);
+        WaitForInterruptThreads(1);
+        return card;
+    }
+
     static ThreadStatsRecord Stats(decomcardclass& card, int channel) {
         ThreadStatsRecord stats{};
         EXPECT_TRUE(card.GetThreadStats(channel, stats));
@@ -100,8 +109,10 @@ TEST_F(TransferTest, LostInterruptsCountOnTheChannelsThatLostThem) {
     decomchannelclass& channelA = *card.Channel(0);
     decomchannelclass& channelB = *card.Channel(1);
     const auto block = Block(kBlockBytes, 3);
-    auto stalled = [&](std::uint32_t framesSoFar) {
-        return Eventually([&] { return channelA.FramesTotal() == framesSoFar * kFrames; });
+    // The transfer of the plug-in's `interrupts`-th interrupt of A waits for
+    // the lock (the plug-in value is taken before the block is moved).
+    auto stalled = [&](std::uint32_t interrupts) {
+        return Eventually([&] { return channelA.PlugInValue() == interrupts; });
     };
 
     {
@@ -121,7 +132,7 @@ TEST_F(TransferTest, LostInterruptsCountOnTheChannelsThatLostThem) {
     {
         std::unique_lock hold(Library().transferLocks[0]);
         ASSERT_EQ(standIn_->injectBlock(0, 0, block.data(), kBlockBytes), 1);
-        ASSERT_TRUE(stalled(3));
+        ASSERT_TRUE(stalled(4));
         standIn_->injectBlock(0, 1, block.data(), kBlockBytes);
         standIn_->injectBlock(0, 0, block.data(), kBlockBytes);
     }
@@ -140,11 +151,33 @@ TEST_F(TransferTest, LostInterruptsCountOnTheChannelsThatLostThem) {
     EXPECT_EQ(channelA.LostInterrupts(), 2u) << "the statistics store the count in the channel";
 }
 
+// A reader takes a count that holds still over its copy as naming the block
+// it copied: the count must not rise before the block is in the buffer.
+// Holding the transfer lock keeps the interrupt thread inside the transfer,
+// before the move.
+TEST_F(TransferTest, TheFrameCountRisesOnlyOnceTheBlockIsInTheBuffer) {
+    decomcardclass& card = OneChannelCardRunning();
+    decomchannelclass& channel = *card.Channel(0);
+    const auto first = Block(kBlockBytes, 12);
+    Deliver(0, 0, first, channel, 1);
+    ASSERT_EQ(Stats(card, 0).FramesTotal, std::uint32_t{kFrames});
+
+    const auto second = Block(kBlockBytes, 13);
+    {
+        std::unique_lock hold(Library().transferLocks[0]);
+        ASSERT_EQ(standIn_->injectBlock(0, 0, second.data(), kBlockBytes), 1);
+        ASSERT_TRUE(Eventually([&] { return channel.PlugInValue() == 2; }));
+        EXPECT_TRUE(BufferHolds(channel, first));
+        EXPECT_EQ(Stats(card, 0).FramesTotal, std::uint32_t{kFrames})
+            << "counted before it was moved";
+    }
+    ASSERT_TRUE(EventSet(channel, kWait));
+    EXPECT_TRUE(BufferHolds(channel, second));
+    EXPECT_EQ(Stats(card, 0).FramesTotal, 2u * kFrames);
+}
+
 TEST_F(TransferTest, TwoDmaFailuresSwitchToCopyingUntilTheNextEnable) {
-    Install("[card]\n");
-    decomcardclass& card = MakeCard(0, false);
-    Start(card, 0, kWords, kFrames);
-    WaitForInterruptThreads(1);
+    decomcardclass& card = OneChannelCardRunning();
     decomchannelclass& channel = *card.Channel(0);
     platform::ClearRecordedBeeps();
 
