@@ -509,7 +509,8 @@ void TOrvaneMainForm::EndExtControl() {
 }
 
 bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
-    if (commandDepth_ == 0) return false;
+    const bool bertBox = monitor_ && monitor_->BertWindowInBox();
+    if (commandDepth_ == 0 && !bertBox) return false;
     QTimer::singleShot(kDeferredCloseMs, this, std::move(retry));
     return true;
 }

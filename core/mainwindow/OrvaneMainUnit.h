@@ -231,8 +231,8 @@ class TOrvaneMainForm : public QMainWindow {
         CommandScope& operator=(const CommandScope&) = delete;
         int& depth_;
     };
-    // True when a close must wait for the command in progress; `retry` runs
-    // once it may have returned.
+    // True when a close must wait for the command in progress (or the BERT
+    // window's box); `retry` runs once it may have returned.
     bool DeferWhileCommandRuns(std::function<void()> retry);
     std::vector<std::string> arguments_;
     bool underServer_ = false;

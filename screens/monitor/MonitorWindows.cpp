@@ -84,7 +84,8 @@ void MonitorWindows::CloseBertWindow() {
     bertWindow_->FormCloseQuery();
     bert::TBertMmiDlg* window = bertWindow_;
     bertWindow_ = nullptr;
-    delete window;
+    // Freed now, or once the box it shows (whose loop ran this) returns.
+    window->EndAndFree();
 }
 
 }  // namespace screens

@@ -56,8 +56,12 @@ class MonitorWindows : public QObject {
     void OpenBertWindow(bert::BertInputNames names, std::function<void()> closedByOperator);
     bool BertWindowOpen() const { return bertWindow_ != nullptr; }
     void RaiseBertWindow();
-    // Writes its settings and frees it.
+    // Writes its settings and ends it: its card calls stop at once, and it
+    // is freed at once or, when this runs in the loop of a box it shows,
+    // once that box returns.
     void CloseBertWindow();
+    // The BERT window shows a box (whose loop runs other handlers).
+    bool BertWindowInBox() const { return bertWindow_ != nullptr && bertWindow_->ShowsABox(); }
     bert::TBertMmiDlg* BertWindow() const { return bertWindow_; }
 
   protected:

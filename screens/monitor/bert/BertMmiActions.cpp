@@ -83,6 +83,7 @@ BertCardSetup TBertMmiDlg::CardSetup() const {
 
 void TBertMmiDlg::Post(CardJob job, std::function<void(const BertCardResult&)> done, bool busy,
                        bool takeSetup) {
+    if (!link_) return;  // the window has ended
     if (busy) ++busy_;
     auto result = std::make_shared<BertCardResult>();
     progcardclass* cards = &cards_;
@@ -221,6 +222,17 @@ void TBertMmiDlg::InitBertDialog() {
     Timer100->start();
 }
 
+void TBertMmiDlg::EndAndFree() {
+    ended_ = true;
+    TimerData->stop();
+    Timer100->stop();
+    TimerDeliver->stop();
+    // The running card call finishes; the queued ones are dropped.
+    link_.reset();
+    hide();
+    if (boxDepth_ == 0) delete this;
+}
+
 void TBertMmiDlg::FormCloseQuery() {
     if (closeQueried_) return;
     closeQueried_ = true;
@@ -331,11 +343,11 @@ void TBertMmiDlg::CheckBoxForcedErrorClick() {
 void TBertMmiDlg::BitRateClick() {
     std::uint32_t rate = content_.bert.BitRate;
     bool cancelled = false;
-    if (!InputUnsignedInRange("Enter Bit Rate", rate, kHighestBitRate, kLowestBitRate, 10,
-                              &cancelled) ||
-        cancelled) {
-        return;
-    }
+    const bool typed = InBox([&] {
+        return InputUnsignedInRange("Enter Bit Rate", rate, kHighestBitRate, kLowestBitRate, 10,
+                                    &cancelled);
+    });
+    if (ended_ || !typed || cancelled) return;
     content_.bert.BitRate = rate;
     PostSetup([rate](progcardclass& cards, StreamBlock&, const BertCardSetup&, BertCardResult&) {
         cards.BertSetClockRate(0, static_cast<std::int32_t>(rate));
@@ -398,7 +410,8 @@ void TBertMmiDlg::ButtonSimStartClick() {
 bool TBertMmiDlg::PromptLimit(const char* prompt, double& limit) {
     double value = limit;
     QString text = QString::fromStdString(ValuePromptText(value));
-    const bool ok = InputQuery(kValueCaption, prompt, text);
+    const bool ok = InBox([&] { return InputQuery(kValueCaption, prompt, text); });
+    if (ended_) return false;
     const std::string typed = text.toStdString();
     if (ReadValueAnswer(value, ok ? &typed : nullptr, value) == ValueAnswer::Refused) return false;
     limit = std::clamp(value, kLowestLimit, kHighestLimit);
@@ -477,7 +490,11 @@ void TBertMmiDlg::ButtonClearHistoryClick() {
 
 void TBertMmiDlg::ButtonSaveHistoryClick() {
     std::string path;
-    if (!common::SaveFileDialog(0, platform::RootFolder(), "Hst", path, "")) return;
+    if (!InBox(
+            [&] { return common::SaveFileDialog(0, platform::RootFolder(), "Hst", path, ""); }) ||
+        ended_) {
+        return;
+    }
     std::string text;
     for (const std::string& line : history_.Lines()) text += line + "\r\n";
     if (!common::ReplaceFileContents(platform::ResolveExistingPath(path), text))
@@ -528,31 +545,37 @@ void TBertMmiDlg::FileSaveClick() {
 void TBertMmiDlg::FileSaveAsClick() {
     platform::MakeFolders(kBertFileFolder);
     std::string path = content_.currentFile;
-    if (!common::SaveFileDialog(0, platform::ResolveExistingPath(kBertFileFolder),
-                                kBertFileExtension, path, content_.currentFile)) {
-        return;
-    }
+    const bool chosen = InBox([&] {
+        return common::SaveFileDialog(0, platform::ResolveExistingPath(kBertFileFolder),
+                                      kBertFileExtension, path, content_.currentFile);
+    });
+    if (ended_ || !chosen) return;
     content_.currentFile = path;
     FileSaveClick();
 }
 
 void TBertMmiDlg::FileRecallClick() {
     if (edited_) {
-        const int answer =
-            platform::ShowMessageBox("Setup Edited Without Saving.  Save First?", "SAVE",
-                                     platform::kMbYesNoCancel | platform::kMbIconQuestion);
-        if (answer == platform::kIdCancel) return;
+        const int answer = InBox([] {
+            return platform::ShowMessageBox("Setup Edited Without Saving.  Save First?", "SAVE",
+                                            platform::kMbYesNoCancel | platform::kMbIconQuestion);
+        });
+        if (ended_ || answer == platform::kIdCancel) return;
         if (answer == platform::kIdYes) FileSaveClick();
+        if (ended_) return;
     }
     std::string path;
-    if (!common::OpenFileDialog(0, platform::ResolveExistingPath(kBertFileFolder),
-                                kBertFileExtension, path, "")) {
-        return;
-    }
+    const bool chosen = InBox([&] {
+        return common::OpenFileDialog(0, platform::ResolveExistingPath(kBertFileFolder),
+                                      kBertFileExtension, path, "");
+    });
+    if (ended_ || !chosen) return;
     if (!RecallBertFile(platform::ResolveExistingPath(path), content_, FileStream())) {
         common::SpeakerErrorBeep();
-        platform::ShowMessageBox("INVALID SETUP FILE..ABORT LOAD", "ERROR",
-                                 platform::kMbOk | platform::kMbIconStop);
+        InBox([] {
+            return platform::ShowMessageBox("INVALID SETUP FILE..ABORT LOAD", "ERROR",
+                                            platform::kMbOk | platform::kMbIconStop);
+        });
         return;
     }
     platform::MakeFolders(kBertSettingsFolder);

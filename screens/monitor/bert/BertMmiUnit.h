@@ -97,6 +97,12 @@ class TBertMmiDlg : public QWidget {
     void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
     // The program is closing: the timers do nothing more.
     void SetShuttingDown() { shuttingDown_ = true; }
+    // The main window ends the window (after FormCloseQuery): its timers and
+    // card calls stop at once, and it is freed now or, while one of its boxes
+    // is up (whose nested loop ran this), once that box has returned.
+    void EndAndFree();
+    bool Ended() const { return ended_; }
+    bool ShowsABox() const { return boxDepth_ != 0; }
 
     // Operator actions (menus, labels, buttons).
     void InputSourceClick(int item);
@@ -259,6 +265,24 @@ class TBertMmiDlg : public QWidget {
     void SaveSettings();
     bool WriteFile(const std::string& path);
 
+    // Shows a box (`show` returns its answer). A box's nested loop can run
+    // the main window's end of this window: after it the caller checks
+    // ended_ and returns at once, and the window is freed later.
+    template <class Show>
+    auto InBox(Show show) {
+        const BoxScope scope(*this);
+        return show();
+    }
+    struct BoxScope {
+        explicit BoxScope(TBertMmiDlg& window) : window_(window) { ++window_.boxDepth_; }
+        ~BoxScope() {
+            if (--window_.boxDepth_ == 0 && window_.ended_) window_.deleteLater();
+        }
+        BoxScope(const BoxScope&) = delete;
+        BoxScope& operator=(const BoxScope&) = delete;
+        TBertMmiDlg& window_;
+    };
+
     // A value prompt for a threshold or strip limit, which takes the answer
     // held to 0..0.5; false when the answer was no number (nothing changes).
     bool PromptLimit(const char* prompt, double& limit);
@@ -292,6 +316,8 @@ class TBertMmiDlg : public QWidget {
     bool edited_ = false;
     bool shuttingDown_ = false;
     bool closeQueried_ = false;
+    bool ended_ = false;
+    int boxDepth_ = 0;
     std::string settingsPath_;
     std::function<void()> closed_;
 

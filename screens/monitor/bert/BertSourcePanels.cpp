@@ -246,10 +246,10 @@ void TBertMmiDlg::DaughterBitRateClick(std::uint32_t& rate, std::uint32_t highes
                                        std::uint32_t lowest) {
     std::uint32_t typed = rate;
     bool cancelled = false;
-    if (!InputUnsignedInRange("Enter Bit Rate", typed, highest, lowest, 10, &cancelled) ||
-        cancelled) {
-        return;
-    }
+    const bool answered = InBox([&] {
+        return InputUnsignedInRange("Enter Bit Rate", typed, highest, lowest, 10, &cancelled);
+    });
+    if (ended_ || !answered || cancelled) return;
     rate = typed;
     // The tester's rate follows the daughter card's pattern.
     const std::uint32_t source = content_.bert.InputSource;

@@ -10,15 +10,20 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "CardClientFixture.h"
 #include "ModalAnswer.h"
 #include "common/FileDialogs.h"
 #include "core/cards/SimulatorAdapter.h"
+#include "core/dataready/DataReadyThreads.h"
+#include "screens/monitor/MonitorWindows.h"
 #include "screens/monitor/bert/BertMmiUnit.h"
 #include "screens/monitor/bert/BertStripChartUnit.h"
 #include "screens/monitor/widgets/StatusLamp.h"
@@ -47,12 +52,16 @@ class BertFormTest : public ::test::CardClientTest {
         return Start();
     }
 
-    TBertMmiDlg& Window(core::cards::progcardclass& cards) {
+    static BertInputNames Names() {
         BertInputNames names;
         const char* decom[] = {"TTL", "TTL2", "RS-422", "SLAVE", "MEZZANINE", "SIMULATOR"};
         for (int i = 0; i < kInputSourceCount; ++i)
             names.decom[static_cast<std::size_t>(i)] = decom[i];
-        windows_.push_back(std::make_unique<TBertMmiDlg>(nullptr, cards, names));
+        return names;
+    }
+
+    TBertMmiDlg& Window(core::cards::progcardclass& cards) {
+        windows_.push_back(std::make_unique<TBertMmiDlg>(nullptr, cards, Names()));
         TBertMmiDlg& window = *windows_.back();
         window.InitBertDialog();
         WaitForCardCalls(window);
@@ -219,6 +228,41 @@ TEST_F(BertFormTest, ANamedFileIsSavedAndAFailedRecallChangesNothing) {
     const auto boxes = platform::UnattendedBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "INVALID SETUP FILE..ABORT LOAD");
+}
+
+TEST_F(BertFormTest, EndedWhileItsPromptIsUpItDoesNothingMoreAndGoesAfterThePrompt) {
+    core::cards::progcardclass& cards = OneCard();
+    core::dataready::DataReadyThreads threads;
+    MonitorWindows monitor(nullptr, cards, threads);
+    monitor.OpenBertWindow(Names(), {});
+    ASSERT_TRUE(monitor.BertWindowOpen());
+    QPointer<TBertMmiDlg> window = monitor.BertWindow();
+    WaitForCardCalls(*window);
+
+    // A project load from the server ends the window while its bit-rate
+    // prompt is up; then the operator answers the prompt.
+    ::test::AnswerNextModal([&](QWidget* dialog) {
+        EXPECT_TRUE(monitor.BertWindowInBox());
+        monitor.CloseBertWindow();
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue("2000000");
+        input->accept();
+    });
+    window->BitRateClick();
+    EXPECT_FALSE(monitor.BertWindowOpen());
+    ASSERT_FALSE(window.isNull()) << "freed only once its prompt has returned";
+    EXPECT_TRUE(window->Ended());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->CardCallsOutstanding());
+    EXPECT_FALSE(Called("OrvaneDecomBertSetClockRate 0 0 2000000")) << "no card call after its end";
+    const std::string settings =
+        (root_ / "SYSTEM" / "HARDWARECONFIGURATION" / "OrvaBert.Cfg").string();
+    std::ifstream file(settings);
+    const std::string written((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(written.find("BitRate=1024000"), std::string::npos) << "as written at its end";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 }  // namespace
