@@ -550,6 +550,8 @@ void TBertMmiDlg::FileSaveAsClick() {
                                       kBertFileExtension, path, content_.currentFile);
     });
     if (ended_ || !chosen) return;
+    // Only a named BERT file is read back as the current file.
+    if (!IsNamedBertFile(path)) path += std::string(".") + kBertFileExtension;
     content_.currentFile = path;
     FileSaveClick();
 }

@@ -6,6 +6,7 @@
 #include "common/Profile.h"
 #include "common/ProfileSnapshot.h"
 #include "common/ProgramLog.h"
+#include "platform/AsciiCase.h"
 #include "platform/Paths.h"
 #include "screens/monitor/bert/BertRules.h"
 #include "screens/monitor/bert/BertStrip.h"
@@ -54,6 +55,13 @@ void ReadLimit(const std::string& path, const char* key, double& field) {
 
 }  // namespace
 
+bool IsNamedBertFile(const std::string& path) {
+    const std::string extension = std::string(".") + kBertFileExtension;
+    const std::size_t name = path.find_last_of("\\/") + 1;  // 0 without a folder
+    if (path.size() < name + extension.size() + 1) return false;
+    return platform::EqualIgnoringAsciiCase(path.substr(path.size() - extension.size()), extension);
+}
+
 bool WriteBertConfig(const std::string& path, const BertFileContent& c,
                      const BertFileStream& stream) {
     const setup::BertSettings& b = c.bert;
@@ -91,7 +99,10 @@ bool ReadBertConfig(const std::string& path, BertFileContent& c, const BertFileS
         return false;
     }
     setup::BertSettings& b = c.bert;
-    if (!file.ReadString(kMisc, "Current File Name", c.currentFile)) c.currentFile.clear();
+    if (!file.ReadString(kMisc, "Current File Name", c.currentFile) ||
+        !IsNamedBertFile(c.currentFile)) {
+        c.currentFile.clear();
+    }
     ReadInRange(file, kDecom, "InputSource", 0, kInputSourceCount - 1, b.InputSource);
     ReadInRange(file, kDecom, "OutputCode", 0,
                 static_cast<std::int64_t>(setup::kShortPcmCodeNames.size()) - 1, b.OutputCode);

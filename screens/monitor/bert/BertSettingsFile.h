@@ -45,6 +45,10 @@ struct BertFileStream {
     std::int32_t deviationHigh = 6000;
 };
 
+// A named BERT file's path: a name with the extension "OrvaBert" (any case).
+// Only such a path is taken as the current file, which the window writes.
+bool IsNamedBertFile(const std::string& path);
+
 // Writes every section and key, then flushes the file. False, with a line
 // in the program log, when the file could not be written.
 bool WriteBertConfig(const std::string& path, const BertFileContent& content,
@@ -52,7 +56,7 @@ bool WriteBertConfig(const std::string& path, const BertFileContent& content,
 
 // Reads the file into `content`. False, with the current file name emptied
 // and nothing else changed, when the file does not exist. A missing "Current
-// File Name" empties the name; "Pattern15Bit" sets the pattern index (1 or
+// File Name", or one that is no named BERT file, empties the name; "Pattern15Bit" sets the pattern index (1 or
 // 0), which "Pattern" then replaces on a card with the extended patterns; a
 // negative "PreModFilterSelected" reads as 0; the strip limits and the
 // thresholds are normalised after reading.

@@ -200,6 +200,31 @@ TEST_F(BertSettingsFileTest, HostileValuesKeepWhatTheyWouldReplace) {
     }
 }
 
+TEST_F(BertSettingsFileTest, OnlyANamedBertFileIsTakenAsTheCurrentFile) {
+    // The window writes its current file at every close: a name another
+    // program or a damaged file put there must not make it write elsewhere.
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"C:\\ORVA\\USER\\SERVERFILES\\DDBASE\\LINK_A.OrvaBert", true},
+        {"/srv/orva/USER/SERVERFILES/DDBASE/link_b.ORVABERT", true},
+        {"/home/operator/.profile", false},
+        {"C:\\ORVA\\SYSTEM\\OPTIONS\\Server8xOptions.Opt", false},
+        {"LINK_A.OrvaBert.Opt", false},
+        {".OrvaBert", false},
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            Write("C.Cfg", std::string("[MISC]\r\nCurrent File Name=") + c.name + "\r\n");
+        BertFileContent content = defaults_;
+        content.currentFile = "before.OrvaBert";
+        ASSERT_TRUE(ReadBertConfig(path, content, {}));
+        EXPECT_EQ(content.currentFile, c.taken ? c.name : "") << c.name;
+    }
+}
+
 TEST_F(BertSettingsFileTest, ANegativeFilterReadsAsZeroAndLimitsAreNormalised) {
     const std::string path = Write(
         "N.Cfg",
