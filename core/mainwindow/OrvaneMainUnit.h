@@ -48,6 +48,9 @@ enum class SetupPage;
 class ExtControlHandler;
 class orvaneextcontrolclassthread;
 }  // namespace core::extcontrol
+namespace screens {
+class MonitorWindows;
+}
 namespace screens::cardsetup {
 class TMfCardSetupMMIForm;
 }
@@ -154,6 +157,11 @@ class TOrvaneMainForm : public QMainWindow {
     void OpenStatusWindow();
     void HideMonitorWindows();
     void RunBertWindow();
+    // The operator closed the BERT window: back to decommutating.
+    void BertWindowClosed();
+    // Frees the BERT window (its settings written) and switches the BERT
+    // mode off; the streams stay as they are.
+    void EndBertWindow();
     void TellSetupWindowsEditing(bool allowed);
     // The card setup windows (OrvaneSetupWindows.cpp): made on first use and
     // kept until the orderly close destroys them before the card client.
@@ -246,8 +254,8 @@ class TOrvaneMainForm : public QMainWindow {
         CommandScope& operator=(const CommandScope&) = delete;
         int& depth_;
     };
-    // True when a close must wait for the command in progress; `retry` runs
-    // once it may have returned.
+    // True when a close must wait for the command in progress (or the BERT
+    // window's box); `retry` runs once it may have returned.
     bool DeferWhileCommandRuns(std::function<void()> retry);
     std::vector<std::string> arguments_;
     bool underServer_ = false;
@@ -274,6 +282,8 @@ class TOrvaneMainForm : public QMainWindow {
     std::unique_ptr<common::options::serveroptionclass> options_;
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;
+    // The status and BERT windows: gone before the card client.
+    std::unique_ptr<screens::MonitorWindows> monitor_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
     // Run over the card client: gone before it.
     std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;
