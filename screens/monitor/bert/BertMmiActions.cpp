@@ -534,12 +534,20 @@ void TBertMmiDlg::FileSaveClick() {
         FileSaveAsClick();
         return;
     }
-    WriteFile(platform::ResolveExistingPath(content_.currentFile));
+    SaveCurrentFile();
+}
+
+bool TBertMmiDlg::SaveCurrentFile() {
+    if (!WriteFile(platform::ResolveExistingPath(content_.currentFile))) {
+        common::SpeakerErrorBeep();
+        return false;
+    }
     platform::MakeFolders(kBertSettingsFolder);
     WriteFile(settingsPath_);
     edited_ = false;
     UpdateCaption();
     RefreshSetupDisplay();
+    return true;
 }
 
 void TBertMmiDlg::FileSaveAsClick() {
@@ -552,8 +560,9 @@ void TBertMmiDlg::FileSaveAsClick() {
     if (ended_ || !chosen) return;
     // Only a named BERT file is read back as the current file.
     if (!IsNamedBertFile(path)) path += std::string(".") + kBertFileExtension;
+    const std::string previous = content_.currentFile;
     content_.currentFile = path;
-    FileSaveClick();
+    if (!SaveCurrentFile()) content_.currentFile = previous;
 }
 
 void TBertMmiDlg::FileRecallClick() {

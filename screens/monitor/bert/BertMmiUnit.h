@@ -264,6 +264,9 @@ class TBertMmiDlg : public QWidget {
     BertFileStream FileStream() const;
     void SaveSettings();
     bool WriteFile(const std::string& path);
+    // Writes the current file, then the settings naming it; a failed write
+    // keeps the edit mark (the writer logs why).
+    bool SaveCurrentFile();
 
     // Shows a box (`show` returns its answer). A box's nested loop can run
     // the main window's end of this window: after it the caller checks

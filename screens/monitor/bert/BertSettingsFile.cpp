@@ -78,7 +78,11 @@ bool WriteBertConfig(const std::string& path, const BertFileContent& c,
     head.WriteInt(kDecom, "PreModFilterSelected", c.premodFilter);
     head.WriteInt(kDecom, "FmDeviationKhz", c.deviation);
     if (!Committed(head, path)) return false;
-    if (stream.hasBitsync) setup::WriteBitsyncSettings(path, kBitsync, c.bitsync);
+    if (stream.hasBitsync && !setup::WriteBitsyncSettings(path, kBitsync, c.bitsync)) {
+        common::LogWarning("BERT settings file " + path + " could not be written: bit sync section",
+                           1, false);
+        return false;
+    }
     common::ProfileWriteBatch tail(path);
     tail.WriteInt(kHistory, "MaxHistLines", c.maxHistLines);
     tail.WriteDouble(kHistory, "MaxStripValue", c.maxStripValue);

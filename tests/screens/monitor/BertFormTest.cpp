@@ -206,7 +206,7 @@ TEST_F(BertFormTest, SettingsWrittenAtCloseAreReadAtTheNextStart) {
     EXPECT_EQ(again.LabelPattern->text(), "2^25");
 }
 
-TEST_F(BertFormTest, ANamedFileIsSavedAndAFailedRecallChangesNothing) {
+TEST_F(BertFormTest, ANamedFileIsSavedAndAFailedRecallOrSaveChangesNothing) {
     TBertMmiDlg& window = Window(OneCard());
     const std::string named =
         (root_ / "USER" / "SERVERFILES" / "DDBASE" / "LINK_A.OrvaBert").string();
@@ -228,6 +228,15 @@ TEST_F(BertFormTest, ANamedFileIsSavedAndAFailedRecallChangesNothing) {
     const auto boxes = platform::UnattendedBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "INVALID SETUP FILE..ABORT LOAD");
+
+    // A Save As that cannot write keeps the edit mark and the file it had.
+    window.AveragePeriodClick(10);
+    answer = (root_ / "NO_SUCH_FOLDER" / "LOST.OrvaBert").string();
+    window.FileSaveAsClick();
+    EXPECT_FALSE(std::filesystem::exists(answer));
+    EXPECT_TRUE(window.Edited());
+    EXPECT_EQ(window.Content().currentFile, named);
+    EXPECT_EQ(window.windowTitle(), "Orva BERT (Decom 1)* : LINK_A");
 }
 
 TEST_F(BertFormTest, EndedWhileItsPromptIsUpItDoesNothingMoreAndGoesAfterThePrompt) {
