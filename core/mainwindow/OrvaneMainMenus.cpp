@@ -8,11 +8,13 @@
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "common/qt/Kelvomenusunit.h"
+#include "core/mainwindow/DumpWindowHooks.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "core/mainwindow/QuickStatusUnit.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
 #include "core/mainwindow/MenuActions.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -207,10 +209,10 @@ void TOrvaneMainForm::keyReleaseEvent(QKeyEvent* event) {
 // The windows below come with their own work; the menu steps around them
 // already run.
 void TOrvaneMainForm::OpenCardSetupWindow(int) {}
-void TOrvaneMainForm::OpenSerialDumpWindow(int) {}
-void TOrvaneMainForm::OpenFpiDumpWindow(int) {}
+void TOrvaneMainForm::OpenSerialDumpWindow(int stream) { dumpWindows_->Windows().OpenSerial(stream); }
+void TOrvaneMainForm::OpenFpiDumpWindow(int stream) { dumpWindows_->Windows().OpenFpi(stream); }
 void TOrvaneMainForm::OpenStatusWindow() {}
-void TOrvaneMainForm::HideMonitorWindows() {}
+void TOrvaneMainForm::HideMonitorWindows() { dumpWindows_->Windows().HideAll(); }
 // Returns when the operator closes the BERT window.
 void TOrvaneMainForm::RunBertWindow() {}
 void TOrvaneMainForm::TellSetupWindowsEditing(bool) {}

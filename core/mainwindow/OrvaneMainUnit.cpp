@@ -27,6 +27,7 @@
 #include "common/options/ServerOptions.h"
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
+#include "core/mainwindow/DumpWindowHooks.h"
 #include "core/mainwindow/QuickStatusUnit.h"
 #include "core/mainwindow/GuiPost.h"
 #include "core/mainwindow/WindowMessageEvent.h"
@@ -42,6 +43,7 @@
 #include "platform/Paths.h"
 #include "platform/Sleep.h"
 #include "platform/UiHooks.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/pdbase/ParamDatabase.h"
 
@@ -298,6 +300,8 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     common::WriteLogText("---- Creating Card Class", 0);
     cards_ = std::make_unique<core::cards::progcardclass>(CardOptions(), &dataReady_);
     dataReady_.Bind(cards_.get());
+    dumpWindows_ = std::make_unique<DumpWindowHooks>(*this);
+    cards_->SetWindowHooks(dumpWindows_.get());
     common::WriteLogText("---- Card Class Created", 0);
     // 14-15
     common::WriteLogText("---- Creating Quick Status GUI", 0);
@@ -537,7 +541,7 @@ void TOrvaneMainForm::Timer20Timer() {
 
 void TOrvaneMainForm::TimerDumpTimer() {
     if (!PeriodicAllowed() || playback_) return;
-    // The dump windows refresh here once they exist.
+    dumpWindows_->Windows().RefreshVisible();
 }
 
 void TOrvaneMainForm::PeriodicUpdate() {
@@ -558,6 +562,7 @@ void TOrvaneMainForm::PeriodicUpdate() {
         const auto compute = [&read] {
             core::mainwindow::ComputeStripViews(*read.form->cards_, read.playback,
                                                 read.form->stripViews_);
+            if (!read.playback) read.form->dumpWindows_->ComputeLiveStatus(*read.form->cards_);
         };
         cards_->PollCardStatusThen(
             !playback, viewsFree ? std::function<void()>(compute) : std::function<void()>());
@@ -575,6 +580,7 @@ void TOrvaneMainForm::RefreshWindows() {
             if (strip != nullptr) strip->Refresh(stripViews_[strip->Stream()]);
         }
         // The status window refreshes here once it exists.
+        dumpWindows_->ApplyLiveStatus();
     }
     refreshPending_.store(false, std::memory_order_release);
 }
@@ -621,6 +627,7 @@ void TOrvaneMainForm::ApplyColours() {
         if (strip != nullptr) strip->ApplyColours(colours.Background, colours.Label);
     }
     // The status window and the card setup windows apply their own.
+    if (dumpWindows_) dumpWindows_->Windows().ApplyColours();
 }
 
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
@@ -713,12 +720,14 @@ void TOrvaneMainForm::CloseProgram() {
     screens::FreeListDragDrop();
     common::WriteLogText("__gListDragDrop()", 0);
     EndExtControl();
+    if (dumpWindows_) dumpWindows_->Windows().StorePcmAnalysisSettings();
     SaveLastSetupFiles();
     aliveThread_.reset();
     for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
         delete strip;
         strip = nullptr;
     }
+    dumpWindows_.reset();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
     LogDataReadyCounts();

@@ -32,6 +32,7 @@ class QVBoxLayout;
 class QWidget;
 class LampShape;
 class TOrvaneQuickStatusForm;
+class DumpWindowHooks;
 
 namespace common::options {
 class serveroptionclass;
@@ -60,6 +61,8 @@ inline constexpr std::uint32_t WM_CONTROLLER_COMMAND = 0x8000 + 3005;
 
 class TOrvaneMainForm : public QMainWindow {
     Q_OBJECT
+    // The frame dump windows' view of the program (DumpWindowHooks.cpp).
+    friend class DumpWindowHooks;
 
   public:
     // Runs the single-instance check and the start-up; a second copy ends
@@ -247,6 +250,9 @@ class TOrvaneMainForm : public QMainWindow {
     std::unique_ptr<common::options::serveroptionclass> options_;
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;
+    // The frame dump windows: they go before the card client and the
+    // data-ready threads they are attached to.
+    std::unique_ptr<DumpWindowHooks> dumpWindows_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
     // Run over the card client: gone before it.
     std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;

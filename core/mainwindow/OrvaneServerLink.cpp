@@ -116,6 +116,7 @@ void TOrvaneMainForm::ReloadOptions() {
 void TOrvaneMainForm::LoadProject() {
     if (!underServer_) return;
     CloseRawArchives();
+    HideMonitorWindows();
     if (!playback_) {
         for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
@@ -154,7 +155,10 @@ void TOrvaneMainForm::SetLiveMode() {
 void TOrvaneMainForm::SetPlaybackMode() {
     if (!underServer_) return;
     CloseRawArchives();
-    if (!playback_) MenuStopAllDecomsClick();
+    if (!playback_) {
+        HideMonitorWindows();
+        MenuStopAllDecomsClick();
+    }
     playback_ = true;
     playbackStreamCount_ = serverLink_->PlaybackStreamCount();
     common::WriteLogText("Playback shows " + std::to_string(playbackStreamCount_) + " streams", 0);
