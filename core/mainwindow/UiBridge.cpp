@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
 
+#include "common/FileDialogs.h"
 #include "core/mainwindow/GuiPost.h"
 #include "platform/UiHooks.h"
 
@@ -22,6 +24,21 @@ int ShowBox(const std::string& text, const std::string& caption, std::uint32_t s
     return box.exec() == QMessageBox::Cancel ? platform::kIdCancel : platform::kIdOk;
 }
 
+// The program's open and save dialogs (common/FileDialogs.h): one
+// extension, the folder and the name the caller gives; GUI thread.
+std::optional<std::string> ShowFileDialog(const common::FileDialogRequest& request) {
+    QFileDialog dialog(nullptr, QString::fromStdString(request.title),
+                       QString::fromStdString(request.initialDirectory));
+    const std::size_t bar = request.filter.find('|');
+    dialog.setNameFilter(QString::fromStdString(request.filter.substr(0, bar)));
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.selectFile(QString::fromStdString(request.presetName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
 }  // namespace
 
 void InstallUiHandlers() {
@@ -32,6 +49,7 @@ void InstallUiHandlers() {
             return true;
         });
     if (QGuiApplication::platformName() == "offscreen") return;
+    common::SetFileDialogHandler(ShowFileDialog);
     platform::SetMessageBoxHandler(
         [](const std::string& text, const std::string& caption, std::uint32_t style) {
             QCoreApplication* app = QCoreApplication::instance();
@@ -46,6 +64,7 @@ void InstallUiHandlers() {
 }
 
 void RemoveUiHandlers() {
+    common::SetFileDialogHandler({});
     platform::SetMessageBoxHandler({});
     platform::SetPostMessageHandler({});
 }
