@@ -100,6 +100,8 @@ void DumpWindowHooks::StoreAnalysis(int stream, const screens::dump::AnalysisPla
     kept.crcWordFillValue = place.crc.crcWordFillValue;
 }
 
+void DumpWindowHooks::CommandRuns(bool runs) { form_.commandDepth_ += runs ? 1 : -1; }
+
 void DumpWindowHooks::ResetDumpGrids(int stream) { windows_->ResetGrids(stream); }
 
 void DumpWindowHooks::ZeroDumpBuffers(int stream) { windows_->ZeroBuffers(stream); }

@@ -48,6 +48,8 @@ class DumpWindowHooks final : public screens::dump::DumpProgram, public core::ca
     const common::options::OptionsRecord& Options() const override;
     screens::dump::AnalysisPlace StoredAnalysis(int stream) const override;
     void StoreAnalysis(int stream, const screens::dump::AnalysisPlace& place) override;
+    // Counted as a command of the main window: a close waits for it.
+    void CommandRuns(bool runs) override;
 
     // StreamWindowHooks
     void ResetDumpGrids(int stream) override;

@@ -29,12 +29,26 @@ constexpr int kValueWidth = 110;
 
 }  // namespace
 
-TPcmAnalysisForm::TPcmAnalysisForm(QWidget* owner, PcmAnalysis& engine, const FrameFormat& format,
-                                   const CrcSettings& settings, int stream)
-    : QWidget(nullptr, Qt::Window), owner_(owner), engine_(engine) {
+class TPcmAnalysisForm::NestedLoop {
+  public:
+    explicit NestedLoop(const std::function<void(bool)>& runs) : runs_(runs) {
+        if (runs_) runs_(true);
+    }
+    ~NestedLoop() {
+        if (runs_) runs_(false);
+    }
+    NestedLoop(const NestedLoop&) = delete;
+    NestedLoop& operator=(const NestedLoop&) = delete;
+
+  private:
+    const std::function<void(bool)>& runs_;
+};
+
+TPcmAnalysisForm::TPcmAnalysisForm(QWidget* owner, PcmAnalysis& engine, int stream,
+                                   std::function<void(bool)> commandRuns)
+    : QWidget(nullptr, Qt::Window), owner_(owner), engine_(engine), commandRuns_(std::move(commandRuns)) {
     setObjectName("PcmAnalysisForm");
     setWindowTitle(Q(AnalysisCaption(stream)));
-    engine_.Open(format, settings);
 
     auto* top = new QVBoxLayout(this);
     auto* frames = new QHBoxLayout;
@@ -132,19 +146,34 @@ TPcmAnalysisForm::TPcmAnalysisForm(QWidget* owner, PcmAnalysis& engine, const Fr
     ShowSettings();
 }
 
-// Its destructor is the end of the window: the engine stops analysing once
-// a frame in progress has ended.
-TPcmAnalysisForm::~TPcmAnalysisForm() { engine_.Close(); }
+TPcmAnalysisForm::~TPcmAnalysisForm() { Close(); }
 
+void TPcmAnalysisForm::Open(const FrameFormat& format, const CrcSettings& settings) {
+    engine_.Open(format, settings);
+    open_ = true;
+    activated_ = false;
+    memo_.Clear();
+    MemoLog->clear();
+    ShowSettings();
+}
+
+void TPcmAnalysisForm::Close() {
+    if (!open_) return;
+    engine_.Close();
+    open_ = false;
+    hide();
+}
+
+// The first show after an open makes the engine active.
 void TPcmAnalysisForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shownOnce_) return;
-    shownOnce_ = true;
+    if (!open_ || activated_) return;
+    activated_ = true;
     engine_.Activate();
     Refresh();
 }
 
-bool TPcmAnalysisForm::ActionAllowed() const { return !refreshing_ && engine_.View().active; }
+bool TPcmAnalysisForm::ActionAllowed() const { return open_ && !refreshing_ && engine_.View().active; }
 
 // The settings as the boxes and radio buttons show them; set from code, so
 // no click handler runs.
@@ -210,6 +239,7 @@ void TPcmAnalysisForm::DrainLog() {
     // One box for the whole drain; a box already up is not shown again.
     if (full && !showingFullBox_) {
         showingFullBox_ = true;
+        const NestedLoop loop(commandRuns_);
         platform::ShowMessageBox(kLogFullMessage, "", platform::kMbOk);
         showingFullBox_ = false;
     }
@@ -247,9 +277,15 @@ void TPcmAnalysisForm::ButtonCrcWordStartClick() {
     const AnalysisView view = engine_.View();
     std::int32_t value = engine_.Settings().crcWordStart + 1;
     bool cancelled = false;
-    const bool ok = InputIntegerInRange(
-        "Enter the number of PCM Word Start for the first CRC value (1 based index)", value,
-        std::max(view.format.wordsPerFrame, 1), 1, 10, &cancelled);
+    bool ok = false;
+    {
+        const NestedLoop loop(commandRuns_);
+        ok = InputIntegerInRange(
+            "Enter the number of PCM Word Start for the first CRC value (1 based index)", value,
+            std::max(view.format.wordsPerFrame, 1), 1, 10, &cancelled);
+    }
+    // The prompt's loop may have closed the window meanwhile.
+    if (!open_) return;
     if (cancelled || !ok) {
         common::SpeakerErrorBeep();
         return;
@@ -263,8 +299,13 @@ void TPcmAnalysisForm::ButtonCrcFillValueClick() {
     const CrcSettings settings = engine_.Settings();
     std::uint32_t value = settings.crcWordFillValue;
     bool cancelled = false;
-    const bool ok = InputUnsignedInRange("Enter the CRC Fill Value when calculating the CRC", value,
-                                         settings.doCrc32 ? 0xFFFFFFFFu : 0xFFFFu, 0, 10, &cancelled);
+    bool ok = false;
+    {
+        const NestedLoop loop(commandRuns_);
+        ok = InputUnsignedInRange("Enter the CRC Fill Value when calculating the CRC", value,
+                                  settings.doCrc32 ? 0xFFFFFFFFu : 0xFFFFu, 0, 10, &cancelled);
+    }
+    if (!open_) return;
     if (cancelled || !ok) {
         common::SpeakerErrorBeep();
         return;
@@ -295,6 +336,7 @@ void TPcmAnalysisForm::ButtonClearLogClick() {
 
 void TPcmAnalysisForm::ButtonSaveToFileClick() {
     if (!ActionAllowed()) return;
+    const NestedLoop loop(commandRuns_);
     std::string fileName;
     if (!common::SaveFileDialog(0, platform::ToRootPath(kAnalysisFolder), kAnalysisExtension,
                                 fileName, lastSavedName_)) {

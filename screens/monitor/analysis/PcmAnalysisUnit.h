@@ -3,7 +3,10 @@
 // `TPcmAnalysisForm`: the PCM analysis window of a stream, opened from its
 // serial dump window. A skin over the engine (PcmAnalysis), which the dump
 // window's capture owns and feeds on the data-ready thread: this window
-// only sets it up, acts on it and shows what it publishes. GUI thread only.
+// only sets it up, acts on it and shows what it publishes. The dump window
+// makes it once and opens and closes it over the engine; it is never
+// destroyed under one of its own handlers (a prompt's or a box's nested
+// event loop can run a grid reset that closes it). GUI thread only.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "screens/monitor/analysis/PcmAnalysis.h"
@@ -26,10 +30,20 @@ class TPcmAnalysisForm : public QWidget {
     Q_OBJECT
   public:
     // `owner` gets message 40000 (a posted event of that type); `stream`
-    // counts from 1 in the caption.
-    TPcmAnalysisForm(QWidget* owner, PcmAnalysis& engine, const FrameFormat& format,
-                     const CrcSettings& settings, int stream);
+    // counts from 1 in the caption. `commandRuns` is told when a handler
+    // starts (true) and ends (false) a nested event loop (a prompt, a
+    // dialog, a box), so that the program's close waits for it.
+    TPcmAnalysisForm(QWidget* owner, PcmAnalysis& engine, int stream,
+                     std::function<void(bool)> commandRuns = {});
     ~TPcmAnalysisForm() override;
+
+    // The window's constructor of the system: the engine set up with the
+    // frame format and the CRC settings; it becomes active at the show.
+    void Open(const FrameFormat& format, const CrcSettings& settings);
+    // Closed: the engine stops (once a frame in progress has ended), the
+    // window hides. Its settings stay readable.
+    void Close();
+    bool IsOpen() const { return open_; }
 
     // The displays, from what the engine publishes; log entries into the memo.
     void Refresh();
@@ -65,8 +79,10 @@ class TPcmAnalysisForm : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    // An action runs only while active and not refreshing.
+    // An action runs only while open, active and not refreshing.
     bool ActionAllowed() const;
+    // Counts a handler's nested event loop for the program's close.
+    class NestedLoop;
     void DrainLog();
     // A change of the CRC check when an action may run; the boxes and the
     // displays follow whether it ran or not.
@@ -78,7 +94,9 @@ class TPcmAnalysisForm : public QWidget {
     PcmAnalysis& engine_;
     AnalysisMemo memo_;
     std::string lastSavedName_;
-    bool shownOnce_ = false;
+    std::function<void(bool)> commandRuns_;
+    bool open_ = false;
+    bool activated_ = false;
     bool refreshing_ = false;
     bool showingFullBox_ = false;
 };

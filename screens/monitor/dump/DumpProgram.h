@@ -52,6 +52,21 @@ class DumpProgram {
     virtual const common::options::OptionsRecord& Options() const = 0;
     virtual AnalysisPlace StoredAnalysis(int stream) const = 0;
     virtual void StoreAnalysis(int stream, const AnalysisPlace& place) = 0;
+    // A window's handler enters (true) and leaves (false) a nested event
+    // loop (a dialog, a box, a prompt): the program's close waits for it.
+    virtual void CommandRuns(bool /*runs*/) {}
+};
+
+// A handler's nested event loop, counted for the program's close.
+class NestedLoopScope {
+  public:
+    explicit NestedLoopScope(DumpProgram& program) : program_(program) { program_.CommandRuns(true); }
+    ~NestedLoopScope() { program_.CommandRuns(false); }
+    NestedLoopScope(const NestedLoopScope&) = delete;
+    NestedLoopScope& operator=(const NestedLoopScope&) = delete;
+
+  private:
+    DumpProgram& program_;
 };
 
 }  // namespace screens::dump

@@ -367,6 +367,7 @@ void FrameDumpFormBase::GridQuickDataDelete() {
 }
 
 void FrameDumpFormBase::MenuSaveClick() {
+    const NestedLoopScope loop(program_);
     if (watchFileName_.empty()) {
         MenuSaveAsClick();
         return;
@@ -380,6 +381,7 @@ void FrameDumpFormBase::MenuSaveClick() {
 }
 
 void FrameDumpFormBase::MenuSaveAsClick() {
+    const NestedLoopScope loop(program_);
     std::string fileName;
     if (!common::SaveFileDialog(0, platform::ToRootPath(kWatchFolder), kWatchFileExtension, fileName,
                                 watchFileName_)) {
@@ -391,6 +393,7 @@ void FrameDumpFormBase::MenuSaveAsClick() {
 }
 
 void FrameDumpFormBase::MenuRecallClick() {
+    const NestedLoopScope loop(program_);
     std::string fileName;
     if (!common::OpenFileDialog(0, platform::ToRootPath(kWatchFolder), kWatchFileExtension, fileName,
                                 watchFileName_)) {
@@ -429,6 +432,7 @@ void FrameDumpFormBase::MenuEraseClick() {
 }
 
 void FrameDumpFormBase::MenuHardcopyClick() {
+    const NestedLoopScope loop(program_);
     const std::string name =
         DumpFolder() + HardcopyFileName(stream_ + 1, fpi_, hardcopyNumber_);
     hardcopyNumber_ = (hardcopyNumber_ + 1) % kHardcopyNumbers;
@@ -442,6 +446,7 @@ void FrameDumpFormBase::MenuHardcopyClick() {
 
 void FrameDumpFormBase::MenuSnapFileClick() {
     if (program_.AppState() < kAppStateRunning || program_.ShuttingDown()) return;
+    const NestedLoopScope loop(program_);
     const std::string path = DumpFolder() + SnapshotFileName(stream_ + 1, fpi_);
     const std::string text = SnapshotText(buffer_, source_.shape, source_.quickRadix, stream_ + 1);
     std::string reason;

@@ -18,6 +18,10 @@ TMfSerialDataDumpForm::TMfSerialDataDumpForm(DumpProgram& program, int stream)
 
 TMfSerialDataDumpForm::~TMfSerialDataDumpForm() { CloseAnalysis(); }
 
+analysis::TPcmAnalysisForm* TMfSerialDataDumpForm::AnalysisForm() const {
+    return analysisForm_ && analysisForm_->IsOpen() ? analysisForm_.get() : nullptr;
+}
+
 bool TMfSerialDataDumpForm::event(QEvent* event) {
     if (event->type() == static_cast<QEvent::Type>(analysis::kAnalysisResetMessage)) {
         ResetLostFrameCount();
@@ -42,27 +46,30 @@ void TMfSerialDataDumpForm::OpenAnalysis() {
     const analysis::FrameFormat format{decom->CommonWordLength, decom->WordsPerFrame,
                                        static_cast<std::int32_t>(Source().shape.minorFrames),
                                        decom->FramesPerInterrupt, decom->FirstFrame};
-    analysisForm_ = new analysis::TPcmAnalysisForm(this, *Engine(), format, place.crc, Stream() + 1);
+    if (!analysisForm_) {
+        analysisForm_ = std::make_unique<analysis::TPcmAnalysisForm>(
+            this, *Engine(), Stream() + 1, [this](bool runs) { program_.CommandRuns(runs); });
+    }
+    analysisForm_->Open(format, place.crc);
     analysisForm_->move(place.x, place.y);
     analysisForm_->show();
 }
 
 void TMfSerialDataDumpForm::CloseAnalysis() {
-    if (analysisForm_ == nullptr) return;
+    if (AnalysisForm() == nullptr) return;
     AnalysisPlace place = program_.StoredAnalysis(Stream());
     place.x = analysisForm_->x();
     place.y = analysisForm_->y();
     place.crc = analysisForm_->Settings();
     program_.StoreAnalysis(Stream(), place);
-    // Its destructor stops the engine once a frame in progress has ended.
-    delete analysisForm_;
-    analysisForm_ = nullptr;
+    // The engine stops once a frame in progress has ended.
+    analysisForm_->Close();
     const QSignalBlocker blocker(SpeedButtonAnal);
     SpeedButtonAnal->setChecked(false);
 }
 
 void TMfSerialDataDumpForm::StorePcmAnalysisSettings() {
-    if (analysisForm_ == nullptr) return;
+    if (AnalysisForm() == nullptr) return;
     AnalysisPlace place;
     place.x = analysisForm_->x();
     place.y = analysisForm_->y();
@@ -73,7 +80,7 @@ void TMfSerialDataDumpForm::StorePcmAnalysisSettings() {
 
 void TMfSerialDataDumpForm::RefreshDump() {
     FrameDumpFormBase::RefreshDump();
-    if (analysisForm_ != nullptr && program_.AppState() >= kAppStateRunning && !program_.ShuttingDown()) {
+    if (AnalysisForm() != nullptr && program_.AppState() >= kAppStateRunning && !program_.ShuttingDown()) {
         analysisForm_->Refresh();
     }
 }

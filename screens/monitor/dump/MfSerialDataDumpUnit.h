@@ -6,6 +6,7 @@
 // feeds, and takes window message 40000 (the analysis window's reset).
 
 #include <QPushButton>
+#include <memory>
 
 #include "screens/monitor/dump/FrameDumpFormBase.h"
 
@@ -29,7 +30,8 @@ class TMfSerialDataDumpForm final : public FrameDumpFormBase {
     // The reset panel's work, as message 40000 asks it.
     void ResetLostFrameCount() { PanelResetClick(); }
 
-    analysis::TPcmAnalysisForm* AnalysisForm() const { return analysisForm_; }
+    // The analysis window while it is open, else null.
+    analysis::TPcmAnalysisForm* AnalysisForm() const;
     QPushButton* SpeedButtonAnal;
 
   protected:
@@ -40,7 +42,9 @@ class TMfSerialDataDumpForm final : public FrameDumpFormBase {
     // Its settings back to the main window (not its visibility), then gone.
     void CloseAnalysis();
 
-    analysis::TPcmAnalysisForm* analysisForm_ = nullptr;
+    // Made at the first open and kept: closing it never destroys it under
+    // one of its handlers.
+    std::unique_ptr<analysis::TPcmAnalysisForm> analysisForm_;
 };
 
 }  // namespace screens::dump

@@ -76,10 +76,12 @@ class AnalysisFormTest : public test::ScratchRoot {
 
     PcmAnalysis engine_;
     CrcSettings settings_;
+    int nestedLoops_ = 0;
 };
 
 TEST_F(AnalysisFormTest, DisplaysFollowTheEngine) {
-    TPcmAnalysisForm form(nullptr, engine_, {16, kWords, 1, 1, 0}, settings_, 4);
+    TPcmAnalysisForm form(nullptr, engine_, 4);
+    form.Open({16, kWords, 1, 1, 0}, settings_);
     EXPECT_EQ(form.windowTitle().toStdString(), "PCM Analysis Info Stream 4");
     form.show();
     EXPECT_TRUE(form.RadioButtonCrc16->isChecked());
@@ -104,7 +106,8 @@ TEST_F(AnalysisFormTest, DisplaysFollowTheEngine) {
 }
 
 TEST_F(AnalysisFormTest, PromptsForTheStartAndTheFillValue) {
-    TPcmAnalysisForm form(nullptr, engine_, {16, kWords, 1, 1, 0}, settings_, 1);
+    TPcmAnalysisForm form(nullptr, engine_, 1, [&](bool runs) { nestedLoops_ += runs ? 1 : -1; });
+    form.Open({16, kWords, 1, 1, 0}, settings_);
     form.show();
     AnswerNextPrompt("3");
     form.ButtonCrcWordStartClick();
@@ -137,7 +140,8 @@ TEST_F(AnalysisFormTest, TheLogAndItsFullBoxStayOnTheWindowsThread) {
         boxThreads.push_back(std::this_thread::get_id());
         return platform::kIdOk;
     });
-    TPcmAnalysisForm form(nullptr, engine_, {16, kWords, 1, 1, 0}, settings_, 1);
+    TPcmAnalysisForm form(nullptr, engine_, 1, [&](bool runs) { nestedLoops_ += runs ? 1 : -1; });
+    form.Open({16, kWords, 1, 1, 0}, settings_);
     form.show();
     form.SpeedButtonLogging->click();
     const std::vector<std::uint8_t> bad = Record(86'400.0, 0xBAD0);

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QTimer>
 #include <QKeyEvent>
 #include <atomic>
 #include <filesystem>
@@ -235,6 +237,33 @@ TEST_F(DumpFormTest, AnalysisWindowTakesAndGivesBackItsSettings) {
     EXPECT_FALSE(form.SpeedButtonAnal->isChecked());
     EXPECT_FALSE(program_.place.crc.useCharStrCrc);
     EXPECT_FALSE(program_.place.visible);
+}
+
+// A prompt of the analysis window runs a nested event loop, in which a grid
+// reset (an external controller's stream load) closes the window: the
+// window outlives its handler, which then leaves the engine alone; the
+// program's close waited meanwhile.
+TEST_F(DumpFormTest, AGridResetInsideAnAnalysisPromptClosesItSafely) {
+    program_.place.crc.wantCrc = true;
+    TMfSerialDataDumpForm form(program_, 0);
+    form.show();
+    form.SpeedButtonAnal->click();
+    screens::analysis::TPcmAnalysisForm* analysis = form.AnalysisForm();
+    ASSERT_NE(analysis, nullptr);
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(program_.commandDepth, 1) << "the close waits for the prompt";
+        form.ResetDumpGrids();
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            dialog->setTextValue("3");
+            dialog->accept();
+        }
+    });
+    analysis->ButtonCrcWordStartClick();
+    EXPECT_EQ(form.AnalysisForm(), nullptr);
+    EXPECT_EQ(program_.commandDepth, 0);
+    EXPECT_EQ(program_.place.crc.crcWordStart, 0) << "the closed window's prompt changed nothing";
+    form.SpeedButtonAnal->click();
+    ASSERT_NE(form.AnalysisForm(), nullptr) << "it opens again";
 }
 
 // The data-ready thread hands blocks to the window's capture and its

@@ -46,6 +46,7 @@ class FakeDumpProgram final : public screens::dump::DumpProgram {
     const common::options::OptionsRecord& Options() const override { return options; }
     screens::dump::AnalysisPlace StoredAnalysis(int) const override { return place; }
     void StoreAnalysis(int, const screens::dump::AnalysisPlace& stored) override { place = stored; }
+    void CommandRuns(bool runs) override { commandDepth += runs ? 1 : -1; }
 
     setup::DecomSetupRecord& Decom() { return *decom_; }
 
@@ -55,6 +56,7 @@ class FakeDumpProgram final : public screens::dump::DumpProgram {
     int lostFrameResets = 0;
     int attaches = 0;
     int detaches = 0;
+    int commandDepth = 0;
     common::options::OptionsRecord options;
     screens::dump::AnalysisPlace place;
     core::dataready::BlockSinkSlots sinkSlots;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "DumpBlocks.h"
 #include "common/ScratchRoot.h"
@@ -48,6 +49,29 @@ TEST_F(SnapshotFileTest, TheTextOfADump) {
               "001:00:00:00.000000    0100  0000  0000  0000  4000  ABC  001\r\n"
               "001:00:00:00.250000    0100  0000  2500  0000  4001  010  010\r\n"
               "---------------- Frame Dump Complete -----------------\r\n\r\n");
+}
+
+// Read back, every word of every row is the buffer's, in each radix.
+TEST_F(SnapshotFileTest, EveryWordReadsBackInEachRadix) {
+    const DumpShape shape = MakeDumpShape(*decom_, false);
+    for (std::uint32_t radix : {kRadixDecimal, kRadixHex, kRadixBinary, kRadixOctal}) {
+        SCOPED_TRACE(radix);
+        std::istringstream text(SnapshotText(buffer_, shape, radix, 3));
+        std::string line;
+        std::getline(text, line);  // banner
+        std::getline(text, line);  // titles
+        for (int row = 0; row < shape.FrameRows(); ++row) {
+            ASSERT_TRUE(std::getline(text, line));
+            std::istringstream cells(line.substr(19));
+            for (int k = 0; k < shape.RecordWords(); ++k) {
+                std::string cell;
+                ASSERT_TRUE(cells >> cell);
+                const std::uint16_t raw = buffer_.RecordWord(row, shape.RecordWords(), k);
+                const std::uint32_t shown = k < 5 ? raw : AlignedWordValue(raw, 12, 0);
+                EXPECT_EQ(ParseWordRadix(cell, radix), shown) << "row " << row << " word " << k;
+            }
+        }
+    }
 }
 
 TEST_F(SnapshotFileTest, NamesOfTheFiles) {
