@@ -22,7 +22,8 @@ DumpShape MakeDumpShape(const setup::DecomSetupRecord& decom, bool fpi) {
     shape.commonWordLength = decom.CommonWordLength;
     shape.minorFrames = static_cast<std::int32_t>(
         std::clamp<std::uint32_t>(decom.NumSubframes, 1, kMaxMinorFrames));
-    shape.framesPerInterrupt = std::clamp<std::int32_t>(decom.FramesPerInterrupt, 1, kMaxMinorFrames);
+    // Short frames fit thousands to a block: the FPI window shows them all.
+    shape.framesPerInterrupt = std::max<std::int32_t>(decom.FramesPerInterrupt, 1);
     shape.firstFrame = decom.FirstFrame;
     shape.wordAlignment = decom.eWordAlignment;
     shape.fpi = fpi;

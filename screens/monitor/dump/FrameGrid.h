@@ -18,7 +18,8 @@ namespace screens::dump {
 inline constexpr std::int32_t kMaxMinorFrames = 1024;
 
 // The frame format a window shows, from the stream's decommutator setup,
-// held to what the grids can hold (at most 1,025 x 16,389 cells).
+// held to what the grids can hold (the serial grid at most 1,025 x 16,389
+// cells; the FPI grid a row for each record of a block).
 struct DumpShape {
     std::int32_t wordsPerFrame = 1;
     std::int32_t commonWordLength = 16;

@@ -45,6 +45,10 @@ TEST_F(FrameGridTest, ShapeTitlesAndFrameNumbers) {
     EXPECT_EQ(serial.GridColumns(), 10);
     decom_->FramesPerInterrupt = 7;
     EXPECT_EQ(MakeDumpShape(*decom_, true).GridRows(), 8);
+    decom_->FramesPerInterrupt = 10'922;  // 1-word frames fill a block so
+    EXPECT_EQ(MakeDumpShape(*decom_, true).GridRows(), 10'923);
+    decom_->FramesPerInterrupt = -3;
+    EXPECT_EQ(MakeDumpShape(*decom_, true).GridRows(), 2);
     struct Case {
         int row, column;
         const char* text;
