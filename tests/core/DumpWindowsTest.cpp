@@ -13,6 +13,7 @@
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/SimulatorAdapter.h"
+#include "core/server/ServerSide.h"
 #include "screens/monitor/analysis/PcmAnalysisUnit.h"
 #include "screens/monitor/dump/MfFpiDataDumpUnit.h"
 #include "screens/monitor/dump/MfSerialDataDumpUnit.h"
@@ -128,6 +129,30 @@ TEST_F(DumpWindowsTest, FlushZeroesTheWindowsAndASetupChangeResetsThem) {
 
     cards.UpdateStreamSummary(0);
     EXPECT_EQ(serial->Watches().Highest(), -1) << "the grids follow a setup change";
+    form.CloseProgram();
+}
+
+// Under the server, loading a project and the switch to playback hide the
+// dump windows.
+TEST_F(DumpWindowsTest, ProjectLoadAndPlaybackHideThem) {
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    for (const std::uint32_t code : {7u, 10u}) {
+        SCOPED_TRACE(code);
+        form.findChild<QAction*>("SubMenuFrameDump0")->trigger();
+        form.findChild<QAction*>("SubMenuFpiDump0")->trigger();
+        ASSERT_NE(Window<screens::dump::TMfSerialDataDumpForm>(), nullptr);
+        server.Send(code);  // load project; playback
+        EXPECT_TRUE(ProcessUntil([&] {
+            return Window<screens::dump::TMfSerialDataDumpForm>() == nullptr &&
+                   Window<screens::dump::TMfFpiDataDumpForm>() == nullptr;
+        }));
+        server.Send(9);  // live again
+        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    }
     form.CloseProgram();
 }
 
