@@ -1,9 +1,12 @@
 #include "common/FileCopy.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "common/AtomicFile.h"
 #include "common/FileNames.h"
+#include "common/RegularFile.h"
 #include "platform/Paths.h"
 
 namespace common {
@@ -15,8 +18,15 @@ constexpr std::size_t kCopyChunk = 8192;
 }  // namespace
 
 void CopyFileBinary(const std::string& source, const std::string& destination) {
-    std::FILE* input = std::fopen(platform::ResolveExistingPath(source).c_str(), "rb");
-    if (input == nullptr) return;
+    // A FIFO would block the copy and a device (a link to /dev/zero) never
+    // end it: only a regular file is copied.
+    const int fd = OpenRegularFileForReading(platform::ResolveExistingPath(source));
+    if (fd < 0) return;
+    std::FILE* input = ::fdopen(fd, "rb");
+    if (input == nullptr) {
+        ::close(fd);
+        return;
+    }
     AtomicFileWriter output(platform::ResolveExistingPath(destination));
     char chunk[kCopyChunk];
     std::size_t got = 0;

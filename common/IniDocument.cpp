@@ -29,11 +29,13 @@ std::string_view Unquote(std::string_view value) {
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
-// Names and value (names already trimmed) that read back as written.
+// Names and value (names already trimmed) that read back as written; a value
+// longer than the read limit would read back cut.
 bool Storable(std::string_view section, std::string_view key, std::string_view value) {
     return !section.empty() && !key.empty() && !HasLineBreak(section) && !HasLineBreak(key) &&
-           !HasLineBreak(value) && section.find(']') == section.npos && key.find('=') == key.npos &&
-           key.front() != ';' && key.front() != '[';
+           !HasLineBreak(value) && value.size() <= IniDocument::kMaxValueLength &&
+           section.find(']') == section.npos && key.find('=') == key.npos && key.front() != ';' &&
+           key.front() != '[';
 }
 
 // One line of the text: [begin, contentEnd) is its text, [contentEnd, end) its line end.
@@ -54,6 +56,10 @@ Line LineAt(const std::string& text, std::size_t begin) {
 }  // namespace
 
 IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
+
+bool IniDocument::CanStore(std::string_view section, std::string_view key, std::string_view value) {
+    return Storable(Trim(section), Trim(key), value);
+}
 
 void IniDocument::Parse() {
     std::size_t position = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
@@ -182,8 +188,11 @@ std::string IniDocument::WithValues(std::span<const IniEdit> edits,
         grown += lines.size();
         changes.push_back({target.insertAt, target.insertAt, std::move(lines)});
     }
-    std::sort(changes.begin(), changes.end(),
-              [](const Change& a, const Change& b) { return a.begin < b.begin; });
+    // Stable: a value replaced at the very end of a text without a final line
+    // end and the lines added after it share one position, and the value,
+    // pushed first, must stay first.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.begin < b.begin; });
 
     std::string result;
     result.reserve(text_.size() + grown + 64 * edits.size());

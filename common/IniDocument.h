@@ -41,12 +41,16 @@ class IniDocument {
     // The value of the key; nothing when the section or the key is missing.
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
+    // Whether the names and the value can be stored so that they read back:
+    // not when a name is empty, there is a line break anywhere, a key holds
+    // "=" or would read as a comment or a section, a section name holds "]",
+    // or the value is longer than kMaxValueLength.
+    static bool CanStore(std::string_view section, std::string_view key, std::string_view value);
+
     // The text with the key set to the value: an existing entry keeps
     // everything up to its value, a new key follows the last entry of its
     // section, a new section goes to the end of the text. Nothing when the
-    // names or the value cannot be stored so that they read back (an empty
-    // name, a line break anywhere, "=" in a key, "]" in a section name, a key
-    // that would read as a comment or a section).
+    // entry cannot be stored (CanStore).
     std::optional<std::string> WithValue(std::string_view section, std::string_view key,
                                          std::string_view value) const;
 

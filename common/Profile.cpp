@@ -160,4 +160,16 @@ bool ProfileWriteBatch::Commit(std::string* reason, std::vector<std::string>* re
     return written;
 }
 
+bool ProfileWriteBatch::AllStorable(std::string* reason) const {
+    for (const IniEdit& edit : edits_) {
+        if (IniDocument::CanStore(edit.section, edit.key, edit.value)) continue;
+        if (reason != nullptr) {
+            *reason = "[" + std::string(edit.section) + "] " + std::string(edit.key) +
+                      " cannot be stored (a line break, or more than 1,023 characters)";
+        }
+        return false;
+    }
+    return true;
+}
+
 }  // namespace common

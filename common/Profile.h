@@ -78,6 +78,10 @@ class ProfileWriteBatch {
     // not be written; `refused` lists the keys that could not be stored
     // (line breaks and the like) while the rest was written.
     bool Commit(std::string* reason = nullptr, std::vector<std::string>* refused = nullptr);
+    // Whether every entry gathered can be stored (IniDocument::CanStore), for
+    // files that must hold all of them (exports); when not, the reason names
+    // the first that cannot.
+    bool AllStorable(std::string* reason = nullptr) const;
 
   private:
     std::string file_;

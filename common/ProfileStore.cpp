@@ -13,6 +13,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/IniDocument.h"
+#include "common/RegularFile.h"
 #include "platform/Paths.h"
 
 namespace common {
@@ -53,7 +54,8 @@ FileStamp StampOf(const struct stat& info) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, FileStamp& stamp) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The name may have become a FIFO or a device since it was looked at.
+    const int fd = OpenRegularFileForReading(path);
     if (fd < 0) return false;
     text.clear();
     char chunk[65536];
@@ -249,7 +251,9 @@ bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
     const IniDocument* document = nullptr;
     const FileState state = cache.Load(located, document);
     if (state == FileState::Unusable) {
-        return fail(located.error != 0 ? std::strerror(located.error) : "the file cannot be read");
+        return fail(located.error != 0               ? std::strerror(located.error)
+                    : !S_ISREG(located.info.st_mode) ? "not a regular file"
+                                                     : "the file cannot be read");
     }
     if (state == FileState::Present && !MayWrite(located.path, located.info)) {
         return fail("the file is read-only");
@@ -269,7 +273,8 @@ bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
 
 bool SyncProfileFile(const std::string& file) {
     const std::string path = Locate(file).path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO in the file's place would block a plain open for ever.
+    const int fd = OpenRegularFileForReading(path);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0;
     ::close(fd);

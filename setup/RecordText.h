@@ -25,6 +25,10 @@ bool IsTerminated(const char (&field)[N]) {
     return std::memchr(field, 0, N) != nullptr;
 }
 
+// Whether the text fits on one line of the INI-style files: a CR or LF in
+// it could not be written there and read back, so files refuse such texts.
+inline bool FitsOneLine(std::string_view text) { return text.find_first_of("\r\n") == text.npos; }
+
 // Stores at most N - 1 characters of the text and zeroes the rest of the field.
 template <std::size_t N>
 void SetRecordText(char (&field)[N], std::string_view text) {

@@ -67,10 +67,7 @@ class TableBuilder {
     }
     OptionKey& Hex(std::string key, const std::uint32_t& field, std::uint32_t value,
                    std::uint8_t savedBy) {
-        OptionKey& added = Number(std::move(key), OptionForm::Hex, &field, value, savedBy);
-        added.low = 0;
-        added.high = UINT32_MAX;
-        return added;
+        return Number(std::move(key), OptionForm::Hex, &field, value, savedBy);
     }
     OptionKey& Double(std::string key, const double& field, double value, std::uint8_t savedBy) {
         OptionKey& added = Add(std::move(key), OptionForm::Double, &field, savedBy);
@@ -166,10 +163,7 @@ void AddOperations(TableBuilder& b, const OptionsRecord& r) {
     b.Bool(NAMED(NoArchivesClient), false, C);
     b.Bool(NAMED(NoAudioClient), false, C);
     for (int i = 0; i < kFunctionKeys; ++i) {
-        OptionKey& key = b.Int(Numbered("FKeyAry_", i), r.FKeyAry[i], 0, C);
-        key.rule = ReadRule::MissingSetsDefault;
-        key.low = 0;  // an index into FKeyActionNames
-        key.high = 10;
+        b.Int(Numbered("FKeyAry_", i), r.FKeyAry[i], 0, C).rule = ReadRule::MissingSetsDefault;
     }
     for (int i = 0; i < kClassifications; ++i) {
         b.Text(Numbered("UserClassificationStrAry_", i), r.UserClassificationStrAry[i],

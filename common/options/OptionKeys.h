@@ -45,7 +45,7 @@ enum class ReadRule : std::uint8_t {
     FileOrEmpty,          // taken, then emptied when it names no existing file
     MissingSetsDefault,   // a missing key sets the default
     PositiveElseDefault,  // missing, 0 or less sets the default
-    Clamp,                // pulled into [low, high] instead of refused
+    Clamp,                // pulled into [low, high]
 };
 
 struct OptionKey {
@@ -61,8 +61,7 @@ struct OptionKey {
     bool underRoot = false;
     std::int64_t integerDefault = 0;  // Bool, Int, Hex, Colour
     double doubleDefault = 0;
-    // Values accepted for Int and Colour (outside them the read is refused,
-    // or clamped with ReadRule::Clamp).
+    // The range a ReadRule::Clamp key is pulled into.
     std::int64_t low = INT32_MIN;
     std::int64_t high = INT32_MAX;
     // Also read from here when the key is not in `section`: where an older

@@ -1,11 +1,9 @@
 #include "common/options/OptionValues.h"
 
-#include <cmath>
+#include <algorithm>
 #include <string_view>
 
 #include "common/FileNames.h"
-#include "common/IniDocument.h"
-#include "common/NumberScan.h"
 #include "common/NumberText.h"
 #include "platform/Paths.h"
 
@@ -13,8 +11,8 @@ namespace common::options {
 
 namespace {
 
-// Control characters other than the tab never belong in an option: such a
-// value is a damaged file, not a setting.
+// Control characters other than the tab never belong in a text option: such
+// a value is a damaged file, not a setting (and could not be saved again).
 bool HasBinaryBytes(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -23,62 +21,45 @@ bool HasBinaryBytes(std::string_view text) {
     return false;
 }
 
-// The whole text as one integer of the radix, without the saturation of the
-// profile readers: a number beyond the field's type is refused, not cut.
-bool WholeInteger(std::string_view text, int radix, std::int64_t& value) {
-    const ScannedInteger scanned = ScanInteger(text, radix);
-    if (!scanned.valid || scanned.end == 0 || scanned.end != text.size()) return false;
-    if (scanned.magnitude > (std::uint64_t{1} << 40)) return false;  // beyond every form
-    const auto magnitude = static_cast<std::int64_t>(scanned.magnitude);
-    value = scanned.negative ? -magnitude : magnitude;
-    return true;
-}
-
-ReadOutcome Refuse(std::string& why, const char* reason) {
+ReadOutcome Malformed(std::string& why, const char* reason) {
     why = reason;
-    return ReadOutcome::Refused;
+    return ReadOutcome::Malformed;
 }
 
+// The profile readers' conversions: blanks and a sign in front, nothing
+// behind; an empty text is 0; a number beyond the type saturates (the
+// unsigned one at 4294967295, which "-1" gives too).
 ReadOutcome TakeInteger(const OptionKey& key, std::string_view text, OptionsRecord& record,
                         std::string& why) {
-    std::int64_t value = 0;
-    // Colours are written in decimal; one written by hand as 0x00BBGGRR is
-    // taken too.
-    const bool hexColour =
-        key.form == OptionForm::Colour && (text.starts_with("0x") || text.starts_with("0X"));
-    const int radix = key.form == OptionForm::Hex || hexColour ? 16 : 10;
-    if (!WholeInteger(text, radix, value)) return Refuse(why, "not a number");
-    const std::int64_t typeLow = key.form == OptionForm::Hex ? 0 : INT32_MIN;
-    const std::int64_t typeHigh = key.form == OptionForm::Hex ? UINT32_MAX : INT32_MAX;
-    if (value < typeLow || value > typeHigh) return Refuse(why, "out of range");
-    if (key.rule == ReadRule::Clamp) {
-        value = value < key.low ? key.low : value > key.high ? key.high : value;
-    } else if (key.rule == ReadRule::PositiveElseDefault && value <= 0) {
-        value = key.integerDefault;
-    } else if (value < key.low || value > key.high) {
-        return Refuse(why, "out of range");
-    }
     if (key.form == OptionForm::Hex) {
-        OptionField<std::uint32_t>(record, key) = static_cast<std::uint32_t>(value);
-    } else {
-        OptionField<std::int32_t>(record, key) = static_cast<std::int32_t>(value);
+        std::uint32_t value = 0;
+        if (!TextToUInt(text, value, 16)) return Malformed(why, "not a number");
+        OptionField<std::uint32_t>(record, key) = value;
+        return ReadOutcome::Taken;
     }
+    std::int32_t value = 0;
+    if (!TextToInt(text, value)) return Malformed(why, "not a number");
+    if (key.rule == ReadRule::Clamp) {
+        value = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, key.low, key.high));
+    } else if (key.rule == ReadRule::PositiveElseDefault && value <= 0) {
+        value = static_cast<std::int32_t>(key.integerDefault);
+    }
+    OptionField<std::int32_t>(record, key) = value;
     return ReadOutcome::Taken;
 }
 
 ReadOutcome TakeText(const OptionKey& key, const std::string& text, OptionsRecord& record,
                      std::string& why) {
-    // A value as long as the read limit may have been cut by the read.
-    if (text.size() >= IniDocument::kMaxValueLength) return Refuse(why, "too long");
+    if (HasBinaryBytes(text)) return Malformed(why, "control characters in the value");
     switch (key.rule) {
         case ReadRule::NonEmpty:
-            if (text.empty()) return Refuse(why, "empty");
+            if (text.empty()) return ReadOutcome::Kept;
             break;
         case ReadRule::ExistingFolder:
-            if (!IsExistingDirectory(text)) return Refuse(why, "no such folder");
+            if (!IsExistingDirectory(text)) return ReadOutcome::Kept;
             break;
         case ReadRule::ExistingFile:
-            if (text.empty() || !platform::FileExists(text)) return Refuse(why, "no such file");
+            if (text.empty() || !platform::FileExists(text)) return ReadOutcome::Kept;
             break;
         case ReadRule::FileOrEmpty:
             OptionField<std::string>(record, key) =
@@ -93,7 +74,6 @@ ReadOutcome TakeText(const OptionKey& key, const std::string& text, OptionsRecor
 
 ReadOutcome TakeValue(const OptionKey& key, const std::string& text, OptionsRecord& record,
                       std::string& why) {
-    if (HasBinaryBytes(text)) return Refuse(why, "control characters in the value");
     switch (key.form) {
         case OptionForm::Text:
             return TakeText(key, text, record, why);
@@ -102,9 +82,7 @@ ReadOutcome TakeValue(const OptionKey& key, const std::string& text, OptionsReco
             return ReadOutcome::Taken;
         case OptionForm::Double: {
             double value = 0;
-            if (text.empty() || !TextToDouble(text, value) || !std::isfinite(value)) {
-                return Refuse(why, "not a number");
-            }
+            if (!TextToDouble(text, value)) return Malformed(why, "not a number");
             OptionField<double>(record, key) = value;
             return ReadOutcome::Taken;
         }
@@ -113,7 +91,7 @@ ReadOutcome TakeValue(const OptionKey& key, const std::string& text, OptionsReco
         case OptionForm::Colour:
             return TakeInteger(key, text, record, why);
     }
-    return Refuse(why, "unknown form");
+    return Malformed(why, "unknown form");
 }
 
 }  // namespace

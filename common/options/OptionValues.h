@@ -11,9 +11,10 @@
 namespace common::options {
 
 enum class ReadOutcome {
-    Taken,    // the field holds the file's value
-    Missing,  // no such key (the field keeps its value, or its default by the key's rule)
-    Refused,  // present but not taken; `why` tells the reason
+    Taken,      // the field holds the file's value (after the key's rule)
+    Missing,    // no such key (the field keeps its value, or its default by the key's rule)
+    Kept,       // present, but the key's rule keeps the field (an empty name, no such folder)
+    Malformed,  // present but unreadable (not a number, control characters); `why` tells
 };
 
 void SetOptionDefault(const OptionKey& key, OptionsRecord& record);

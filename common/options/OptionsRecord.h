@@ -115,7 +115,8 @@ struct OptionsRecord {
          AllowMasterShutdownClient = false, UseStaleDataFlag = false, AlwaysLoadProject = false,
          ServerCloseAlert = false, NoArchivesClient = false, NoAudioClient = false;
 
-    // Function keys hold indexes into FKeyActionNames.
+    // Function keys hold indexes into FKeyActionNames, as the file has them:
+    // whoever looks a name up checks the index first.
     std::array<std::int32_t, kFunctionKeys> FKeyAry{};
     std::array<std::string, kClassificationSlots> UserClassificationStrAry;
     std::array<std::int32_t, kClassificationSlots> UserClassificationColorAry{};

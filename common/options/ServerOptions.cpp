@@ -71,7 +71,10 @@ void serveroptionclass::ReadOptions(common::options::OptionsRecord& record) cons
     for (const OptionKey& key : OptionKeys()) {
         std::string why;
         const ReadOutcome outcome = ReadOption(FileName, key, record, why);
-        if (outcome == ReadOutcome::Refused) {
+        // Only a value that cannot be read is reported, once for each key:
+        // a reload of the same file repeats nothing.
+        if (outcome == ReadOutcome::Malformed &&
+            reportedMalformed_.insert(FileName + "\n" + key.section + "\n" + key.key).second) {
             WriteLogText("OPTIONS FILE " + FileName + ": [" + key.section + "] " + key.key +
                              " NOT TAKEN (" + why + "), KEPT " + OptionText(key, record),
                          0);
@@ -100,7 +103,8 @@ bool serveroptionclass::Write(const std::string& fileName,
     std::vector<std::string> refused;
     const bool written = batch.Commit(&reason, &refused);
     for (const std::string& key : refused) {
-        WriteLogText("OPTIONS FILE " + fileName + ": " + key + " NOT SAVED (line break in value)",
+        WriteLogText("OPTIONS FILE " + fileName + ": " + key +
+                         " NOT SAVED (a line break, or more than 1,023 characters)",
                      0);
     }
     if (!written) LogError("COULD NOT SAVE OPTIONS TO " + fileName + ": " + reason, 0, false);

@@ -7,6 +7,7 @@
 // Used from the main thread only.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "common/options/OptionsRecord.h"
@@ -26,7 +27,8 @@ class serveroptionclass {
     void SetOptionsDefaults(common::options::OptionsRecord& record) const;
     // Reads the file into the record; keys missing or not valid keep what the
     // record has (a few set their default when missing). Callable again on
-    // the live record to reload. Values refused are logged.
+    // the live record to reload. A value that cannot be read at all (not a
+    // number, control characters in a text) is logged, once for each key.
     void ReadOptions(common::options::OptionsRecord& record) const;
     // Backs the file up to ".BAK", then writes the role's keys and the Morlan
     // section in one replacement of the file, creating its folder when
@@ -60,6 +62,9 @@ class serveroptionclass {
     bool WriteHalvarDeviceInputFn = false;
 
   private:
+    // The keys whose unreadable values were logged.
+    mutable std::set<std::string> reportedMalformed_;
+
     bool Write(const std::string& fileName, const common::options::OptionsRecord& record,
                std::uint8_t savedBy) const;
 };

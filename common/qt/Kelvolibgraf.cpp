@@ -62,13 +62,17 @@ bool CaptureWindowToFile(QWidget* window, int height, int width, bool jpeg,
         if (error) *error = "no window or no size to capture";
         return false;
     }
-    QPixmap shot = GrabWindow(window);
-    shot.setDevicePixelRatio(1);
+    // The grab holds device pixels (twice as many each way on a display
+    // scaled by 2) with its ratio set: drawn at its logical size, the picture
+    // is the window in logical pixels, width by height as asked.
+    const QPixmap shot = GrabWindow(window);
     QImage picture(width, height, QImage::Format_RGB888);
     picture.fill(Qt::black);
     {
         QPainter painter(&picture);
-        painter.drawPixmap(0, 0, shot);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF(QPointF(0, 0), shot.deviceIndependentSize()), shot,
+                           QRectF(shot.rect()));
     }
     return common::WriteCaptureFile(fileName, jpeg, ToRgbImage(picture), error);
 }

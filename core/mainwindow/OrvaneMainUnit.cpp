@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "common/LibGlobals.h"
 #include "common/ProcessControl.h"
@@ -64,6 +66,15 @@ constexpr const char* kBitsyncSourceNames[] = {
     "SE_INPUT 5 (J1-34)", "SE_INPUT 6 (J1-42)",   "SE_INPUT 7 ( J1-35)", "SE_INPUT 8 (J1-40)",
     "DIFF_IN1 (J1-34/36)", "(UNUSED/SIM)",        "DIFF_IN3 (J1-35/37)", "DIFF_IN4 (J1-40/39)",
 };
+
+// The options object is kept until the process ends and never destroyed: its
+// destructor saves the options file, which the server shares, and neither
+// close path saves it. Each window's object is held here, reachable to the
+// end (a test program makes one window after another).
+void KeepUntilTheProcessEnds(std::unique_ptr<common::options::serveroptionclass> options) {
+    static auto* kept = new std::vector<std::unique_ptr<common::options::serveroptionclass>>;
+    if (options) kept->push_back(std::move(options));
+}
 
 template <std::size_t N, std::size_t M>
 void FillEmptyNames(std::array<std::string, N>& names, const char* const (&defaults)[M]) {
@@ -138,6 +149,7 @@ TOrvaneMainForm::~TOrvaneMainForm() {
     if (windowHandle_ != platform::kInvalidHandle) platform::CloseHandle(windowHandle_);
     // Held for the window's whole life, which in the program is the process's.
     if (instanceMutex_ != platform::kInvalidHandle) platform::CloseHandle(instanceMutex_);
+    KeepUntilTheProcessEnds(std::move(options_));
 }
 
 void TOrvaneMainForm::BuildForm() {

@@ -246,7 +246,8 @@ class TOrvaneMainForm : public QMainWindow {
     core::app::SavedPlaces places_;
 
     // Destroyed in reverse: the card client stops the data-ready threads
-    // before they go.
+    // before they go. The options object is the exception: the destructor
+    // hands it on, never destroyed, so the options file is never saved.
     std::unique_ptr<common::options::serveroptionclass> options_;
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;

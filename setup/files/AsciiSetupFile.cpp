@@ -487,7 +487,7 @@ bool LoadUserDefWavesFileInfoWithSection(const common::ProfileSnapshot& file,
                                          const std::string& section, StreamSetup& setup) {
     if (!HasVersion(file, section)) return false;
     for (int i = 0; i < kSimDynamicWords; ++i)
-        file.ReadString(section, WaveKey(i), setup.waveNames[i]);
+        ReadOneLineText(file, section, WaveKey(i), setup.waveNames[i]);
     return true;
 }
 
@@ -503,14 +503,7 @@ bool WriteAsciiSetupFile(bool skipWendAndWaves, const std::string& fileName,
         SaveWendFileInfoWithSection(file, kWendSection, versions.wend, setup.wend);
         SaveUserDefWavesFileInfoWithSection(file, kUserWavesSection, versions.simulator, setup);
     }
-    std::string reason;
-    if (!file.Commit(&reason)) {
-        common::LogError("FAILED OPENING FILE FOR SAVE " + fileName + " (" + reason + ")", 255,
-                         true);
-        return false;
-    }
-    common::FlushProfileFile(fileName);
-    return true;
+    return CommitProfileFile(file, fileName);
 }
 
 bool ReadAsciiSetupFile(bool skipWendAndWaves, const std::string& fileName, StreamSetup& setup) {

@@ -52,7 +52,7 @@ void ReadName(const common::ProfileSnapshot& file, const std::string& section, c
 
 }  // namespace
 
-void WriteBitsyncSettings(const std::string& fileName, const std::string& section,
+bool WriteBitsyncSettings(const std::string& fileName, const std::string& section,
                           const BitsyncSetupRecord& record) {
     common::ProfileWriteBatch file(fileName);
     file.WriteString(section, "Model", NameOf(kBitsyncModelNames, record.Model));
@@ -71,7 +71,7 @@ void WriteBitsyncSettings(const std::string& fileName, const std::string& sectio
     }
     file.WriteInt(section, "BitRate", static_cast<std::int32_t>(record.BitRate));
     SaveProfileFields(file, section, "", kSettingsBools, &record);
-    if (file.Commit()) common::FlushProfileFile(fileName);
+    return CommitProfileFile(file, fileName);
 }
 
 bool ReadBitsyncSettings(const std::string& fileName, BitsyncSetupRecord& record,

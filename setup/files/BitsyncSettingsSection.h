@@ -12,7 +12,9 @@ namespace setup {
 
 // Writes the section in one replacement of the file and flushes it. An index
 // outside its name table is written as an empty name (it reads back as 0).
-void WriteBitsyncSettings(const std::string& fileName, const std::string& section,
+// False, logged, with the file untouched when it cannot be written or the
+// section name cannot stand in it.
+bool WriteBitsyncSettings(const std::string& fileName, const std::string& section,
                           const BitsyncSetupRecord& record);
 
 // Reads what the section holds: a name not in its table gives index 0,

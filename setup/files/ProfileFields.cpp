@@ -1,13 +1,16 @@
 #include "setup/files/ProfileFields.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/ProgramLog.h"
+#include "setup/RecordText.h"
 
 namespace setup {
 namespace {
 
 constexpr std::int32_t kRefusedLogCode = 1;
+constexpr std::int32_t kFileErrorCode = 255;
 
 std::int32_t IntegerAt(const std::uint8_t* field, std::size_t width, bool isSigned) {
     switch (width) {
@@ -79,7 +82,7 @@ void LoadProfileFields(const common::ProfileSnapshot& file, const std::string& s
             }
             case FieldKind::kText: {
                 std::string value;
-                if (!file.ReadString(section, key, value)) break;
+                if (!ReadOneLineText(file, section, key, value)) break;
                 const std::size_t room = field.width - 1;  // and its zero
                 if (value.size() > room) {
                     ReportRefusedValue(file, section, key, "text cut to its field");
@@ -91,6 +94,33 @@ void LoadProfileFields(const common::ProfileSnapshot& file, const std::string& s
             }
         }
     }
+}
+
+bool ReadOneLineText(const common::ProfileSnapshot& file, const std::string& section,
+                     const std::string& key, std::string& value) {
+    std::string read;
+    if (!file.ReadString(section, key, read)) return false;
+    if (!FitsOneLine(read)) {
+        ReportRefusedValue(file, section, key, "line break in the text, not taken");
+        return false;
+    }
+    value = std::move(read);
+    return true;
+}
+
+bool CommitProfileFile(common::ProfileWriteBatch& file, const std::string& fileName) {
+    std::string reason;
+    if (!file.AllStorable(&reason)) {
+        common::LogError("NOT SAVED " + fileName + ": " + reason, kFileErrorCode, true);
+        return false;
+    }
+    if (!file.Commit(&reason)) {
+        common::LogError("FAILED OPENING FILE FOR SAVE " + fileName + " (" + reason + ")",
+                         kFileErrorCode, true);
+        return false;
+    }
+    common::FlushProfileFile(fileName);
+    return true;
 }
 
 void ReportRefusedValue(const common::ProfileSnapshot& file, std::string_view section,

@@ -42,9 +42,22 @@ void SaveProfileFields(common::ProfileWriteBatch& file, const std::string& secti
 
 // Reads each present field: integers narrowed to the field's width, booleans
 // as 0/1, texts cut to the field (with a line naming file, section and key)
-// and zero-filled.
+// and zero-filled; a text with a line break is refused (ReadOneLineText).
 void LoadProfileFields(const common::ProfileSnapshot& file, const std::string& section,
                        std::string_view prefix, std::span<const ProfileField> fields, void* record);
+
+// Reads a text key into `value` unless it holds a line break (a lone CR the
+// reader leaves in the value): such a text is refused with a line naming
+// file, section and key, since no export could write it again. False, value
+// untouched, when missing or refused.
+bool ReadOneLineText(const common::ProfileSnapshot& file, const std::string& section,
+                     const std::string& key, std::string& value);
+
+// Writes the batch in one replacement of the file and flushes it. When any
+// entry cannot be stored nothing is written: a file that must hold all its
+// keys is never left with one missing. False, logged as an error with its
+// box, when nothing or not everything could be written.
+bool CommitProfileFile(common::ProfileWriteBatch& file, const std::string& fileName);
 
 // The program-log line of a value refused or cut on reading.
 void ReportRefusedValue(const common::ProfileSnapshot& file, std::string_view section,

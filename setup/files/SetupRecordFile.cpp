@@ -12,6 +12,7 @@
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "platform/Paths.h"
+#include "setup/RecordText.h"
 #include "setup/SetupValidation.h"
 #include "setup/WendSetupFile.h"
 
@@ -113,12 +114,12 @@ bool ReadSections(std::FILE* file, const std::string& fileName, StreamSetup& set
 
     if (wendFollows) {
         // The record is read whatever its version, so the wave names after it
-        // are still found where they are.
-        WendSetupRecord wend{};
-        const bool whole = common::FileReadUInt32(file, version) &&
-                           common::FileReadBlock(file, &wend, sizeof(wend));
-        if (whole && version >= kMinWendVersion) {
-            LimitWendSetupRecord(wend);
+        // are still found where they are. A short record keeps what was read
+        // over the stream's record, limited.
+        WendSetupRecord wend = setup.wend;
+        const bool versionRead = common::FileReadUInt32(file, version);
+        if (versionRead) ReadWendSetupRecord(file, wend);
+        if (versionRead && version >= kMinWendVersion) {
             setup.wend = wend;
         } else {
             ReportSkippedSection("Wend Setup File too old or corrupt, Not changing Wend setup");
@@ -134,7 +135,12 @@ bool ReadSections(std::FILE* file, const std::string& fileName, StreamSetup& set
                 continue;
             }
             // A block without its zero must not run into the next one.
-            name.assign(block, strnlen(block, sizeof(block) - 1));
+            const std::string_view read(block, strnlen(block, sizeof(block) - 1));
+            if (!FitsOneLine(read)) {
+                allRead = false;
+                continue;
+            }
+            name.assign(read);
         }
         if (!allRead) {
             ReportSkippedSection(
@@ -236,7 +242,10 @@ bool ReadDecomRecord(std::FILE* file, std::uint32_t version, DecomSetupRecord& r
     UpgradeDecomRecord(version, record);
     std::int32_t reason = 0;
     std::string text;
-    if (ValidateDecomSetup(0, record, reason, text)) return true;
+    if (FitsOneLine(RecordText(record.Fsp)) && FitsOneLine(RecordText(record.UrcFsp)) &&
+        ValidateDecomSetup(0, record, reason, text)) {
+        return true;
+    }
     common::SpeakerErrorBeep();
     return false;
 }
@@ -246,7 +255,10 @@ bool ReadSimRecord(std::FILE* file, std::uint32_t version, SimSetupRecord& recor
     UpgradeSimRecord(version, record);
     std::int32_t reason = 0;
     std::string text;
-    if (ValidateSimSetup(0, record, reason, text)) return true;
+    if (FitsOneLine(RecordText(record.FrameSyncPattern)) &&
+        ValidateSimSetup(0, record, reason, text)) {
+        return true;
+    }
     common::SpeakerErrorBeep();
     return false;
 }

@@ -40,8 +40,8 @@ void WriteBitsyncSetupRecord(std::FILE* file, const BitsyncSetupRecord& record);
 
 // Each reader is false on a short read. The decommutator and simulator
 // readers bring older versions up to date, then validate for card kind 0; a
-// rejected record sounds the error beep and gives false (the record keeps
-// what was read and repaired).
+// rejected record, or one whose sync pattern holds a line break, sounds the
+// error beep and gives false (the record keeps what was read and repaired).
 bool ReadDecomRecord(std::FILE* file, std::uint32_t version, DecomSetupRecord& record);
 bool ReadSimRecord(std::FILE* file, std::uint32_t version, SimSetupRecord& record);
 bool ReadIrigRecord(std::FILE* file, std::uint32_t version, IrigSetupRecord& record);
@@ -68,8 +68,10 @@ bool WriteSetupFile(const std::string& fileName, const SetupFileVersions& versio
 // Reads the file into `setup` by the failure levels: a missing file, or a
 // short or refused decommutator or simulator section, gives false with
 // `setup` untouched; a short or too old bit-synchronizer or IRIG section
-// stops the read with success, the sections before it taken; a damaged Wend
-// or wave-name section is reported and skipped. Every failure writes a line.
+// stops the read with success, the sections before it taken; a Wend section
+// too old or without its version, or a wave name cut short or holding a line
+// break, is reported and skipped; a short Wend record keeps what was read over
+// the stream's record, limited. Every failure writes a line.
 bool ReadSetupFile(const std::string& fileName, StreamSetup& setup);
 
 }  // namespace setup

@@ -5,6 +5,7 @@
 
 #include "common/Profile.h"
 #include "common/ProfileSnapshot.h"
+#include "setup/files/ProfileFields.h"
 
 namespace setup {
 namespace {
@@ -15,7 +16,7 @@ std::uint32_t HeldCount(std::uint32_t count) {
 
 }  // namespace
 
-void WriteUserDefWaveFile(const std::string& fileName, const UserDefWaveRecord& wave) {
+bool WriteUserDefWaveFile(const std::string& fileName, const UserDefWaveRecord& wave) {
     common::ProfileWriteBatch batch(fileName);
     batch.WriteString(kUserWaveCommonSection, "Name",
                       std::string(wave.Name, strnlen(wave.Name, sizeof(wave.Name))));
@@ -24,7 +25,7 @@ void WriteUserDefWaveFile(const std::string& fileName, const UserDefWaveRecord& 
     for (std::uint32_t i = 0; i < HeldCount(wave.NumWords); ++i) {
         batch.WriteInt(kUserWaveValueSection, std::to_string(i + 1), wave.Values[i]);
     }
-    if (batch.Commit()) common::FlushProfileFile(fileName);
+    return CommitProfileFile(batch, fileName);
 }
 
 bool ReadUserDefWaveFile(const std::string& fileName, UserDefWaveRecord& wave) {
@@ -33,7 +34,7 @@ bool ReadUserDefWaveFile(const std::string& fileName, UserDefWaveRecord& wave) {
 
     std::memset(wave.Name, 0, sizeof(wave.Name));
     std::string name;
-    if (file.ReadString(kUserWaveCommonSection, "Name", name)) {
+    if (ReadOneLineText(file, kUserWaveCommonSection, "Name", name)) {
         std::memcpy(wave.Name, name.data(),
                     std::min<std::size_t>(name.size(), kUserWaveNameLength));
     }

@@ -5,6 +5,7 @@
 
 #include "ScratchRoot.h"
 #include "common/FileCopy.h"
+#include "support/SpecialFiles.h"
 
 namespace common {
 namespace {
@@ -43,6 +44,28 @@ TEST_F(FileCopyTest, AFailedCopyKeepsTheDestination) {
     CopyFileBinary("source.bin", "source.bin");
     EXPECT_EQ(ReadFile("source.bin"), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 3);
+}
+
+// Only a regular file is copied: a FIFO must not block the copy for ever and
+// a link to /dev/zero must not fill the disk. The destination stays as it
+// was and nothing else is left in the folder.
+TEST_F(FileCopyTest, CopiesAndBacksUpRegularFilesOnly) {
+    for (const test::SpecialFile& special : test::kSpecialFiles) {
+        SCOPED_TRACE(special.what);
+        MakeFolder("special");
+        ASSERT_TRUE(special.make(Path("special/source")));
+        WriteFile("special/target", "old contents");
+        WriteFile("special/source.BAK", "older backup");
+        EXPECT_TRUE(test::ReturnsInTime(Path("special/source"), [&] {
+            CopyFileBinary("\\special\\source", "\\special\\target");
+            BackupToBak("\\special\\source");
+        }));
+        EXPECT_EQ(ReadFile("special/target"), "old contents");
+        EXPECT_EQ(ReadFile("special/source.BAK"), "older backup");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Path("special")), fs::directory_iterator()),
+                  3);
+        fs::remove_all(Path("special"));
+    }
 }
 
 TEST_F(FileCopyTest, BackupToBakCopiesAnExistingFileOnly) {

@@ -122,33 +122,69 @@ TEST(IniDocumentTest, RefusesWhatWouldNotReadBack) {
         {"S", "k", "a\r\nb"}, {"S", "k", "a\nb"}, {"S", "k", "a\rb"},
         {"S", "a=b", "v"},    {"S", ";k", "v"},   {"S", "[k", "v"},
         {"a]b", "k", "v"},    {"a\nb", "k", "v"}, {"Options", "Colour", "x\n[Evil]"},
+        {"S", "k", std::string(IniDocument::kMaxValueLength + 1, 'x')},
     };
     for (const auto& r : refused) {
+        EXPECT_FALSE(IniDocument::CanStore(r.section, r.key, r.value)) << r.section << "/" << r.key;
         EXPECT_FALSE(document.WithValue(r.section, r.key, r.value)) << r.section << "/" << r.key;
     }
+    // The longest value that reads back whole.
+    const std::string longest(IniDocument::kMaxValueLength, 'x');
+    const auto text = document.WithValue("S", "k", longest);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(IniDocument(*text).Find("S", "k"), longest);
 }
 
-// A batch leaves the text exactly as the same writes one by one would, on
-// the mixed fixture (duplicates, junk, no final line end) and on an empty
-// file: existing keys in place, new keys after their section's last entry,
-// new sections at the end, a key set twice with its last value.
+// A file whose last section holds many keys and ends in an empty value with
+// no line end: a batch replacing that value and adding keys to the section
+// puts both changes at the very end of the text, and only a stable order keeps
+// the value before the added lines.
+std::string LongLastSection() {
+    std::string text = "[First]\r\na=1\r\n[Last]\r\n";
+    for (int k = 0; k < 29; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+    return text + "tail=";
+}
+
+// A batch leaves the text exactly as the same writes one by one would:
+// existing keys in place, new keys after their section's last entry, new
+// sections at the end, a key set twice with its last value. Seeded random
+// batches on the mixed fixture (duplicates, junk, no final line end), on an
+// empty file and on the long last section above with batches of up to 60.
 TEST(IniDocumentTest, BatchMatchesWritesOneByOne) {
-    const char* sections[] = {"Options", "options ", "Stream 1", "Last", "New A",
-                              "new a",   "New B",    "broken",   ""};
-    const char* keys[] = {"Colour", "COLOUR", "Count", "tail", "Rate",
-                          "k1",     "K1",     "k2",    "a=b",  "Fresh"};
+    std::vector<std::string> longKeys = {"tail", "TAIL", "fresh", "Fresh2"};
+    for (int k = 0; k < 34; ++k) longKeys.push_back("k" + std::to_string(k));
+    const std::vector<std::string> mixedSections = {"Options", "options ", "Stream 1",
+                                                    "Last",    "New A",    "new a",
+                                                    "New B",   "broken",   ""};
+    const std::vector<std::string> mixedKeys = {"Colour", "COLOUR", "Count", "tail", "Rate",
+                                                "k1",     "K1",     "k2",    "a=b",  "Fresh"};
+    const struct {
+        const char* name;
+        std::string start;
+        std::vector<std::string> sections;
+        std::vector<std::string> keys;
+        std::size_t maxBatch;
+        int rounds;
+    } cases[] = {
+        {"mixed", kMixedIni, mixedSections, mixedKeys, 12, 200},
+        {"empty", std::string(), mixedSections, mixedKeys, 12, 200},
+        // Most edits go to the last section.
+        {"long last section", LongLastSection(), {"Last", "Last", "Last", "First", "New"},
+         longKeys, 60, 2000},
+    };
     const char* values[] = {"", "1", "Blue", "two words", "C:\\A=B", "x\ny", "\"q\""};
     std::mt19937 random(1234);
-    for (const std::string& start : {kMixedIni, std::string()}) {
-        for (int round = 0; round < 200; ++round) {
-            const std::size_t count = 1 + random() % 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < c.rounds; ++round) {
+            const std::size_t count = 1 + random() % c.maxBatch;
             std::vector<IniEdit> edits;
             for (std::size_t i = 0; i < count; ++i) {
-                edits.push_back({sections[random() % std::size(sections)],
-                                 keys[random() % std::size(keys)],
+                edits.push_back({c.sections[random() % c.sections.size()],
+                                 c.keys[random() % c.keys.size()],
                                  values[random() % std::size(values)]});
             }
-            std::string oneByOne = start;
+            std::string oneByOne = c.start;
             std::vector<std::size_t> expectedRefused;
             for (std::size_t i = 0; i < edits.size(); ++i) {
                 const auto text =
@@ -160,7 +196,7 @@ TEST(IniDocumentTest, BatchMatchesWritesOneByOne) {
                 }
             }
             std::vector<std::size_t> refused;
-            EXPECT_EQ(IniDocument(start).WithValues(edits, &refused), oneByOne) << round;
+            ASSERT_EQ(IniDocument(c.start).WithValues(edits, &refused), oneByOne) << round;
             EXPECT_EQ(refused, expectedRefused) << round;
         }
     }

@@ -1,33 +1,91 @@
 // The program as a user starts it, in a root folder of its own on simulated
-// cards: its streams run, a second copy is refused, and SIGTERM or SIGINT
-// closes it in order.
+// cards: its streams run, a second copy is refused, SIGTERM or SIGINT closes
+// it in order, and the options file stays as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "ProgramRoot.h"
+#include "driver/card/SharedMemOutBlock.h"
 #include "support/ChildProcess.h"
 
 namespace {
 
 using test::kOffscreen;
 
-class ProgramTest : public test::ProgramRoot {};
+class ProgramTest : public test::ProgramRoot {
+  protected:
+    // A file's bytes and when it was last changed.
+    struct FileState {
+        std::string bytes;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const FileState&) const = default;
+    };
+    FileState StateOf(const std::string& relative) const {
+        struct stat info {};
+        if (::stat(Path(relative).c_str(), &info) != 0) return {};
+        return {ReadFile(relative),
+                std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+    }
+    // Whether the stream has delivered a block, as another program sees it
+    // in the shared-memory output, before the deadline. (A stream fed by its
+    // idle simulator delivers about one block a second; a loaded machine can
+    // take seconds to start the program.)
+    bool DeliversABlock(int stream, std::chrono::steady_clock::time_point deadline) const {
+        const std::string number = std::to_string(stream);
+        do {
+            test::ChildProcess reader("sharedmem_reader",
+                                      {driver::kSharedMemMappingName + number,
+                                       driver::kSharedMemEventName + number, "1",
+                                       Path("block.bin")});
+            if (reader.Wait(60000) == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    // The file as the server left it, an hour ago.
+    void WriteOldFile(const std::string& relative, const std::string& bytes) const {
+        WriteFile(relative, bytes);
+        timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path(relative).c_str(), times, 0), 0);
+    }
+};
 
 TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
+    // The options file is the server's too: the program reads it and leaves
+    // it, and its backup, exactly as they were.
+    const std::string options = "SYSTEM/OPTIONS/Server8xOptions.Opt";
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteOldFile(options,
+                 "[DIRS]\r\nProjectDir=D:\\SERVER\\PROJECT\\\r\n"
+                 "[OPERATIONS]\r\nRxStatusSampleRateHz=20\r\n");
+    WriteOldFile(options + ".BAK", "[OPERATIONS]\r\nRxStatusSampleRateHz=10\r\n");
+    const FileState optionsBefore = StateOf(options);
+    const FileState backupBefore = StateOf(options + ".BAK");
+    // The streams' blocks go out to other programs too: the test waits there
+    // until both streams run.
+    WriteFile("EnableOrvaneSharedMemMode.txt", "");
+
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
         test::ChildProcess program("Orvane", {}, kOffscreen);
         ASSERT_TRUE(program.Started());
-        ASSERT_EQ(program.Wait(3000), test::ChildProcess::kStillRunning)
-            << "the program ended on its own";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int stream : {0, 1}) EXPECT_TRUE(DeliversABlock(stream, deadline)) << stream;
+        ASSERT_TRUE(program.Running()) << "the program ended on its own";
 
         test::ChildProcess second("Orvane", {}, kOffscreen);
         EXPECT_EQ(second.Wait(20000), 3) << "a second copy runs";
@@ -51,6 +109,8 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
         EXPECT_TRUE(std::filesystem::exists(Path("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last")));
         EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos").find("[ORVANE Position Area Main]"),
                   std::string::npos);
+        EXPECT_TRUE(StateOf(options) == optionsBefore) << ReadFile(options);
+        EXPECT_TRUE(StateOf(options + ".BAK") == backupBefore) << ReadFile(options + ".BAK");
     }
 }
 

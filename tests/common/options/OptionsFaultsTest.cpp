@@ -3,6 +3,7 @@
 #include <string>
 
 #include "OptionsFixture.h"
+#include "support/SpecialFiles.h"
 
 namespace common::options {
 namespace {
@@ -60,27 +61,48 @@ TEST_F(OptionsTest, FailedSaveIsLoggedAndKeepsTheFileAndItsBackup) {
     EXPECT_EQ(ReadFile(std::string(kFile) + ".BAK"), before);
 }
 
+// An options file that is no regular file is neither read nor replaced: the
+// save answers false promptly and logs why, and leaves no backup or
+// temporary file beside it.
+TEST_F(OptionsTest, SaveOverWhatIsNoRegularFileFailsPromptly) {
+    OpenLog();
+    for (const test::SpecialFile& special : test::kSpecialFiles) {
+        SCOPED_TRACE(special.what);
+        fs::remove_all(Path("SYSTEM/OPTIONS"));
+        MakeFolder("SYSTEM/OPTIONS");
+        ASSERT_TRUE(special.make(Path(kFile)));
+        bool saved = true;
+        EXPECT_TRUE(test::ReturnsInTime(Path(kFile), [&] {
+            serveroptionclass options(false);
+            saved = options.SaveOptions(options.OptionsRecord);
+        }));
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(Path("SYSTEM/OPTIONS")), fs::directory_iterator()),
+            1);
+    }
+    EXPECT_NE(LogText().find("COULD NOT SAVE OPTIONS TO " + Path(kFile) + ": not a regular file"),
+              std::string::npos)
+        << LogText();
+}
+
 // Damaged or hostile entries: each keeps the value the record had and the
-// read goes on to the keys after it.
+// read goes on to the keys after it. A value that cannot be read at all is
+// logged, once for each key however often it is met.
 TEST_F(OptionsTest, HostileEntriesKeepTheLastGoodValue) {
-    const std::string longText(5000, 'x');
     const struct {
         const char* name;
         std::string lines;  // inside [OPERATIONS]
     } cases[] = {
-        {"value longer than the read limit", "ArkFilePrefix=" + longText + "\r\n"},
-        {"int beyond 32 bits", "RxStatusSampleRateHz=99999999999\r\n"},
         {"int with junk", "RxStatusSampleRateHz=12abc\r\n"},
-        {"empty number", "RxStatusSampleRateHz=\r\n"},
-        {"function key beyond its names", "FKeyAry_2=11\r\n"},
-        {"negative mask", "ServerCpuUsageInfo_ProcessorAffinityMask=-1\r\n"},
-        {"mask beyond 32 bits", "ServerCpuUsageInfo_ProcessorAffinityMask=1FFFFFFFF\r\n"},
+        {"int with a trailing blank inside quotes", "RxStatusSampleRateHz=\"12 \"\r\n"},
+        {"colour in hexadecimal", "UserClassificationColorAry5=0x00FF8040\r\n"},
+        {"mask with junk", "ServerCpuUsageInfo_ProcessorAffinityMask=0000000G\r\n"},
         {"double beyond its range", "ClientDacMaxRefVoltage=1e999\r\n"},
         {"double that is no number", "ClientDacMaxRefVoltage=nan\r\n"},
         {"line without =", "RxStatusSampleRateHz 40\r\n"},
         {"binary bytes in a text", std::string("ArkFilePrefix=ab\x01", 17) + "cd\r\n"},
         {"binary bytes in a number", std::string("RxStatusSampleRateHz=4\0", 23) + "0\r\n"},
-        {"binary bytes in a flag", "AutoIncRunNumber=NO\x02\r\n"},
         {"duplicated key: the first counts",
          "RxRssiStripSamples=700\r\nRxRssiStripSamples=800\r\n"},
         {"duplicated section: the first counts",
@@ -92,16 +114,13 @@ TEST_F(OptionsTest, HostileEntriesKeepTheLastGoodValue) {
     options.SetOptionsDefaults(good);
     good.ArkFilePrefix = "RUN";
     good.RxStatusSampleRateHz = 15;
-    good.FKeyAry[2] = 4;
     good.ServerCpuUsageInfo.ProcessorAffinityMask = 0x3;
     good.ClientDacMaxRefVoltage = 3.5;
     serveroptionclass::CopyServerColorsToClient(good);  // as every read leaves it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // (A missing function key reads 0: this one is there unless the case has it.)
-        const bool hasFKey = c.lines.find("FKeyAry_2") != std::string::npos;
-        WriteOptions("[OPERATIONS]\r\n" + std::string(hasFKey ? "" : "FKeyAry_2=4\r\n") + c.lines +
-                     "RxRssiStripSamples=700\r\n" + "[MORLAN OPTIONS]\r\nLineHeaderType=3\r\n");
+        WriteOptions("[OPERATIONS]\r\n" + c.lines + "RxRssiStripSamples=700\r\n" +
+                     "[MORLAN OPTIONS]\r\nLineHeaderType=3\r\n");
         OptionsRecord record = good;
         options.ReadOptions(record);
         EXPECT_EQ(record.RxRssiStripSamples, 700);
@@ -110,9 +129,56 @@ TEST_F(OptionsTest, HostileEntriesKeepTheLastGoodValue) {
         record.Morlan.LineHeaderType = good.Morlan.LineHeaderType;
         ExpectSameKeys(good, record);
     }
-    EXPECT_NE(LogText().find("[OPERATIONS] FKeyAry_2 NOT TAKEN (out of range), KEPT 4"),
-              std::string::npos);
+    const std::string log = LogText();
+    const std::string line = "[OPERATIONS] RxStatusSampleRateHz NOT TAKEN (not a number), KEPT 15";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+    for (const char* key :
+         {"UserClassificationColorAry5", "ServerCpuUsageInfo_ProcessorAffinityMask",
+          "ClientDacMaxRefVoltage", "ArkFilePrefix"}) {
+        EXPECT_NE(log.find(std::string("[OPERATIONS] ") + key + " NOT TAKEN"), std::string::npos)
+            << key;
+    }
     options.OptionsRecord = good;
+}
+
+// What the keys' own rules keep is no fault: a start on the saved defaults
+// (empty input names, folders not made yet) reports nothing.
+TEST_F(OptionsTest, ReadingSavedDefaultsReportsNothing) {
+    OpenLog();
+    {
+        serveroptionclass options(false);
+        ASSERT_TRUE(options.SaveOptions(options.OptionsRecord));
+    }
+    serveroptionclass server(true);
+    ASSERT_TRUE(server.SaveOptions(server.OptionsRecord));
+    serveroptionclass client(false);
+    client.ReadOptions(client.OptionsRecord);
+    EXPECT_EQ(LogText().find("NOT TAKEN"), std::string::npos) << LogText();
+}
+
+// Writer and reader agree on the longest text: 1,023 characters are saved and
+// read back whole; a longer text is not saved (the reader would cut it) and
+// the log says so.
+TEST_F(OptionsTest, TextsUpToTheReadLimitSurviveASave) {
+    OpenLog();
+    const std::string longest(1023, 'L');
+    {
+        serveroptionclass options(true);
+        options.OptionsRecord.ArkFilePrefix = longest;
+        options.OptionsRecord.ServerUserNetVideoAppExeOptionsStr = "kept";
+        ASSERT_TRUE(options.SaveOptions(options.OptionsRecord));
+        options.OptionsRecord.ServerUserNetVideoAppExeOptionsStr = longest + "L";
+        EXPECT_TRUE(options.SaveOptions(options.OptionsRecord));
+        options.OptionsRecord.ServerUserNetVideoAppExeOptionsStr = "kept";
+    }
+    serveroptionclass options(true);
+    EXPECT_EQ(options.OptionsRecord.ArkFilePrefix, longest);
+    EXPECT_EQ(options.OptionsRecord.ServerUserNetVideoAppExeOptionsStr, "kept");
+    EXPECT_NE(LogText().find("[OPERATIONS] ServerUserNetVideoAppExeOptionsStr NOT SAVED"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(LogText().find("NOT TAKEN"), std::string::npos) << LogText();
 }
 
 // Random and cut-short files: the read never fails, and what it leaves in the
@@ -152,9 +218,6 @@ TEST_F(OptionsTest, RandomAndTruncatedFilesReadSafely) {
         OptionsRecord record = defaults;
         options.ReadOptions(record);
 
-        for (const std::int32_t key : record.FKeyAry) {
-            EXPECT_TRUE(key >= 0 && key <= 10) << round;
-        }
         for (const std::int32_t count : record.HardwareSimulationCounts) {
             EXPECT_TRUE(count >= 1 && count <= 8) << round;
         }
@@ -163,7 +226,7 @@ TEST_F(OptionsTest, RandomAndTruncatedFilesReadSafely) {
         for (const OptionKey& key : OptionKeys()) {
             if (key.form != OptionForm::Text) continue;
             const std::string& value = OptionField<std::string>(record, key);
-            EXPECT_LT(value.size(), 1023u);
+            EXPECT_LE(value.size(), 1023u);
             for (const char c : value) {
                 EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t') << key.key;
             }

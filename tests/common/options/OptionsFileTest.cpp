@@ -82,7 +82,7 @@ TEST_F(OptionsTest, EveryKeySurvivesSaveAndRead) {
 }
 
 // A file written by hand: a few keys of each form, misspelt keys, per-card
-// and per-stream keys, a colour in hexadecimal, names in another case.
+// and per-stream keys, names in another case.
 TEST_F(OptionsTest, HandWrittenFileReadsIntoTheRightFields) {
     WriteOptions(
         "; written by hand\r\n"
@@ -104,7 +104,7 @@ TEST_F(OptionsTest, HandWrittenFileReadsIntoTheRightFields) {
         "[HARDWARE SIMULATION]\r\n"
         "BitSync=3\r\n"
         "[SERVER COLORS]\r\n"
-        "ServerSetup DataColor=0x00FF8040\r\n"
+        "ServerSetup DataColor=16744512\r\n"
         "[HW APP FENN STRIP COLORS]\r\n"
         "Stream 1_BertTheshholdSettingGreen=0.000010000\r\n"
         "Stream 8_BertPrnType=4\r\n"
@@ -168,8 +168,10 @@ TEST_F(OptionsTest, HandWrittenFileReadsIntoTheRightFields) {
     }
 }
 
-// The reading rules beyond "a valid value replaces the field", each on a
-// small file and a record that held something else before.
+// The reading rules beyond "a valid value replaces the field": the profile
+// readers' conversions (an empty number is 0, numbers saturate) and each
+// key's own rule, each on a small file and a record that held something else
+// before.
 TEST_F(OptionsTest, ReadingRules) {
     MakeFolder("AV/SERVER");
     WriteFile("AUX.txt", "x");
@@ -218,11 +220,70 @@ TEST_F(OptionsTest, ReadingRules) {
              EXPECT_EQ(r.HardwareSimulationCounts[0], 1);
              EXPECT_EQ(r.HardwareSimulationCounts[12], 8);
          }},
-        {"a missing function key reads 0", "[OPERATIONS]\r\nFKeyAry_1=2\r\n",
+        {"a missing function key reads 0, any other number is taken",
+         "[OPERATIONS]\r\nFKeyAry_1=2\r\nFKeyAry_2=11\r\nFKeyAry_3=-1\r\n",
          [](OptionsRecord& r) { r.FKeyAry[0] = 5; },
          [](const OptionsRecord& r) {
              EXPECT_EQ(r.FKeyAry[0], 0);
              EXPECT_EQ(r.FKeyAry[1], 2);
+             EXPECT_EQ(r.FKeyAry[2], 11);
+             EXPECT_EQ(r.FKeyAry[3], -1);
+         }},
+        {"an empty number reads 0, then the key's rule",
+         "[ARKDIROPTION]\r\nDiskSpaceThresholdMBytes=\r\n"
+         "[OPERATIONS]\r\nRxStatusSampleRateHz=\r\nClientDacMaxRefVoltage=\r\n"
+         "ServerCpuUsageInfo_ProcessorAffinityMask=\r\n"
+         "[HARDWARE SIMULATION]\r\nPcmDecom=\r\n",
+         [](OptionsRecord& r) {
+             r.DiskSpaceThresholdMBytes = 77;
+             r.HardwareSimulationCounts[0] = 5;
+         },
+         [](const OptionsRecord& r) {
+             EXPECT_EQ(r.DiskSpaceThresholdMBytes, 10);
+             EXPECT_EQ(r.RxStatusSampleRateHz, 0);
+             EXPECT_EQ(r.ClientDacMaxRefVoltage, 0.0);
+             EXPECT_EQ(r.ServerCpuUsageInfo.ProcessorAffinityMask, 0u);
+             EXPECT_EQ(r.HardwareSimulationCounts[0], 1);
+         }},
+        {"numbers beyond their type saturate, then clamp",
+         "[OPERATIONS]\r\nRxStatusSampleRateHz=99999999999\r\n"
+         "RxRssiStripSamples=-99999999999\r\n"
+         "[HARDWARE SIMULATION]\r\nPcmDecom=99999999999\r\nVideo=-99999999999\r\n"
+         "[MORLAN OPTIONS]\r\nLineHeaderType=2147483648\r\n",
+         nullptr,
+         [](const OptionsRecord& r) {
+             EXPECT_EQ(r.RxStatusSampleRateHz, INT32_MAX);
+             EXPECT_EQ(r.RxRssiStripSamples, INT32_MIN);
+             EXPECT_EQ(r.HardwareSimulationCounts[0], 8);
+             EXPECT_EQ(r.HardwareSimulationCounts[12], 1);
+             EXPECT_EQ(r.Morlan.LineHeaderType, INT32_MAX);
+         }},
+        {"masks read as the unsigned reader does",
+         "[OPERATIONS]\r\nServerCpuUsageInfo_ProcessorAffinityMask=-1\r\n"
+         "ClientCpuUsageInfo_ProcessorAffinityMask=1FFFFFFFF\r\n"
+         "[HW APP FENN STRIP COLORS]\r\nAudio_Card 8_CrcWordFillValue=0x1F\r\n",
+         nullptr,
+         [](const OptionsRecord& r) {
+             EXPECT_EQ(r.ServerCpuUsageInfo.ProcessorAffinityMask, 4294967295u);
+             EXPECT_EQ(r.ClientCpuUsageInfo.ProcessorAffinityMask, 4294967295u);
+             EXPECT_EQ(r.CrcWordFillValue[13][7], 31u);
+         }},
+        {"a flag is YES exactly, anything else NO",
+         "[OPERATIONS]\r\nAutoIncRunNumber=yes\r\nPellQuickReactMode=NO\x02\r\n"
+         "[STARTUP]\r\nRemPageSizePos=1\r\n",
+         nullptr,
+         [](const OptionsRecord& r) {
+             EXPECT_FALSE(r.AutoIncRunNumber);
+             EXPECT_FALSE(r.PellQuickReactMode);
+             EXPECT_FALSE(r.RemPageSizePos);
+         }},
+        {"a text is taken up to the read limit",
+         "[OPERATIONS]\r\nArkFilePrefix=" + std::string(1023, 'p') +
+             "\r\nServerUserNetVideoAppExeOptionsStr=" + std::string(5000, 'o') + "\r\n",
+         nullptr,
+         [](const OptionsRecord& r) {
+             EXPECT_EQ(r.ArkFilePrefix, std::string(1023, 'p'));
+             EXPECT_EQ(r.ServerUserNetVideoAppExeOptionsStr, std::string(1023, 'o'));
          }},
         {"folders are taken only when they exist",
          "[HW APP FENN STRIP COLORS]\r\nServerAvRootDir=\\av\\server\\\r\n"

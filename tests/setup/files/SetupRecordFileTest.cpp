@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -232,6 +233,32 @@ TEST_F(SetupRecordFileTest, AWaveNameBlockWithoutItsZeroStaysInItsBlock) {
     EXPECT_EQ(setup->waveNames[2], "/tmp/c.wave");
 }
 
+// A Wend record cut short keeps what was read over the stream's record, with
+// the ranges enforced, and the read still succeeds: the bytes up to the
+// demodulation type here, the rest as the stream had it.
+TEST_F(SetupRecordFileTest, AShortWendRecordKeepsWhatWasReadLimited) {
+    auto written = ChangedSetup();
+    written->wend.BitsyncLoopBw = 20;
+    written->wend.BitRate = 50'000'000;
+    written->wend.DemodType = 7;
+    written->wend.FmDemodIndex = 9;
+    const std::string name = Path("STREAM.BOV");
+    ASSERT_TRUE(setup::WriteSetupFile(name, {}, *written));
+    const std::size_t cut = kWendStart + 4 + offsetof(setup::WendSetupRecord, FmDemodIndex);
+    WriteBytes(name, Bytes(name).substr(0, cut));
+
+    auto setup = DefaultSetup();
+    setup->wend.FmDemodIndex = 3;
+    setup->wend.DerandomizerOn = 1;
+    ASSERT_TRUE(setup::ReadSetupFile(name, *setup));
+    EXPECT_EQ(setup->wend.BitsyncLoopBw, 8u);
+    EXPECT_EQ(setup->wend.DemodType, 1u);
+    EXPECT_EQ(setup->wend.BitRate, 23'000'000u);
+    EXPECT_EQ(setup->wend.FmDemodIndex, 3u);
+    EXPECT_EQ(setup->wend.DerandomizerOn, 1);
+    EXPECT_EQ(LogText().find("Not changing Wend setup"), std::string::npos);
+}
+
 // Every cut across the section heads and at strides through the records: what
 // is short fails by the section's level, never reads past the end, and a
 // failed read leaves the setup as it was.
@@ -261,7 +288,10 @@ TEST_F(SetupRecordFileTest, ATruncatedFileFailsByItsSection) {
         }
         const bool irigWhole = length >= kFlagsStart;
         EXPECT_EQ(setup->irig.SourceFormat, irigWhole ? 2u : defaults->irig.SourceFormat);
-        EXPECT_EQ(setup->wend.DerandomizerOn, length >= kWavesStart ? 1 : 0);
+        // A short Wend record keeps what was read of it.
+        EXPECT_EQ(
+            setup->wend.DerandomizerOn,
+            length > kWendStart + 4 + offsetof(setup::WendSetupRecord, DerandomizerOn) ? 1 : 0);
         EXPECT_EQ(setup->waveNames[0], length >= kWavesStart + 512 ? "A.ORVNSIMUSERWAVE" : "");
     }
     EXPECT_NE(LogText().find("FAILED READING DECOM SECTION OF " + name), std::string::npos);
