@@ -46,7 +46,7 @@ Block MakeBlock() {
         record[6] = 0x2840;
         record[7] = static_cast<std::uint16_t>(i % 64);
         for (int w = 3; w < kWordsPerFrame; ++w) record[5 + w] = static_cast<std::uint16_t>(w * 37 + i);
-        std::memcpy(block.bytes.data() + std::size_t{i} * recordWords * 2, record.data(), recordWords * 2);
+        std::memcpy(block.bytes.data() + static_cast<std::size_t>(i) * recordWords * 2, record.data(), recordWords * 2);
     }
     auto& t = block.taken;
     t.bytes = block.bytes.data();

@@ -150,8 +150,12 @@ TEST_F(DumpWindowsTest, ProjectLoadAndPlaybackHideThem) {
             return Window<screens::dump::TMfSerialDataDumpForm>() == nullptr &&
                    Window<screens::dump::TMfFpiDataDumpForm>() == nullptr;
         }));
-        server.Send(9);  // live again
-        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+        if (code == 7u) {
+            // Live again (the project loaded: state 7 until the command ran).
+            ASSERT_EQ(form.AppState(), core::app::kAppProjectLoaded);
+            server.Send(9);
+            ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+        }
     }
     form.CloseProgram();
 }
