@@ -32,6 +32,8 @@ struct CaptureOverflow {
 class FrameCaptureBase : public core::dataready::BlockSink {
   public:
     explicit FrameCaptureBase(DumpFrameBuffer& buffer) : buffer_(buffer) {}
+    // The window owns its serial or FPI capture through this base.
+    virtual ~FrameCaptureBase() = default;
     // GUI thread: the records dropped since the last call.
     CaptureOverflow TakeOverflow();
 
