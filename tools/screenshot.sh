@@ -13,7 +13,10 @@
 #                                  options, a pattern with known errors),
 #                                  card-setup.png (stream 1's card setup window,
 #                                  restored at start) and word-attributes.png
-#                                  (its per-word dialog, four words selected)
+#                                  (its per-word dialog, four words selected),
+#                                  serial-dump.png, fpi-dump.png and
+#                                  pcm-analysis.png (stream 1's dump and analysis
+#                                  windows as they paint themselves)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +34,8 @@ if ! command -v xvfb-run >/dev/null || ! command -v import >/dev/null ||
 fi
 
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target Orvane Orvane_V732 Tarnix_V732 windrvr6
+cmake --build build -j "$(nproc)" --target Orvane Orvane_V732 Tarnix_V732 windrvr6 \
+    orvane_window_pictures
 
 # capture DEMO SECONDS TITLE OUTPUT [ACTION]: runs the program in a copy of
 # DEMO (with the files of $extra, a folder laid over it, when set), waits for
@@ -117,3 +121,13 @@ capture demo-root 4 '"Adjust Word Length' docs/screens/word-attributes.png \
      dialog=$(xwininfo -root -tree | awk "/\"Adjust Word Length/ { print \$1; exit }");
      xdotool mousemove --window "$dialog" 300 70 click 1;
      xdotool mousemove --window "$dialog" 540 70 keydown shift click 1 keyup shift; sleep 1'
+
+# Stream 1's frame dump windows and PCM analysis window as they paint
+# themselves: tools/WindowPictures.cpp opens them from the main window's menus.
+run=$(mktemp -d)
+cp -r demo-root/. "$run"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    cd "$1"
+    LC_ALL=C "$2/build/bin/orvane_window_pictures" "$3" 5
+' _ "$run" "$PWD" "$(realpath -m docs/screens)"
+rm -rf "$run"

@@ -9,6 +9,7 @@
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "common/qt/Kelvomenusunit.h"
+#include "core/mainwindow/DumpWindowHooks.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "core/mainwindow/QuickStatusUnit.h"
 #include "core/app/ControllerCommand.h"
@@ -16,6 +17,7 @@
 #include "core/mainwindow/MenuActions.h"
 #include "common/options/ServerOptions.h"
 #include "platform/Sleep.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/monitor/MonitorWindows.h"
@@ -249,14 +251,17 @@ void TOrvaneMainForm::TellSetupWindowsEditing(bool allowed) {
 
 // The windows below come with their own work; the menu steps around them
 // already run.
-void TOrvaneMainForm::OpenSerialDumpWindow(int) {}
-void TOrvaneMainForm::OpenFpiDumpWindow(int) {}
+void TOrvaneMainForm::OpenSerialDumpWindow(int stream) { dumpWindows_->Windows().OpenSerial(stream); }
+void TOrvaneMainForm::OpenFpiDumpWindow(int stream) { dumpWindows_->Windows().OpenFpi(stream); }
 void TOrvaneMainForm::OpenStatusWindow() {
     monitor_->OpenStatusWindow({});
     ApplyColours();
 }
 
-void TOrvaneMainForm::HideMonitorWindows() { monitor_->HideMonitorWindows(); }
+void TOrvaneMainForm::HideMonitorWindows() {
+    monitor_->HideMonitorWindows();
+    dumpWindows_->Windows().HideAll();
+}
 
 void TOrvaneMainForm::RunBertWindow() {
     const common::options::OptionsRecord& options = options_->OptionsRecord;

@@ -29,6 +29,7 @@
 #include "common/options/ServerOptions.h"
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
+#include "core/mainwindow/DumpWindowHooks.h"
 #include "core/mainwindow/QuickStatusUnit.h"
 #include "core/mainwindow/GuiPost.h"
 #include "core/mainwindow/WindowMessageEvent.h"
@@ -45,6 +46,7 @@
 #include "platform/Sleep.h"
 #include "platform/UiHooks.h"
 #include "screens/monitor/MonitorWindows.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/pdbase/ParamDatabase.h"
 
@@ -312,6 +314,8 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     cards_ = std::make_unique<core::cards::progcardclass>(CardOptions(), &dataReady_);
     dataReady_.Bind(cards_.get());
     monitor_ = std::make_unique<screens::MonitorWindows>(this, *cards_, dataReady_);
+    dumpWindows_ = std::make_unique<DumpWindowHooks>(*this);
+    cards_->SetWindowHooks(dumpWindows_.get());
     common::WriteLogText("---- Card Class Created", 0);
     // 14-15
     common::WriteLogText("---- Creating Quick Status GUI", 0);
@@ -565,7 +569,7 @@ void TOrvaneMainForm::Timer20Timer() {
 
 void TOrvaneMainForm::TimerDumpTimer() {
     if (!PeriodicAllowed() || playback_) return;
-    // The dump windows refresh here once they exist.
+    dumpWindows_->Windows().RefreshVisible();
 }
 
 void TOrvaneMainForm::PeriodicUpdate() {
@@ -590,6 +594,7 @@ void TOrvaneMainForm::PeriodicUpdate() {
                 screens::streamcards::ComputeSetupStatus(*read.form->cards_,
                                                          read.form->setupStatus_);
                 read.form->monitor_->ComputeStatusViews();
+                read.form->dumpWindows_->ComputeLiveStatus(*read.form->cards_);
             }
         };
         cards_->PollCardStatusThen(
@@ -609,6 +614,7 @@ void TOrvaneMainForm::RefreshWindows() {
         }
         if (!playback_) UpdateSetupWindowsStatus();
         if (!playback_ && monitor_) monitor_->RefreshStatusWindow();
+        dumpWindows_->ApplyLiveStatus();
     }
     refreshPending_.store(false, std::memory_order_release);
 }
@@ -666,6 +672,7 @@ void TOrvaneMainForm::ApplyColours() {
             static_cast<std::uint32_t>(block.GaugeBackgroundColor)});
     }
     // The card setup windows apply their own.
+    if (dumpWindows_) dumpWindows_->Windows().ApplyColours();
 }
 
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
@@ -759,6 +766,7 @@ void TOrvaneMainForm::CloseProgram() {
     common::WriteLogText("__gListDragDrop()", 0);
     EndExtControl();
     RememberSetupWindowPlaces();
+    if (dumpWindows_) dumpWindows_->Windows().StorePcmAnalysisSettings();
     SaveLastSetupFiles();
     aliveThread_.reset();
     // The BERT window writes its settings as it goes; then the status window.
@@ -770,6 +778,7 @@ void TOrvaneMainForm::CloseProgram() {
     }
     // They work on the card client's streams.
     DestroySetupWindows();
+    dumpWindows_.reset();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
     LogDataReadyCounts();

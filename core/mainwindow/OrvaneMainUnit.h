@@ -33,6 +33,7 @@ class QVBoxLayout;
 class QWidget;
 class LampShape;
 class TOrvaneQuickStatusForm;
+class DumpWindowHooks;
 
 namespace common::options {
 class serveroptionclass;
@@ -68,6 +69,8 @@ inline constexpr std::uint32_t WM_CONTROLLER_COMMAND = 0x8000 + 3005;
 
 class TOrvaneMainForm : public QMainWindow {
     Q_OBJECT
+    // The frame dump windows' view of the program (DumpWindowHooks.cpp).
+    friend class DumpWindowHooks;
 
   public:
     // Runs the single-instance check and the start-up; a second copy ends
@@ -284,6 +287,9 @@ class TOrvaneMainForm : public QMainWindow {
     std::unique_ptr<core::cards::progcardclass> cards_;
     // The status and BERT windows: gone before the card client.
     std::unique_ptr<screens::MonitorWindows> monitor_;
+    // The frame dump windows: they go before the card client and the
+    // data-ready threads they are attached to.
+    std::unique_ptr<DumpWindowHooks> dumpWindows_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
     // Run over the card client: gone before it.
     std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;
