@@ -139,12 +139,3 @@ void BM_FrameGridRepaint(benchmark::State& state) {
 BENCHMARK(BM_FrameGridRepaint)->Args({64, 64})->Args({16383, 1024})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
