@@ -86,6 +86,9 @@ class TOrvaneMainForm : public QMainWindow {
     std::int32_t AppState() const { return appState_.load(); }
     // Null once the orderly close has freed it.
     const core::cards::progcardclass* Cards() const { return cards_.get(); }
+    // Held by whatever drives the card client as the menus do: the periodic
+    // update waits for it and skips its turn meanwhile.
+    common::CommandTurn& PeriodicTurn() { return periodicTurn_; }
 
   protected:
     void showEvent(QShowEvent* event) override;

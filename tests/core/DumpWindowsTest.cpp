@@ -54,8 +54,17 @@ class DumpWindowsTest : public test::MainFormFixture {
     static void StartRunning(TOrvaneMainForm& form) {
         form.show();
         ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
-        Cards(form).Stream(0)->simulator->SetHeld(false);
-        Cards(form).LoadDecomSetupAndStart(0);
+        AsACommand(form, [](core::cards::progcardclass& cards) {
+            cards.Stream(0)->simulator->SetHeld(false);
+            cards.LoadDecomSetupAndStart(0);
+        });
+    }
+    // Card calls made as the program's commands make them, while the
+    // periodic update holds off.
+    template <class Calls>
+    static void AsACommand(TOrvaneMainForm& form, Calls calls) {
+        const common::CommandTurn::Command turn(form.PeriodicTurn());
+        calls(Cards(form));
     }
 };
 
@@ -122,12 +131,13 @@ TEST_F(DumpWindowsTest, FlushZeroesTheWindowsAndASetupChangeResetsThem) {
     serial->GridFrameDataDblClick(serial->FrameModel()->index(5, 7));
     ASSERT_EQ(serial->Watches().Highest(), 0);
 
-    core::cards::progcardclass& cards = Cards(form);
-    cards.DisableStreamInterrupts(0);
-    cards.FlushDecomFrameBuffers(0);
+    AsACommand(form, [](core::cards::progcardclass& cards) {
+        cards.DisableStreamInterrupts(0);
+        cards.FlushDecomFrameBuffers(0);
+    });
     for (int row = 0; row < 64; ++row) EXPECT_EQ(Cell(*serial, row, 5), "0000") << row;
 
-    cards.UpdateStreamSummary(0);
+    AsACommand(form, [](core::cards::progcardclass& cards) { cards.UpdateStreamSummary(0); });
     EXPECT_EQ(serial->Watches().Highest(), -1) << "the grids follow a setup change";
     form.CloseProgram();
 }
