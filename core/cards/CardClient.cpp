@@ -249,6 +249,10 @@ void progcardclass::SetTarnInputRouting(int stream, std::int32_t selection) {
     if (stream >= 0 && stream < kMaxStreams) tarnRouting_[stream] = selection;
 }
 
+std::int32_t progcardclass::TarnInputRouting(int stream) const {
+    return stream >= 0 && stream < kMaxStreams ? tarnRouting_[stream] : 0;
+}
+
 std::int32_t progcardclass::LastTarnStatus(int stream) const {
     return stream >= 0 && stream < kMaxStreams ? lastTarnStatus_[stream] : 0;
 }

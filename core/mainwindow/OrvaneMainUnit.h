@@ -21,6 +21,7 @@
 #include "core/mainwindow/MenuState.h"
 #include "core/mainwindow/StripViews.h"
 #include "platform/Handles.h"
+#include "screens/setup/streamcards/SetupStatus.h"
 
 class QAction;
 class QFrame;
@@ -32,6 +33,7 @@ class QVBoxLayout;
 class QWidget;
 class LampShape;
 class TOrvaneQuickStatusForm;
+class DumpWindowHooks;
 
 namespace common::options {
 class serveroptionclass;
@@ -43,9 +45,16 @@ namespace core::app {
 class upddatathread;
 }
 namespace core::extcontrol {
+enum class SetupPage;
 class ExtControlHandler;
 class orvaneextcontrolclassthread;
 }  // namespace core::extcontrol
+namespace screens {
+class MonitorWindows;
+}
+namespace screens::cardsetup {
+class TMfCardSetupMMIForm;
+}
 namespace core::server {
 class alivethread;
 class hwclientsharebaseclass;
@@ -60,6 +69,8 @@ inline constexpr std::uint32_t WM_CONTROLLER_COMMAND = 0x8000 + 3005;
 
 class TOrvaneMainForm : public QMainWindow {
     Q_OBJECT
+    // The frame dump windows' view of the program (DumpWindowHooks.cpp).
+    friend class DumpWindowHooks;
 
   public:
     // Runs the single-instance check and the start-up; a second copy ends
@@ -75,12 +86,16 @@ class TOrvaneMainForm : public QMainWindow {
     std::int32_t AppState() const { return appState_.load(); }
     // Null once the orderly close has freed it.
     const core::cards::progcardclass* Cards() const { return cards_.get(); }
+    // Held by whatever drives the card client as the menus do: the periodic
+    // update waits for it and skips its turn meanwhile.
+    common::CommandTurn& PeriodicTurn() { return periodicTurn_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;  // FormKeyUp
+    void changeEvent(QEvent* event) override;         // the restore handler
 
   private:
     void FormCreate(const std::string& commandLine);
@@ -148,7 +163,29 @@ class TOrvaneMainForm : public QMainWindow {
     void OpenStatusWindow();
     void HideMonitorWindows();
     void RunBertWindow();
+    // The operator closed the BERT window: back to decommutating.
+    void BertWindowClosed();
+    // Frees the BERT window (its settings written) and switches the BERT
+    // mode off; the streams stay as they are.
+    void EndBertWindow();
     void TellSetupWindowsEditing(bool allowed);
+    // The card setup windows (OrvaneSetupWindows.cpp): made on first use and
+    // kept until the orderly close destroys them before the card client.
+    screens::cardsetup::TMfCardSetupMMIForm* CardSetupWindow(int stream);
+    // Deferred start: the window a stream had open at the last close, at its place.
+    void RestoreSetupWindow(int stream);
+    // Hides every setup window; which were shown, when the options keep them.
+    std::array<bool, core::cards::kMaxStreams> HideSetupWindows();
+    // The page of the selected tab again, and every panel refreshed.
+    void ReselectSetupPage(int stream);
+    void ShowSetupWindows(const std::array<bool, core::cards::kMaxStreams>& shown);
+    // The GUI thread's side of the 250 ms tick.
+    void UpdateSetupWindowsStatus();
+    void RememberSetupWindowPlaces();
+    void DestroySetupWindows();
+    void RepaintSetupWindows();
+    // A page refreshed after an external controller applied its setup.
+    void RefreshSetupPage(int stream, core::extcontrol::SetupPage page);
     // The server link (OrvaneServerLink.cpp).
     void CreateServerLink();
     core::server::ServerLinkHooks ServerHooks();
@@ -223,8 +260,8 @@ class TOrvaneMainForm : public QMainWindow {
         CommandScope& operator=(const CommandScope&) = delete;
         int& depth_;
     };
-    // True when a close must wait for the command in progress; `retry` runs
-    // once it may have returned.
+    // True when a close must wait for the command in progress (or the BERT
+    // window's box); `retry` runs once it may have returned.
     bool DeferWhileCommandRuns(std::function<void()> retry);
     std::vector<std::string> arguments_;
     bool underServer_ = false;
@@ -240,6 +277,9 @@ class TOrvaneMainForm : public QMainWindow {
     // Written by the update thread while no refresh is pending, then read
     // by the GUI thread until it clears refreshPending_.
     core::mainwindow::StripViews stripViews_{};
+    // The setup windows' live status, handed over with the strips' views.
+    screens::streamcards::SetupStatusSnapshots setupStatus_{};
+    std::array<screens::cardsetup::TMfCardSetupMMIForm*, core::cards::kMaxStreams> cardSetup_{};
     core::app::SavedPlaces places_;
 
     // Destroyed in reverse: the card client stops the data-ready threads
@@ -248,6 +288,11 @@ class TOrvaneMainForm : public QMainWindow {
     std::unique_ptr<common::options::serveroptionclass> options_;
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;
+    // The status and BERT windows: gone before the card client.
+    std::unique_ptr<screens::MonitorWindows> monitor_;
+    // The frame dump windows: they go before the card client and the
+    // data-ready threads they are attached to.
+    std::unique_ptr<DumpWindowHooks> dumpWindows_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
     // Run over the card client: gone before it.
     std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The platform's message boxes and posted window messages on Qt. Headless
-// (the offscreen platform) boxes stay unattended: logged and answered at once.
+// The platform's message boxes, the open and save dialogs and posted window
+// messages on Qt. Headless (the offscreen platform) boxes and dialogs stay
+// unattended: logged and answered at once (a dialog as cancelled).
 
 namespace core {
 

@@ -1,0 +1,129 @@
+// The main window's side of the card setup windows: made when the operator
+// opens a stream's setup (or restored at start), hidden and shown again
+// around a project load, fed the live status, told of an external
+// controller's apply, and placed and destroyed by the orderly close.
+
+#include <QEvent>
+#include <QWindowStateChangeEvent>
+#include <memory>
+
+#include "common/options/ServerOptions.h"
+#include "core/cards/CardClient.h"
+#include "core/extcontrol/ExtControlHandler.h"
+#include "core/mainwindow/OrvaneMainUnit.h"
+#include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
+#include "screens/setup/streamcards/CardClientStreamCards.h"
+
+using screens::cardsetup::PageKind;
+using screens::cardsetup::TMfCardSetupMMIForm;
+
+TMfCardSetupMMIForm* TOrvaneMainForm::CardSetupWindow(int stream) {
+    TMfCardSetupMMIForm*& window = cardSetup_.at(static_cast<std::size_t>(stream));
+    if (window != nullptr) return window;
+    screens::cardsetup::CardSetupWindowContext context;
+    context.options = &options_->OptionsRecord;
+    context.appState = [this] { return appState_.load(); };
+    context.closing = [this] { return closing_.load() || suspended_.load(); };
+    context.periodicTurn = &periodicTurn_;
+    // A close that arrives in a setup window's prompt, dialog or box waits
+    // until its handler has returned, as for the main window's commands.
+    context.handlerDepth = &commandDepth_;
+    window = new TMfCardSetupMMIForm(
+        this, std::make_unique<screens::streamcards::CardClientStreamCards>(*cards_, stream),
+        std::move(context));
+    window->ApplySetupColors();
+    return window;
+}
+
+void TOrvaneMainForm::RestoreSetupWindow(int stream) {
+    const core::app::StreamPlaces& place = places_.streams.at(static_cast<std::size_t>(stream));
+    if (!options_->OptionsRecord.DisplayLastHwSetup || !place.setupVisible) return;
+    TMfCardSetupMMIForm* window = CardSetupWindow(stream);
+    window->move(place.setupX, place.setupY);
+    window->show();
+}
+
+std::array<bool, core::cards::kMaxStreams> TOrvaneMainForm::HideSetupWindows() {
+    std::array<bool, core::cards::kMaxStreams> shown{};
+    for (std::size_t s = 0; s < cardSetup_.size(); ++s) {
+        if (cardSetup_[s] == nullptr) continue;
+        shown[s] = options_->OptionsRecord.DisplayLastHwSetup && cardSetup_[s]->isVisible();
+        cardSetup_[s]->hide();
+    }
+    return shown;
+}
+
+void TOrvaneMainForm::ReselectSetupPage(int stream) {
+    TMfCardSetupMMIForm* window = cardSetup_.at(static_cast<std::size_t>(stream));
+    if (window == nullptr) return;
+    window->TabControlChange();
+    window->RefreshAllSetupPanels();
+}
+
+void TOrvaneMainForm::ShowSetupWindows(const std::array<bool, core::cards::kMaxStreams>& shown) {
+    for (std::size_t s = 0; s < cardSetup_.size(); ++s) {
+        if (!shown[s] || cardSetup_[s] == nullptr) continue;
+        cardSetup_[s]->show();
+        cardSetup_[s]->RefreshAllSetupPanels();
+    }
+}
+
+void TOrvaneMainForm::UpdateSetupWindowsStatus() {
+    for (std::size_t s = 0; s < cardSetup_.size(); ++s) {
+        if (cardSetup_[s] != nullptr && cardSetup_[s]->isVisible()) {
+            cardSetup_[s]->UpdateSetupPanelStatus(setupStatus_[s]);
+        }
+    }
+}
+
+void TOrvaneMainForm::RememberSetupWindowPlaces() {
+    for (std::size_t s = 0; s < cardSetup_.size(); ++s) {
+        if (cardSetup_[s] == nullptr) continue;
+        core::app::StreamPlaces& place = places_.streams[s];
+        place.setupX = cardSetup_[s]->x();
+        place.setupY = cardSetup_[s]->y();
+        place.setupVisible = cardSetup_[s]->isVisible();
+    }
+}
+
+void TOrvaneMainForm::DestroySetupWindows() {
+    for (TMfCardSetupMMIForm*& window : cardSetup_) {
+        delete window;
+        window = nullptr;
+    }
+}
+
+void TOrvaneMainForm::RepaintSetupWindows() {
+    for (TMfCardSetupMMIForm* window : cardSetup_) {
+        if (window != nullptr && window->isVisible()) window->update();
+    }
+}
+
+void TOrvaneMainForm::RefreshSetupPage(int stream, core::extcontrol::SetupPage page) {
+    if (stream < 0 || stream >= core::cards::kMaxStreams) return;
+    TMfCardSetupMMIForm* window = cardSetup_[static_cast<std::size_t>(stream)];
+    if (window == nullptr) return;
+    switch (page) {
+        case core::extcontrol::SetupPage::Decom:
+            window->RefreshSetupPage(PageKind::Decom);
+            break;
+        case core::extcontrol::SetupPage::Bitsync:
+            window->RefreshSetupPage(PageKind::Bitsync);
+            window->RefreshSetupPage(PageKind::Tarn);
+            break;
+        case core::extcontrol::SetupPage::Irig:
+            window->RefreshSetupPage(PageKind::Irig);
+            break;
+        case core::extcontrol::SetupPage::Wend:
+            window->RefreshSetupPage(PageKind::Wend);
+            break;
+    }
+}
+
+void TOrvaneMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || suspended_) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    // Restored from minimised: the setup windows paint again.
+    if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) RepaintSetupWindows();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The setup window of one stream: a tool window with a tab per device of
+// the stream and a menu bar for its setup files. The main window makes one
+// per stream, keeps it for the program's life (closing only hides it) and
+// calls the entry points below. A skin over CardSetupState; GUI thread only.
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "common/CommandTurn.h"
+#include "common/options/OptionsRecord.h"
+#include "screens/setup/cardsetup/CardSetupState.h"
+#include "screens/setup/panels/SetupPrompts.h"
+
+namespace screens::decom {
+class TDecomSetupMMIForm;
+}
+
+namespace screens::cardsetup {
+
+inline constexpr int kStayOnTopEntry = 10;
+inline constexpr char kTabHint[] = "Select the part of the multifunction card to setup";
+
+// What the window needs from the program beside its stream.
+struct CardSetupWindowContext {
+    const common::options::OptionsRecord* options = nullptr;  // none: built-in colours
+    std::function<std::int32_t()> appState;
+    std::function<bool()> closing;                // the program shuts down
+    common::CommandTurn* periodicTurn = nullptr;  // the update thread's
+    // The program's count of the operator's handlers running: a close that
+    // arrives in a handler's prompt, dialog or box waits for it.
+    int* handlerDepth = nullptr;
+    panels::SetupPrompts* prompts = nullptr;  // none: the program's dialogs
+};
+
+class TMfCardSetupMMIForm : public QWidget {
+    Q_OBJECT
+  public:
+    TMfCardSetupMMIForm(QWidget* owner, std::unique_ptr<streamcards::StreamCards> cards,
+                        CardSetupWindowContext context);
+    ~TMfCardSetupMMIForm() override;
+
+    // Entry points of the main window and the pages.
+    void RefreshAllSetupPanels();
+    void TabControlChange();
+    void ApplySetupColors();
+    void ShowSetupFileMenus(bool visible);
+    // The live status of the stream, each shown page's in turn.
+    void UpdateSetupPanelStatus(const streamcards::SetupStatusSnapshot& status);
+    void MarkSetupEdited() { state_.MarkSetupEdited(); }
+    void UpdateSetupCaption();
+    // Brings up the page of a kind (when the stream has it) and refreshes it.
+    void SelectPage(PageKind kind);
+    // Refreshes one page after a setup was applied from elsewhere.
+    void RefreshSetupPage(PageKind kind);
+
+    // The menu's handlers.
+    void MenuSaveClick() { state_.Save(); }
+    void MenuSaveAsClick() { state_.SaveAs(); }
+    void MenuRecallClick() { state_.Recall(); }
+    void MenuExportAsciiClick() { state_.ExportAscii(); }
+    void MenuImportAsciiClick() { state_.ImportAscii(); }
+    void MenuLoadAllClick() { state_.LoadAll(); }
+    void MenuSetDefaultsClick() { state_.SetDefaults(); }
+
+    int Stream() const { return cards_->Stream(); }
+    CardSetupState& State() { return state_; }
+    panels::SetupPage* Page(PageKind kind) const { return state_.Page(kind); }
+    decom::TDecomSetupMMIForm* DecomPage() const { return decomPage_; }
+
+    QMenuBar* MainMenu = nullptr;
+    QMenu* MenuFile = nullptr;
+    QAction *MenuSave = nullptr, *MenuSaveAs = nullptr, *MenuRecall = nullptr,
+            *MenuExportAscii = nullptr, *MenuImportAscii = nullptr, *MenuLoadAll = nullptr,
+            *MenuSetDefaults = nullptr;
+    QTabWidget* TabControl = nullptr;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void BuildMenus();
+    void CreatePages();
+    PageKind SelectedKind() const;
+
+    std::unique_ptr<streamcards::StreamCards> cards_;
+    CardSetupWindowContext context_;
+    std::unique_ptr<panels::SetupPrompts> dialogPrompts_;
+    CardSetupState state_;
+    decom::TDecomSetupMMIForm* decomPage_ = nullptr;
+    std::vector<PageKind> tabKinds_;
+};
+
+}  // namespace screens::cardsetup

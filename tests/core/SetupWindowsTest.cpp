@@ -1,0 +1,230 @@
+// The card setup windows in the whole program: the main window on the
+// offscreen platform over the real driver library in simulation. The
+// operator opens a stream's setup from the menu, changes the words per
+// minor frame and loads it, and the driver's shared-memory output carries
+// blocks of the new size; the file menu saves, recalls, exports and imports
+// the stream's setup; a project load hides the windows and shows them again
+// on the project's setup; the windows come back at start-up where they were
+// left, and an external controller's apply shows on the open page.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "MainFormFixture.h"
+#include "common/FileDialogs.h"
+#include "core/app/ControllerCommand.h"
+#include "core/extcontrol/ExtControlMemory.h"
+#include "core/server/ServerSide.h"
+#include "driver/card/SharedMemOutBlock.h"
+#include "platform/Event.h"
+#include "platform/Mapping.h"
+#include "platform/UiHooks.h"
+#include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
+#include "screens/setup/decom/DecomMsbWlUnit.h"
+#include "screens/setup/decom/DecomSetupMMIUnit.h"
+#include "setup/files/SetupRecordFile.h"
+
+namespace {
+
+using screens::cardsetup::TMfCardSetupMMIForm;
+
+class SetupWindowsTest : public test::MainFormFixture {
+  protected:
+    static void StartRunning(TOrvaneMainForm& form) {
+        form.show();
+        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    }
+
+    static TMfCardSetupMMIForm* SetupWindow(TOrvaneMainForm& form) {
+        return form.findChild<TMfCardSetupMMIForm*>();
+    }
+
+    // Answers the next numeric prompt with `text` once it shows.
+    static void AnswerNextPrompt(const QString& text) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            dialog->setTextValue(text);
+            dialog->accept();
+            poll->deleteLater();
+        });
+        poll->start(20);
+    }
+};
+
+TEST_F(SetupWindowsTest, AFormatLoadedFromTheSetupWindowReachesTheSharedMemoryOutput) {
+    WriteFile("EnableOrvaneSharedMemMode.txt", "");
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    ASSERT_EQ(SetupWindow(form), nullptr) << "made when first opened";
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    TMfCardSetupMMIForm* window = SetupWindow(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->TabControl->tabText(0), "Decom");
+    EXPECT_TRUE(window->windowTitle().contains("(Stream 1) Setup :: "));
+    screens::decom::TDecomSetupMMIForm& decom = *window->DecomPage();
+
+    // The 250 ms tick shows the simulated stream's clock on the page.
+    ASSERT_TRUE(ProcessUntil([&] { return decom.LabelClock->text() == "VALID CLOCK"; }));
+
+    AnswerNextPrompt("300");
+    decom.ItemWordsPerMinorFrame->trigger();
+    EXPECT_EQ(decom.LabelWordsPerMinorFrame->text(), "300");
+    EXPECT_TRUE(decom.LabelSettingsNotLoaded->isVisible());
+    EXPECT_TRUE(window->windowTitle().startsWith("*"));
+    QTest::mouseClick(decom.ButtonLoadDecom, Qt::LeftButton);
+    EXPECT_FALSE(decom.LabelSettingsNotLoaded->isVisible());
+
+    const auto output = platform::Mapping::Open(driver::kSharedMemMappingName + std::string("0"));
+    ASSERT_NE(output, nullptr);
+    const auto& block = *static_cast<const driver::SharedMemOutBlock*>(output->Data());
+    const std::uint32_t frames =
+        static_cast<std::uint32_t>(form.Cards()->Stream(0)->decom.FramesPerInterrupt);
+    const std::uint32_t expected = frames * (300 + 5) * 2;
+    ASSERT_TRUE(ProcessUntil([&] {
+        return __atomic_load_n(&block.BlockLength, __ATOMIC_ACQUIRE) == expected &&
+               __atomic_load_n(&block.BlockCounter, __ATOMIC_ACQUIRE) > 2;
+    })) << "block length "
+        << block.BlockLength;
+
+    form.CloseProgram();
+    const std::string places = ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos");
+    EXPECT_NE(places.find("Card 1_WasVisible=YES"), std::string::npos) << places;
+    EXPECT_NE(places.find("Card 1_ScreenPosX=200"), std::string::npos) << places;
+}
+
+TEST_F(SetupWindowsTest, TheFileMenuSavesRecallsExportsAndImportsTheStreamsSetup) {
+    MakeFolder("USER/SERVERFILES/DDBASE");
+    std::string chosen;
+    common::SetFileDialogHandler(
+        [&](const common::FileDialogRequest&) -> std::optional<std::string> { return chosen; });
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    TMfCardSetupMMIForm& window = *SetupWindow(form);
+    screens::decom::TDecomSetupMMIForm& decom = *window.DecomPage();
+    const auto words = [&] { return form.Cards()->Stream(0)->decom.WordsPerFrame; };
+
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.BOV");
+    window.MenuSaveAs->trigger();
+    EXPECT_TRUE(window.windowTitle().endsWith("Setup :: RUN1"));
+    AnswerNextPrompt("300");
+    decom.ItemWordsPerMinorFrame->trigger();
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.AOV");
+    window.MenuExportAscii->trigger();
+
+    // Recall asks to save the edit first; the box is answered No.
+    platform::SetMessageBoxHandler([](const std::string&, const std::string&, std::uint32_t) {
+        return platform::kIdNo;
+    });
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.BOV");
+    window.MenuRecallClick();
+    EXPECT_EQ(words(), 256);
+    EXPECT_EQ(decom.LabelWordsPerMinorFrame->text(), "256");
+    EXPECT_FALSE(window.windowTitle().startsWith("*"));
+    EXPECT_TRUE(form.Cards()->Stream(0)->threadRunning);
+
+    chosen = Path("USER/SERVERFILES/DDBASE/RUN1.AOV");
+    window.MenuImportAsciiClick();
+    EXPECT_EQ(words(), 300);
+    EXPECT_TRUE(window.windowTitle().startsWith("*"));
+    platform::SetMessageBoxHandler({});
+    common::SetFileDialogHandler({});
+    form.CloseProgram();
+}
+
+TEST_F(SetupWindowsTest, StartUpRestoresTheWindowsShownAtTheLastCloseAtTheirPlaces) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n");
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last", "[FileNameArea]\r\n");
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos",
+              "[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosX=321\r\n"
+              "Card 1_ScreenPosY=123\r\nCard 1_WasVisible=YES\r\n");
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    TMfCardSetupMMIForm* window = SetupWindow(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(321, 123));
+    form.CloseProgram();
+}
+
+TEST_F(SetupWindowsTest, AnExternalControllersDecomSetupShowsOnTheOpenPage) {
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    screens::decom::TDecomSetupMMIForm& decom = *SetupWindow(form)->DecomPage();
+    core::extcontrol::orvaneextctrlsharedmemclass controller;
+    ASSERT_NE(controller.Block(), nullptr);
+    controller.Block()->Decom = form.Cards()->Stream(0)->decom;
+    controller.Block()->Decom.WordsPerFrame = 200;
+    controller.Block()->Stream = 0;
+    controller.Block()->Cmd = 13;
+    controller.Block()->CmdAck = 0;
+    controller.Event()->Set();
+    ASSERT_TRUE(ProcessUntil([&] { return controller.Block()->CmdAck != 0; }));
+    EXPECT_EQ(controller.Block()->CmdAck, 1);
+    EXPECT_EQ(decom.LabelWordsPerMinorFrame->text(), "200");
+    form.CloseProgram();
+}
+
+TEST_F(SetupWindowsTest, AProjectLoadHidesTheWindowsAndShowsThemAgainOnTheProjectsSetup) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n");
+    MakeFolder("USER/SERVERFILES/DDBASE");
+    auto project = std::make_unique<setup::StreamSetup>();
+    setup::SetStreamSetupDefaults(*project);
+    project->decom.WordsPerFrame = 300;
+    ASSERT_TRUE(setup::WriteSetupFile(Path("USER/SERVERFILES/DDBASE/PROJ.BOV"),
+                                      setup::SetupFileVersions{}, *project));
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    TMfCardSetupMMIForm* window = SetupWindow(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->MenuRecall->isVisible());
+
+    server.SetProjectSetupName(0, "PROJ");
+    server.Send(7);
+    ASSERT_TRUE(
+        ProcessUntil([&] { return form.AppState() == core::app::kAppProjectLoaded; }));
+    EXPECT_TRUE(window->isVisible()) << "shown again";
+    EXPECT_EQ(window->DecomPage()->LabelWordsPerMinorFrame->text(), "300");
+    EXPECT_FALSE(window->MenuRecall->isVisible()) << "no setup files while a project is loaded";
+
+    server.Send(8);
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    EXPECT_TRUE(window->MenuRecall->isVisible());
+    form.CloseProgram();
+}
+
+TEST_F(SetupWindowsTest, ACloseInTheWordDialogWaitsUntilItsHandlerHasReturned) {
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    screens::decom::TDecomSetupMMIForm& decom = *SetupWindow(form)->DecomPage();
+    bool returned = false;
+    decom.SetWordDialogRunner([&](screens::decom::TDecomMsbWlDlg& dialog) {
+        // The close arrives in the dialog's nested loop; the operator accepts later.
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+        QTimer::singleShot(300, &dialog, [&dialog] { dialog.ButtonAcceptClick(); });
+        dialog.Execute();
+        returned = true;
+    });
+    QTest::mouseClick(decom.ButtonWordAttributes, Qt::LeftButton);
+    EXPECT_TRUE(returned);
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
+    EXPECT_EQ(SetupWindow(form), nullptr);
+}
+
+}  // namespace

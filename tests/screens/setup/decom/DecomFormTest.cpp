@@ -1,0 +1,162 @@
+#include <QAction>
+#include <QImage>
+#include <QTest>
+#include <cstring>
+
+#include "DecomRulesFixture.h"
+#include "screens/setup/decom/DecomMsbWlUnit.h"
+#include "screens/setup/decom/DecomSetupMMIUnit.h"
+#include "screens/setup/panels/PanelColours.h"
+#include "screens/setup/panels/SfidBitImage.h"
+#include "setup/PatternText.h"
+
+namespace screens::test {
+namespace {
+
+// The item of that caption in the menu or its submenus, by path.
+QAction* Item(QMenu* menu, std::initializer_list<QString> path) {
+    QAction* found = nullptr;
+    for (const QString& caption : path) {
+        found = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == caption) found = action;
+        }
+        if (found == nullptr) return nullptr;
+        if (found->menu() != nullptr) menu = found->menu();
+    }
+    return found;
+}
+
+class DecomFormTest : public DecomRulesTest {
+  protected:
+    decom::TDecomSetupMMIForm& Form() {
+        if (!form_) {
+            form_ =
+                std::make_unique<decom::TDecomSetupMMIForm>(nullptr, cards, Environment(), nullptr);
+            form_->resize(731, 500);
+            form_->show();
+        }
+        return *form_;
+    }
+
+    std::unique_ptr<decom::TDecomSetupMMIForm> form_;
+};
+
+TEST_F(DecomFormTest, ShowsTheRecordAndMarksAnEditNotLoaded) {
+    decom::TDecomSetupMMIForm& form = Form();
+    EXPECT_EQ(form.LabelWordsPerMinorFrame->text(), "256");
+    EXPECT_EQ(form.LabelSubframeMode->text(), "SFID");
+    EXPECT_EQ(form.Fsp.pattern->text(), "FE6B2840");
+    EXPECT_TRUE(form.Fsp.radioHex->isChecked());
+    EXPECT_FALSE(form.LabelSettingsNotLoaded->isVisible());
+    EXPECT_FALSE(form.ButtonRestartAfterDump->isVisible());
+    EXPECT_EQ(form.PanelMinorFrame->toolTip(), "Right click to set minor frame info");
+    EXPECT_EQ(edited, 0);
+
+    Item(form.MenuMajorFrame, {"Bit Order", "LSB FIRST"})->trigger();
+    EXPECT_EQ(form.LabelBitOrder->text(), "LSB FIRST");
+    EXPECT_TRUE(form.LabelSettingsNotLoaded->isVisible());
+    EXPECT_GT(edited, 0) << "the owner hears of the edit";
+
+    prompts.numbers = {{panels::SetupPrompts::Answer::Taken, 512}};
+    Item(form.MenuMajorFrame, {"Words Per Minor Frame"})->trigger();
+    EXPECT_EQ(form.LabelWordsPerMinorFrame->text(), "512");
+
+    form.ButtonLoadDecomClick();
+    EXPECT_FALSE(form.LabelSettingsNotLoaded->isVisible());
+    EXPECT_EQ(cards.loadedWords, 512);
+}
+
+TEST_F(DecomFormTest, WordAttributesAcceptCopiesBackAndCancelChangesNothing) {
+    decom::TDecomSetupMMIForm& form = Form();
+    const auto before = std::make_unique<setup::DecomSetupRecord>(Record());
+    form.SetWordDialogRunner([](decom::TDecomMsbWlDlg& dialog) {
+        dialog.GridMouseDown(2, false, false);
+        dialog.MenuItemClick(decom::WordAttribute::WordLength, 9);
+        dialog.ButtonCancelClick();
+    });
+    form.ButtonWordAttributesClick();
+    EXPECT_EQ(std::memcmp(before.get(), &Record(), sizeof(Record())), 0);
+    EXPECT_FALSE(form.ChangedSinceSave());
+    EXPECT_FALSE(form.NotLoaded());
+
+    form.SetWordDialogRunner([](decom::TDecomMsbWlDlg& dialog) {
+        dialog.GridMouseDown(3, false, false);
+        dialog.GridMouseDown(7, true, false);
+        dialog.MenuItemClick(decom::WordAttribute::WordLength, 9);
+        dialog.ButtonAcceptClick();
+    });
+    form.ButtonWordAttributesClick();
+    for (int word = 1; word <= 8; ++word) {
+        EXPECT_EQ(Record().Words[word - 1].WordLen, word >= 3 && word <= 7 ? 9u : 16u) << word;
+    }
+    EXPECT_TRUE(form.ChangedSinceSave());
+    EXPECT_TRUE(form.LabelSettingsNotLoaded->isVisible());
+
+    // Accept without an edit copies back but marks nothing.
+    form.SetChangedSinceSave(false);
+    form.SetNotLoaded(false);
+    form.SetWordDialogRunner([](decom::TDecomMsbWlDlg& dialog) { dialog.ButtonAcceptClick(); });
+    form.ButtonWordAttributesClick();
+    EXPECT_FALSE(form.NotLoaded());
+    EXPECT_EQ(Record().Words[4].WordLen, 9u);
+}
+
+TEST_F(DecomFormTest, OctalOnAPatternWithDontCareDigitsLeavesBinaryChecked) {
+    Record().FspLength = 24;
+    Record().FspRadix = setup::kRadixBinary;
+    std::strcpy(Record().Fsp, "0110101100101000XXXX0000");
+    decom::TDecomSetupMMIForm& form = Form();
+    ASSERT_TRUE(form.Fsp.radioOctal->isEnabled());
+    QTest::mouseClick(form.Fsp.radioOctal, Qt::LeftButton);
+    EXPECT_TRUE(form.Fsp.radioBinary->isChecked());
+    EXPECT_FALSE(form.Fsp.radioOctal->isChecked());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{panels::kDontCareText});
+    EXPECT_EQ(Record().FspRadix, setup::kRadixBinary);
+}
+
+TEST_F(DecomFormTest, TheLiveStatusShowsLocksClockAndBitSync) {
+    cards.devices.bitsync = true;
+    decom::TDecomSetupMMIForm& form = Form();
+    streamcards::SetupStatusSnapshot status;
+    status.minorPerMajor = 64;
+    status.minorLock = 2;
+    status.majorLock = 0;
+    status.clockValid = true;
+    status.bitRate = 5'000'000;
+    status.polarityInverted = true;
+    status.hasBitsync = true;
+    status.bitsyncState = 4;
+    form.UpdateStatus(status);
+    EXPECT_EQ(form.LabelClockRate->text(), "5.0 Mbps");
+    EXPECT_EQ(form.LabelClock->text(), "VALID CLOCK");
+    EXPECT_EQ(form.LabelMinorFrame->text(), "LOCK");
+    EXPECT_EQ(form.ShapeMinorFrame->Colour(), panels::kGreen);
+    EXPECT_EQ(form.LabelMajorFrame->text(), "VERIFY");
+    EXPECT_TRUE(form.LabelMajorFrame->isVisible());
+    EXPECT_TRUE(form.LabelDataInverted->isVisible());
+    EXPECT_EQ(form.LabelBsStatus->text(), "ERROR");
+    EXPECT_EQ(form.ShapeBsStatus->Colour(), panels::kRed);
+
+    status.minorPerMajor = 1;
+    status.clockValid = false;
+    form.UpdateStatus(status);
+    EXPECT_FALSE(form.LabelMajorFrame->isVisible());
+    EXPECT_EQ(form.ShapeMinorFrame->Colour(), panels::kSilver);
+}
+
+TEST_F(DecomFormTest, TheSfidPictureMarksTheCounterBitsRed) {
+    decom::TDecomSetupMMIForm& form = Form();
+    const QImage picture = form.ImageSfid->pixmap().toImage();
+    ASSERT_FALSE(picture.isNull());
+    // 16 cells, bit 0 at the right: the defaults count 0-63 in bits 0-5.
+    const int y = picture.height() / 4;
+    const auto tick = [&](int bit) {
+        return picture.pixelColor(panels::SfidTickX(picture.width(), 16, bit), y);
+    };
+    EXPECT_EQ(tick(3), panels::ColourOf(panels::kRed));
+    EXPECT_EQ(tick(9), panels::ColourOf(panels::kGrey));
+}
+
+}  // namespace
+}  // namespace screens::test
