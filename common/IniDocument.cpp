@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/IniBatchKeys.h"
 #include "platform/AsciiCase.h"
 
 namespace common {
@@ -27,7 +28,10 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+// A plain loop: find_first_of with a set of two searches the set once a byte.
+bool HasLineBreak(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
 
 // Names and value (names already trimmed) that read back as written; a value
 // longer than the read limit would read back cut.
@@ -196,23 +200,30 @@ std::string IniDocument::WithValues(std::span<const IniEdit> edits,
         std::string_view name;  // a new section's name as first spelt
         std::vector<std::pair<std::string_view, std::string_view>> entries;
     };
-    std::unordered_map<EntryName, std::size_t, EntryNameHash, EntryNameEqual> placeOfNewKey;
-    placeOfNewKey.reserve(edits.size());
+    IniBatchKeys placeOfNewKey(edits.size());
+    std::size_t newLinesSize = 0;  // of every new "key=value" line
     auto set = [&](NewKeys& keys, std::size_t section, std::string_view key,
                    std::string_view value) {
-        const auto [at, added] = placeOfNewKey.try_emplace(EntryName{section, key}, keys.entries.size());
+        const auto [at, added] = placeOfNewKey.Add(
+            section, key, static_cast<std::uint32_t>(keys.entries.size()));
         if (added) {
             keys.entries.emplace_back(key, value);
         } else {
-            keys.entries[at->second].second = value;
+            keys.entries[at].second = value;
         }
+        newLinesSize += key.size() + value.size() + 1 + kLineEnd.size();
     };
-    std::unordered_map<const Entry*, std::string_view> replaced;
+    // The last edit (1 + its index) of each entry of the text set again; made
+    // only when one is.
+    std::vector<std::uint32_t> lastEditOfEntry;
+    std::size_t replacedSize = 0;
     std::unordered_map<std::size_t, NewKeys> addedToSection;  // by index into sections_
     std::vector<NewKeys> newSections;
     std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> newSectionIndex;
 
+    constexpr std::size_t kFetchAhead = 16;
     for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (i + kFetchAhead < edits.size()) placeOfNewKey.FetchAhead(Trim(edits[i + kFetchAhead].key));
         const std::string_view section = Trim(edits[i].section);
         const std::string_view key = Trim(edits[i].key);
         if (!Storable(section, key, edits[i].value)) {
@@ -228,7 +239,9 @@ std::string IniDocument::WithValues(std::span<const IniEdit> edits,
         }
         const auto entry = entryIndex_.find(EntryName{found->second, key});
         if (entry != entryIndex_.end()) {
-            replaced[&entries_[entry->second]] = edits[i].value;
+            if (lastEditOfEntry.empty()) lastEditOfEntry.resize(entries_.size());
+            lastEditOfEntry[entry->second] = static_cast<std::uint32_t>(i + 1);
+            replacedSize += edits[i].value.size();
         } else {
             set(addedToSection[found->second], found->second, key, edits[i].value);
         }
@@ -239,36 +252,49 @@ std::string IniDocument::WithValues(std::span<const IniEdit> edits,
     struct Change {
         std::size_t begin;
         std::size_t end;
-        std::string text;
+        std::string_view value;          // a value replaced
+        const Section* section;          // or, when set, the new lines of this section
+        const NewKeys* keys;
     };
     std::vector<Change> changes;
-    changes.reserve(replaced.size() + addedToSection.size());
-    std::size_t grown = 0;
-    for (const auto& [entry, value] : replaced) {
-        changes.push_back({entry->valueBegin, entry->valueEnd, std::string(value)});
-        grown += value.size();
+    for (std::size_t e = 0; e < lastEditOfEntry.size(); ++e) {
+        if (lastEditOfEntry[e] == 0) continue;
+        const Entry& entry = entries_[e];
+        changes.push_back({entry.valueBegin, entry.valueEnd,
+                           edits[lastEditOfEntry[e] - 1].value, nullptr, nullptr});
     }
+    const std::size_t replacedCount = changes.size();  // in text order, as entries_ is
     for (const auto& [index, keys] : addedToSection) {
         const Section& target = sections_[index];
-        std::string lines = target.insertNeedsLineEnd ? std::string(kLineEnd) : std::string();
-        for (const auto& [key, value] : keys.entries) {
-            lines.append(key).append("=").append(value).append(kLineEnd);
-        }
-        grown += lines.size();
-        changes.push_back({target.insertAt, target.insertAt, std::move(lines)});
+        changes.push_back({target.insertAt, target.insertAt, {}, &target, &keys});
     }
+    auto byPlace = [](const Change& a, const Change& b) { return a.begin < b.begin; };
+    std::sort(changes.begin() + static_cast<std::ptrdiff_t>(replacedCount), changes.end(), byPlace);
     // Stable: a value replaced at the very end of a text without a final line
-    // end and the lines added after it share one position, and the value,
-    // pushed first, must stay first.
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const Change& a, const Change& b) { return a.begin < b.begin; });
+    // end and the lines added after it share one position, and the value must
+    // stay first.
+    std::inplace_merge(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(replacedCount),
+                       changes.end(), byPlace);
 
+    auto appendLines = [](std::string& out, const NewKeys& keys) {
+        for (const auto& [key, value] : keys.entries) {
+            out.append(key).append("=").append(value).append(kLineEnd);
+        }
+    };
     std::string result;
-    result.reserve(text_.size() + grown + 64 * edits.size());
+    std::size_t newSectionsSize = 0;
+    for (const NewKeys& section : newSections) newSectionsSize += section.name.size() + 8;
+    result.reserve(text_.size() + replacedSize + newLinesSize + newSectionsSize +
+                   kLineEnd.size() * (addedToSection.size() + 1));
     std::size_t copied = 0;
     for (const Change& change : changes) {
         result.append(text_, copied, change.begin - copied);
-        result += change.text;
+        if (change.keys == nullptr) {
+            result += change.value;
+        } else {
+            if (change.section->insertNeedsLineEnd) result += kLineEnd;
+            appendLines(result, *change.keys);
+        }
         copied = change.end;
     }
     result.append(text_, copied);
@@ -277,9 +303,7 @@ std::string IniDocument::WithValues(std::span<const IniEdit> edits,
         if (!result.empty() && result.back() != '\n') result += kLineEnd;
         if (!result.empty()) result += kLineEnd;
         result.append("[").append(section.name).append("]").append(kLineEnd);
-        for (const auto& [key, value] : section.entries) {
-            result.append(key).append("=").append(value).append(kLineEnd);
-        }
+        appendLines(result, section);
     }
     return result;
 }

@@ -126,10 +126,8 @@ void ProfileWriteBatch::WriteString(const std::string& section, const std::strin
     // Runs of writes go to one section: its name is kept once a run.
     const std::string_view storedSection = !edits_.empty() && edits_.back().section == section
                                                ? edits_.back().section
-                                               : std::string_view(texts_.emplace_back(section));
-    const std::string& storedKey = texts_.emplace_back(key);
-    const std::string& storedValue = texts_.emplace_back(std::move(value));
-    edits_.push_back({storedSection, storedKey, storedValue});
+                                               : texts_.Keep(section);
+    edits_.push_back({storedSection, texts_.Keep(key), texts_.Keep(value)});
 }
 
 void ProfileWriteBatch::WriteInt(const std::string& section, const std::string& key,
