@@ -45,6 +45,8 @@ class IniDocument {
     const std::string& Text() const { return text_; }
 
     // The value of the key; nothing when the section or the key is missing.
+    // The view is of this document's text: it lasts until the document is
+    // assigned to or destroyed.
     // `next`, when given, is a reader's place in the file: the entry there is
     // tried first, and on a find it is set past the entry found, so a reader
     // that reads keys in the file's order finds each without a hash look-up.
