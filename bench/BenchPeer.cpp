@@ -1,7 +1,7 @@
 // The other process of the cross-process benchmarks.
 //   pingpong PING PONG WORDS SPIN: answers the event ping-pong (PingPong.h),
 //                               the anchor on words 0 and 1 of the mapping
-//                               WORDS, until nothing comes for 5 s; SPIN
+//                               WORDS, until killed; SPIN
 //                               "sleep" turns the events' spin off
 //   block-echo MAPPING REQ ACK: until REQ waits 5 s in vain: wait REQ, copy the
 //                               block out of the mapping, sum it, store the sum

@@ -23,9 +23,10 @@ struct Parties {
     bool shared;  // the words lie in memory shared between processes
 };
 
-// The answering side, in turns, until `stop` says so or nothing comes for
-// a few seconds. The asking side's round trip n (from 0) is an event's, and
-// after each kTurn-th it makes kTurn anchor round trips.
+// The answering side, in turns, until `stop` says so or a wait fails
+// (between processes, until the peer is killed). The asking side's round
+// trip n (from 0) is an event's, and after each kTurn-th it makes kTurn
+// anchor round trips.
 template <class Stop>
 void Answer(const Parties& p, Stop&& stop) {
     while (!stop()) {
@@ -39,7 +40,7 @@ void Answer(const Parties& p, Stop&& stop) {
             }
         }
         for (long n = 0; n < kTurn && !stop(); ++n) {
-            if (!FutexTake(*p.futexPing, p.shared)) return;
+            FutexTake(*p.futexPing, p.shared);
             FutexSet(*p.futexPong, p.shared);
         }
     }

@@ -35,11 +35,23 @@ class IniDocument {
 
     IniDocument() = default;
     explicit IniDocument(std::string text);
+    // The look-up tables point into the text, so a copy or a move parses
+    // the text again in its new place.
+    IniDocument(const IniDocument& other);
+    IniDocument(IniDocument&& other);
+    IniDocument& operator=(const IniDocument& other);
+    IniDocument& operator=(IniDocument&& other);
 
     const std::string& Text() const { return text_; }
 
     // The value of the key; nothing when the section or the key is missing.
-    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+    // The view is of this document's text: it lasts until the document is
+    // assigned to or destroyed.
+    // `next`, when given, is a reader's place in the file: the entry there is
+    // tried first, and on a find it is set past the entry found, so a reader
+    // that reads keys in the file's order finds each without a hash look-up.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key,
+                                         std::size_t* next = nullptr) const;
 
     // Whether the names and the value can be stored so that they read back:
     // not when a name is empty, there is a line break anywhere, a key holds
@@ -61,23 +73,51 @@ class IniDocument {
     std::string WithValues(std::span<const IniEdit> edits,
                            std::vector<std::size_t>* refused = nullptr) const;
 
+    // Names as spelt (trimmed), hashed and compared ignoring ASCII case, so
+    // a look-up folds nothing and allocates nothing.
+    struct NameHash {
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NameEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
   private:
     struct Entry {
+        std::size_t section;     // index into sections_
+        std::string_view key;    // as spelt, within text_
         std::size_t valueBegin;  // first byte of the value as written (after "=" and blanks)
         std::size_t valueEnd;    // end of the line's text, before its line end
-        std::string value;       // as read
+        std::string_view value;  // as read, within text_
     };
     struct Section {
+        std::string_view name;    // as spelt, within text_
         std::size_t insertAt;     // just past the last entry line (or the header line)
         bool insertNeedsLineEnd;  // that line is the last one and has no line end
-        std::unordered_map<std::string, Entry> entries;  // by lower-case key, first wins
+        bool first;               // the first section of its name: the one read and written
+    };
+    // A key of one section (its index into sections_), the key within text_.
+    struct EntryName {
+        std::size_t section;
+        std::string_view key;
+    };
+    struct EntryNameHash {
+        std::size_t operator()(const EntryName& name) const;
+    };
+    struct EntryNameEqual {
+        bool operator()(const EntryName& a, const EntryName& b) const;
     };
 
     void Parse();
+    const Entry* Lookup(std::string_view section, std::string_view key, std::size_t* next) const;
 
     std::string text_;
     std::vector<Section> sections_;
-    std::unordered_map<std::string, std::size_t> sectionIndex_;  // by lower-case name, first wins
+    // First wins, for sections and for keys within a section: entries_ holds
+    // the entries that are read, in text order.
+    std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> sectionIndex_;
+    std::vector<Entry> entries_;
+    std::unordered_map<EntryName, std::size_t, EntryNameHash, EntryNameEqual> entryIndex_;
 };
 
 }  // namespace common

@@ -123,10 +123,11 @@ bool FlushProfileFile(const std::string& file) { return SyncProfileFile(file); }
 
 void ProfileWriteBatch::WriteString(const std::string& section, const std::string& key,
                                     std::string value) {
-    const std::string& storedSection = texts_.emplace_back(section);
-    const std::string& storedKey = texts_.emplace_back(key);
-    const std::string& storedValue = texts_.emplace_back(std::move(value));
-    edits_.push_back({storedSection, storedKey, storedValue});
+    // Runs of writes go to one section: its name is kept once a run.
+    const std::string_view storedSection = !edits_.empty() && edits_.back().section == section
+                                               ? edits_.back().section
+                                               : texts_.Keep(section);
+    edits_.push_back({storedSection, texts_.Keep(key), texts_.Keep(value)});
 }
 
 void ProfileWriteBatch::WriteInt(const std::string& section, const std::string& key,

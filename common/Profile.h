@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "common/IniDocument.h"
+#include "common/TextArena.h"
 
 namespace common {
 
@@ -66,6 +66,8 @@ std::string ProfileDoubleText(double value);
 class ProfileWriteBatch {
   public:
     explicit ProfileWriteBatch(std::string file) : file_(std::move(file)) {}
+    // The edits point into texts_, so a batch cannot be copied; a move keeps
+    // every text where it is.
 
     void WriteString(const std::string& section, const std::string& key, std::string value);
     void WriteInt(const std::string& section, const std::string& key, std::int32_t value);
@@ -85,7 +87,7 @@ class ProfileWriteBatch {
 
   private:
     std::string file_;
-    std::deque<std::string> texts_;  // owns what the edits point to; never moves it
+    TextArena texts_;  // owns what the edits point to
     std::vector<IniEdit> edits_;
 };
 

@@ -12,7 +12,7 @@ ProfileSnapshot::ProfileSnapshot(const std::string& file)
 std::optional<std::string_view> ProfileSnapshot::Present(std::string_view section,
                                                          std::string_view key) const {
     if (!document_) return std::nullopt;
-    const std::optional<std::string_view> text = document_->Find(section, key);
+    const std::optional<std::string_view> text = document_->Find(section, key, &next_);
     if (text && *text == ProfileMissingSentinel) return std::nullopt;
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ class ProfileSnapshot {
   public:
     explicit ProfileSnapshot(const std::string& file);
 
-    bool Exists() const { return document_.has_value(); }
+    bool Exists() const { return document_ != nullptr; }
     const std::string& File() const { return file_; }
 
     bool ReadString(std::string_view section, std::string_view key, std::string& value) const;
@@ -33,7 +34,10 @@ class ProfileSnapshot {
     std::optional<std::string_view> Present(std::string_view section, std::string_view key) const;
 
     std::string file_;
-    std::optional<IniDocument> document_;
+    std::shared_ptr<const IniDocument> document_;
+    // Where the last key read was found: keys read in the file's order are
+    // found there without a hash look-up. So one snapshot serves one thread.
+    mutable std::size_t next_ = 0;
 };
 
 }  // namespace common

@@ -122,19 +122,27 @@ class ProfileCache {
             std::string text;
             FileStamp stamp{};
             if (!ReadWholeFile(path, text, stamp)) return FileState::Unusable;
-            if (sameStamp && text == cached->document.Text()) {
+            if (sameStamp && text == cached->Text()) {
                 cached->stamp = stamp;
             } else {
-                cached = &Remember(path, stamp, IniDocument(std::move(text)));
+                cached = &Remember(path, stamp, std::move(text));
             }
             cached->readAtNs = readAt;
         }
         cached->lastUse = ++useCounter_;
-        document = &cached->document;
+        document = cached->Document().get();
         return FileState::Present;
     }
 
-    // After our own write: the new text is known, no need to read it back.
+    // The document Load finds, shared: no copy of a file of many keys.
+    std::shared_ptr<const IniDocument> Snapshot(const LocatedFile& file) {
+        const IniDocument* document = nullptr;
+        if (Load(file, document) != FileState::Present) return nullptr;
+        return Find(file.path)->Document();
+    }
+
+    // After our own write: the new text is known, no need to read it back;
+    // it is parsed when next read (an export is seldom read back at once).
     void Replace(const std::string& path, std::string text) {
         const std::int64_t writtenBy = NowNs();
         struct stat info {};
@@ -142,7 +150,7 @@ class ProfileCache {
             Forget(path);
             return;
         }
-        Cached& cached = Remember(path, StampOf(info), IniDocument(std::move(text)));
+        Cached& cached = Remember(path, StampOf(info), std::move(text));
         cached.readAtNs = writtenBy;
         cached.lastUse = ++useCounter_;
     }
@@ -151,9 +159,19 @@ class ProfileCache {
     struct Cached {
         std::string path;
         FileStamp stamp;
-        IniDocument document;
+        // Shared with the snapshots taken of it, which outlive a new version.
+        // Null while the text is only in `unparsed`.
+        std::shared_ptr<const IniDocument> document;
+        std::string unparsed;
         std::uint64_t lastUse;
         std::int64_t readAtNs;  // when the text held was known to be the file's
+
+        const std::string& Text() const { return document ? document->Text() : unparsed; }
+        const std::shared_ptr<const IniDocument>& Document() {
+            if (!document) document = std::make_shared<const IniDocument>(std::move(unparsed));
+            unparsed.clear();
+            return document;
+        }
     };
 
     Cached* Find(const std::string& path) {
@@ -163,7 +181,7 @@ class ProfileCache {
         return nullptr;
     }
 
-    Cached& Remember(const std::string& path, const FileStamp& stamp, IniDocument document) {
+    Cached& Remember(const std::string& path, const FileStamp& stamp, std::string text) {
         Cached* cached = Find(path);
         if (cached == nullptr) {
             if (files_.size() >= kCachedFiles) {
@@ -173,10 +191,11 @@ class ProfileCache {
                 }
                 files_.erase(files_.begin() + (oldest - files_.data()));
             }
-            cached = &files_.emplace_back(Cached{path, stamp, IniDocument(), 0, 0});
+            cached = &files_.emplace_back(Cached{path, stamp, nullptr, {}, 0, 0});
         }
         cached->stamp = stamp;
-        cached->document = std::move(document);
+        cached->document = nullptr;
+        cached->unparsed = std::move(text);
         return *cached;
     }
 
@@ -210,13 +229,11 @@ std::optional<std::string> LookUpProfileValue(const std::string& file, const std
     return std::string(*value);
 }
 
-std::optional<IniDocument> SnapshotProfileFile(const std::string& file) {
+std::shared_ptr<const IniDocument> SnapshotProfileFile(const std::string& file) {
     const LocatedFile located = Locate(file);
     ProfileCache& cache = Cache();
     std::lock_guard lock(cache.Mutex());
-    const IniDocument* document = nullptr;
-    if (cache.Load(located, document) != FileState::Present) return std::nullopt;
-    return *document;
+    return cache.Snapshot(located);
 }
 
 bool StoreProfileValue(const std::string& file, const std::string& section, const std::string& key,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,9 +24,10 @@ std::optional<std::string> LookUpProfileValue(const std::string& file, const std
                                               const std::string& key);
 
 // The whole file as one parsed document, for readers of many keys that
-// should see one version of the file and pay for one look-up. Nothing when
-// the file is missing or unreadable.
-std::optional<IniDocument> SnapshotProfileFile(const std::string& file);
+// should see one version of the file and pay for one look-up, shared with
+// the cache (a later write makes a new document and leaves this one as it
+// is). Null when the file is missing or unreadable.
+std::shared_ptr<const IniDocument> SnapshotProfileFile(const std::string& file);
 
 // Sets the key, creating the file when its folder exists. False when the
 // folder is missing, the file cannot be read or written (read-only included),

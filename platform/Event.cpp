@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <new>
 
@@ -14,6 +14,7 @@
 #include "platform/RobustMutex.h"
 #include "platform/SegmentHolds.h"
 #include "platform/SharedSegment.h"
+#include "platform/Spin.h"
 
 namespace platform {
 
@@ -68,25 +69,6 @@ namespace {
 // host; none with a single processor, where the setter cannot run while we
 // spin.
 std::atomic<std::uint32_t> gSpinNanoseconds{sysconf(_SC_NPROCESSORS_ONLN) > 1 ? 10'000u : 0u};
-
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-// Spins up to `nanoseconds` until `done` holds.
-template <class Done>
-bool SpinUntil(std::uint32_t nanoseconds, Done&& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanoseconds);
-    for (unsigned round = 1;; ++round) {
-        if (done()) return true;
-        CpuRelax();
-        if (round % 64 == 0 && std::chrono::steady_clock::now() >= end) return done();
-    }
-}
 
 bool InitState(EventState& state, bool manualReset, bool initiallySet, bool processShared) {
     state.magic = EventState::kMagic;

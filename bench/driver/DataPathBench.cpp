@@ -6,36 +6,41 @@
 // block is lost: the card makes (or is given) the next block only once the
 // interrupt thread has taken the last.
 //
-// Every figure comes with its anchor, timed in the same run: `memcpy_ns`, a
-// bare copy of the same block (cache-warm), and `x_memcpy`, the wall time
-// per block of all cards together over it.
+// Every figure comes with its anchor, timed in the same run before the cards
+// start (on a quiet process): `memcpy_ns`, a bare copy of the same block
+// (cache-warm), and `x_memcpy`, the wall time per block of all cards
+// together over it. `anchor_strayed` is 1 when that anchor is off the
+// process's copy reference (BM_BlockCopy's loop, timed once) by more than
+// half: the run's ratios are then not to be trusted.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "WakeUpAnchor.h"
 #include "driver/bridge/CardEnumeration.h"
 #include "driver/card/DecomCard.h"
 #include "driver/card/DecomChannel.h"
 #include "driver/card/FrameTransfer.h"
 #include "driver/kernel/KernelDriver.h"
 #include "driver/kernel/KernelPlugInCalls.h"
+#include "driver/kernel/PlugInRegistration.h"
 #include "driver/library/LibraryFlags.h"
 #include "driver/library/LibraryState.h"
-#include "driver/kernel/PlugInRegistration.h"
 #include "platform/Event.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "tests/support/PlainFormat.h"
 #include "vcard/TestHooks.h"
-#include "WakeUpAnchor.h"
 
 using namespace driver;
 
@@ -71,7 +76,8 @@ class CardBench {
         inject_ = Hook<VcardInjectBlockFunction>("VcardInjectBlock");
         live_ = Hook<VcardLiveCountFunction>("VcardLiveCount");
         blockCount_ = Hook<VcardBlockCountFunction>("VcardBlockCount");
-        auto freeRun = Hook<VcardSetFreeRunningFunction>("VcardSetFreeRunning");
+        freeRun_ = Hook<VcardSetFreeRunningFunction>("VcardSetFreeRunning");
+        auto freeRun = freeRun_;
         auto bitRate = Hook<VcardSetBitRateFunction>("VcardSetBitRate");
         std::string cardText;
         for (int card = 0; card < cards; ++card) cardText += "[card]\nchannels = 2\n";
@@ -141,6 +147,11 @@ class CardBench {
             made += blockCount_(card, 0) + blockCount_(card, 1);
         return made;
     }
+    // Free-running cards make no more blocks; those made are still delivered.
+    void StopFreeRunning() {
+        for (int card = 0; card < cardCount_; ++card)
+            for (int c = 0; c < 2; ++c) freeRun_(card, c, 0);
+    }
     bool Inject(int channel, const std::vector<std::uint8_t>& block) {
         return inject_(0, channel, block.data(), static_cast<std::uint32_t>(block.size())) == 1;
     }
@@ -157,6 +168,7 @@ class CardBench {
     VcardInjectBlockFunction inject_ = nullptr;
     VcardLiveCountFunction live_ = nullptr;
     VcardBlockCountFunction blockCount_ = nullptr;
+    VcardSetFreeRunningFunction freeRun_ = nullptr;
     int cardCount_;
     std::vector<std::unique_ptr<decomcardclass>> cards_;
     bool ready_ = false;
@@ -214,6 +226,56 @@ double MemcpyNs(std::size_t bytes) {
     return fastest / kCopies;
 }
 
+// BM_BlockCopy's loop on the quiet process, once per size: what a run's
+// anchor is checked against. The median of 11 batches, so a preemption
+// does not make it.
+double ReferenceCopyNs(std::size_t bytes) {
+    static std::map<std::size_t, double> timed;
+    const auto known = timed.find(bytes);
+    if (known != timed.end()) return known->second;
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    const long copies = std::max<long>(100, static_cast<long>(20'000'000 / (bytes + 64)));
+    std::vector<double> batches;
+    for (int batch = 0; batch < 11; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < copies; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
+        batches.push_back(took.count() / static_cast<double>(copies));
+    }
+    std::nth_element(batches.begin(), batches.begin() + 5, batches.end());
+    return timed[bytes] = batches[5];
+}
+
+// The anchor of a run of blocks of `bytes`, timed before anything of the run
+// starts, and its check against the reference.
+struct CopyAnchor {
+    explicit CopyAnchor(std::size_t bytes)
+        : referenceNs(ReferenceCopyNs(bytes)), ns(MemcpyNs(bytes)) {}
+    void Report(benchmark::State& state, double wallNsPerBlock) const {
+        state.counters["memcpy_ns"] = ns;
+        state.counters["reference_ns"] = referenceNs;
+        state.counters["anchor_strayed"] = ns < 0.5 * referenceNs || ns > 1.5 * referenceNs;
+        state.counters["x_memcpy"] = wallNsPerBlock > 0 ? wallNsPerBlock / ns : 0;
+    }
+    double referenceNs;
+    double ns;
+};
+
+std::size_t BlockBytes(const BlockShape& shape) {
+    return static_cast<std::size_t>((shape.words + 5) * 2 * shape.frames);
+}
+
+// Contended entries of both transfer locks so far.
+std::uint64_t TransferLockContention() {
+    std::uint64_t total = 0;
+    for (auto& lock : Library().transferLocks) total += lock.ContendedEntries();
+    return total;
+}
+
 // A busy thread on every processor while it lives: the loaded host.
 class BackgroundLoad {
   public:
@@ -238,6 +300,7 @@ class BackgroundLoad {
 // Closed loop: the next pair of blocks is injected once the last pair was
 // moved, so each block also pays the injecting thread's wake-up.
 void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) {
+    const CopyAnchor anchor(BlockBytes(shape));
     CardBench bench(shape, dmaOff, 0);
     if (!bench.Ready()) {
         state.SkipWithError("the virtual card did not start");
@@ -247,7 +310,6 @@ void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) 
     decomchannelclass& channelB = *bench.Card().Channel(1);
     const std::uint32_t bytes = channelA.TransferSize().bytes;
     const std::vector<std::uint8_t> block(bytes, 0x5A);
-    const double memcpyNs = MemcpyNs(bytes);
     Consumer consumerA(channelA);
     Consumer consumerB(channelB);
 
@@ -264,8 +326,7 @@ void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) 
         sent += 2;
     }
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["memcpy_ns"] = memcpyNs;
-    state.counters["x_memcpy"] = sent > 0 ? elapsed.count() / static_cast<double>(sent) / memcpyNs : 0;
+    anchor.Report(state, sent > 0 ? elapsed.count() / static_cast<double>(sent) : 0);
     const double lost = static_cast<double>(channelA.Counted(TransferCount::kBlocksAnnounced) +
                                             channelB.Counted(TransferCount::kBlocksAnnounced)) -
                         static_cast<double>(consumerA.Blocks() + consumerB.Blocks());
@@ -280,6 +341,25 @@ void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) 
     state.SetLabel(dmaOff ? "copy path" : "DMA path");
 }
 
+// Blocks the cards made and the library never moved, counted once the
+// free-running cards stopped and every block made was delivered: made and
+// moved are then read at one moment. (Read while the cards run, the made
+// count waits for the stand-in's exclusive lock and blocks made meanwhile
+// would count as lost.)
+template <class Moved>
+std::int64_t LostOnceStill(CardBench& bench, Moved&& moved) {
+    bench.StopFreeRunning();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::uint32_t last = moved();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::uint32_t now = moved();
+        if (now == last) break;
+        last = now;
+    } while (std::chrono::steady_clock::now() < until);
+    return bench.BlocksMade() - static_cast<std::int64_t>(moved());
+}
+
 // Free-running, each card makes the next blocks of both channels as soon as
 // its interrupt thread comes back to wait: the rate is the dispatch's and
 // the transfer's. Paced, each channel makes its blocks at a fixed rate, and
@@ -287,6 +367,7 @@ void RunInjected(benchmark::State& state, const BlockShape& shape, bool dmaOff) 
 // a 10 ms stretch of the stream of all cards.
 void RunStream(benchmark::State& state, const BlockShape& shape, bool dmaOff,
                std::uint32_t blocksPerSecond, int cards = 1, bool loaded = false) {
+    const CopyAnchor copyAnchor(BlockBytes(shape));
     CardBench bench(shape, dmaOff, blocksPerSecond, cards);
     if (!bench.Ready()) {
         state.SkipWithError("the virtual card did not start");
@@ -296,7 +377,6 @@ void RunStream(benchmark::State& state, const BlockShape& shape, bool dmaOff,
     for (int card = 0; card < cards; ++card)
         for (int c = 0; c < 2; ++c) channels.push_back(bench.Card(card).Channel(c));
     const std::uint32_t bytes = channels[0]->TransferSize().bytes;
-    const double memcpyNs = MemcpyNs(bytes);
     std::vector<std::unique_ptr<Consumer>> consumers;
     for (decomchannelclass* channel : channels)
         consumers.push_back(std::make_unique<Consumer>(*channel));
@@ -333,6 +413,7 @@ void RunStream(benchmark::State& state, const BlockShape& shape, bool dmaOff,
     const std::uint32_t announcedBefore = announced();
     const std::uint64_t consumedBefore = consumed();
     const std::int64_t madeBefore = bench.BlocksMade();
+    const std::uint64_t contendedBefore = TransferLockContention();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
@@ -346,16 +427,19 @@ void RunStream(benchmark::State& state, const BlockShape& shape, bool dmaOff,
         state.counters["host_stall_max_ms"] = anchor->MaxLateMilliseconds();
     }
     const std::uint32_t blocks = moved() - movedBefore;
-    const std::int64_t made = bench.BlocksMade() - madeBefore;
+    const std::uint64_t contended = TransferLockContention() - contendedBefore;
     state.SetItemsProcessed(blocks);
     state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * bytes);
     state.counters["lost_interrupts"] = lostInterrupts() - lostBefore;
-    // Blocks in flight at either end of the stretch make this +-2 a card.
-    state.counters["lost_blocks"] = static_cast<double>(made) - static_cast<double>(blocks);
+    state.counters["lost_blocks"] =
+        static_cast<double>(blocksPerSecond == kFreeRunning
+                                ? LostOnceStill(bench, moved)
+                                : bench.BlocksMade() - madeBefore - (moved() - movedBefore));
+    state.counters["lock_contended_per_block"] =
+        blocks > 0 ? static_cast<double>(contended) / blocks : 0;
     state.counters["missed_by_consumers"] = static_cast<double>(announced() - announcedBefore) -
                                             static_cast<double>(consumed() - consumedBefore);
-    state.counters["memcpy_ns"] = memcpyNs;
-    state.counters["x_memcpy"] = blocks > 0 ? elapsed.count() / blocks / memcpyNs : 0;
+    copyAnchor.Report(state, blocks > 0 ? elapsed.count() / blocks : 0);
     state.SetLabel(std::string(dmaOff ? "copy path" : "DMA path") + (loaded ? ", loaded host" : ""));
 }
 
@@ -370,6 +454,22 @@ BENCHMARK(BM_DataPathCards)
     ->ArgNames({"cards", "large", "dma_off"})
     ->UseRealTime()
     ->Iterations(150);  // 1.5 s; a fixed count spares the cards' set-up a ramp of runs
+
+// Small blocks by DMA with the transfer locks spinning (spin:1, as the
+// library runs) or sleeping at once (spin:0, as a plain mutex does), in
+// one run: what the spin changes, with the contended entries of the
+// transfer locks per block.
+void BM_DataPathCardsTransferLock(benchmark::State& state) {
+    const std::uint32_t saved = platform::SpinThenSleepLock::SpinNanoseconds();
+    if (state.range(1) == 0) platform::SpinThenSleepLock::SetSpinNanoseconds(0);
+    RunStream(state, kSmallBlock, false, kFreeRunning, static_cast<int>(state.range(0)));
+    platform::SpinThenSleepLock::SetSpinNanoseconds(saved);
+}
+BENCHMARK(BM_DataPathCardsTransferLock)
+    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->ArgNames({"cards", "spin"})
+    ->UseRealTime()
+    ->Iterations(150);
 
 // Blocks a second on each channel, with consumers; "loaded": a busy thread
 // on every processor meanwhile. The stand-in's paced generator itself tops
@@ -396,6 +496,7 @@ BENCHMARK(BM_DataPathInjectedSmallBlocks)->Arg(0)->Arg(1)->UseRealTime()->MinTim
 void BM_FrameTransfer(benchmark::State& state) {
     const BlockShape shape = state.range(0) == 0 ? kSmallBlock : kLargeBlock;
     const bool dmaOff = state.range(1) != 0;
+    const CopyAnchor anchor(BlockBytes(shape));
     CardBench bench(shape, dmaOff, 0);
     if (!bench.Ready()) {
         state.SkipWithError("the virtual card did not start");
@@ -403,13 +504,10 @@ void BM_FrameTransfer(benchmark::State& state) {
     }
     decomchannelclass& channel = *bench.Card().Channel(0);
     const std::uint32_t bytes = channel.TransferSize().bytes;
-    const double memcpyNs = MemcpyNs(bytes);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) FrameTransfer(bench.Card(), 0);
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["memcpy_ns"] = memcpyNs;
-    state.counters["x_memcpy"] =
-        elapsed.count() / static_cast<double>(state.iterations()) / memcpyNs;
+    anchor.Report(state, elapsed.count() / static_cast<double>(state.iterations()));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
     state.SetLabel(dmaOff ? "copy path" : "DMA path");

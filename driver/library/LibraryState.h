@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/kernel/KernelDriverInterface.h"
 #include "driver/bridge/P9080Bridge.h"
-#include "platform/CriticalSection.h"
+#include "driver/kernel/KernelDriverInterface.h"
+#include "platform/SpinThenSleepLock.h"
 
 namespace driver {
 
@@ -33,7 +33,9 @@ struct LibraryState {
     PlugInRecord plugIn{};
     bool plugInRegistered = false;
     // A DMA transfer of channel c of any card runs inside transferLocks[c].
-    std::array<platform::CriticalSection, kChannelPositions> transferLocks;
+    // Held for one transfer only, so a card that meets another there spins
+    // rather than sleeps.
+    std::array<platform::SpinThenSleepLock, kChannelPositions> transferLocks;
 };
 
 // Made on first use and never destroyed, so an interrupt thread still ending

@@ -53,17 +53,61 @@ std::string Folded(const std::string& name) {
     return folded;
 }
 
-// Every fixture lookup but those of `changedKey` gives what it gave before.
+// Every fixture lookup but those of `changedKey` gives what it gave before,
+// with and without a reader's place carried from one look-up to the next
+// (the table's order is not the file's, and it holds a later section of
+// a name already read).
 void ExpectLookups(const IniDocument& document, const std::string& changedKey = "") {
+    std::size_t next = 0;
     for (const auto& lookup : kLookups) {
         if (Folded(lookup.key) == Folded(changedKey)) continue;
-        const auto found = document.Find(lookup.section, lookup.key);
-        const auto got = found ? std::optional<std::string>(*found) : std::nullopt;
-        EXPECT_EQ(got, lookup.expected) << "[" << lookup.section << "] " << lookup.key;
+        for (std::size_t* place : {static_cast<std::size_t*>(nullptr), &next}) {
+            const auto found = document.Find(lookup.section, lookup.key, place);
+            const auto got = found ? std::optional<std::string>(*found) : std::nullopt;
+            EXPECT_EQ(got, lookup.expected)
+                << "[" << lookup.section << "] " << lookup.key << (place ? " from a place" : "");
+        }
     }
 }
 
 TEST(IniDocumentTest, ReadsTheMixedFileByTheProfileRules) { ExpectLookups(IniDocument(kMixedIni)); }
+
+// The place after [Stream 1]'s last entry is the later [OPTIONS]'s first:
+// it is not read, as without a place.
+TEST(IniDocumentTest, AReadersPlaceSkipsALaterSectionOfANameAlreadyRead) {
+    const IniDocument document(kMixedIni);
+    std::size_t next = 0;
+    ASSERT_EQ(document.Find("Stream 1", "Rate", &next), "1024000");
+    EXPECT_EQ(document.Find("Options", "Extra", &next), std::nullopt);
+    EXPECT_EQ(document.Find("Options", "Colour", &next), "Blue");
+    EXPECT_EQ(document.Find("Options", "Name", &next), "  quoted value  ") << "the next in order";
+}
+
+// The look-ups point into the document's own text: a copy, a move and an
+// assignment each read their own, short texts (kept inside the string
+// object) as well as long ones, and the moved-from document reads nothing.
+TEST(IniDocumentTest, CopiesAndMovesReadTheirOwnText) {
+    for (const std::string& text : {std::string(kMixedIni), std::string("[S]\nk=v\n")}) {
+        const std::string key = text.size() < 16 ? "k" : "Colour";
+        const std::string section = text.size() < 16 ? "S" : "Options";
+        IniDocument original(text);
+        const std::string value(*original.Find(section, key));
+        const auto rewritten = original.WithValue(section, key, "new");
+        IniDocument copy(original);
+        IniDocument moved(std::move(original));
+        EXPECT_FALSE(original.Find(section, key).has_value());
+        IniDocument assigned;
+        assigned = copy;
+        IniDocument moveAssigned;
+        moveAssigned = std::move(assigned);
+        for (const IniDocument* document : {&copy, &moved, &moveAssigned}) {
+            ASSERT_TRUE(document->Find(section, key).has_value());
+            EXPECT_EQ(*document->Find(section, key), value);
+            EXPECT_EQ(document->WithValue(section, key, "new"), rewritten);
+        }
+        EXPECT_FALSE(assigned.Find(section, key).has_value());
+    }
+}
 
 TEST(IniDocumentTest, CutsLongValuesAndSkipsAByteOrderMark) {
     const std::string longValue(2000, 'v');

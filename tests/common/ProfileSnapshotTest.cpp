@@ -38,6 +38,33 @@ TEST_F(ProfileSnapshotTest, ReadsAsTheProfileReadersDoFromOneReading) {
     EXPECT_EQ(low, 4464);
 }
 
+// A snapshot points into the parsed text it shares with the cache: the text
+// must stay while the snapshot does, after the cache has let the file go
+// (more files read than it keeps) and after the file changed on disk and was
+// read again. Long values, so that no text fits inside a string object.
+TEST_F(ProfileSnapshotTest, KeepsItsTextAfterTheCacheLetsTheFileGo) {
+    const std::string value(200, 'v');
+    WriteFile("S.INI", "[Main]\nText=" + value + "\n");
+    const ProfileSnapshot first(Path("S.INI"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string other = "O" + std::to_string(i) + ".INI";
+        WriteFile(other, "[Main]\nText=" + std::string(200, 'o') + "\n");
+        std::string read;
+        ASSERT_TRUE(ReadProfileString(Path(other), "Main", "Text", read));
+    }
+    const ProfileSnapshot second(Path("S.INI"));
+    WriteFile("S.INI", "[Main]\nText=changed outside\nMore=" + std::string(300, 'm') + "\n");
+    std::string fresh;
+    ASSERT_TRUE(ReadProfileString(Path("S.INI"), "Main", "Text", fresh));
+    EXPECT_EQ(fresh, "changed outside");
+
+    for (const ProfileSnapshot* snapshot : {&first, &second}) {
+        std::string text;
+        EXPECT_TRUE(snapshot->ReadString("Main", "Text", text));
+        EXPECT_EQ(text, value);
+    }
+}
+
 TEST_F(ProfileSnapshotTest, AMissingFileHasNoKeys) {
     const ProfileSnapshot file(Path("NONE.INI"));
     EXPECT_FALSE(file.Exists());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include "ScratchRoot.h"
 #include "common/Profile.h"
@@ -205,6 +207,37 @@ TEST_F(ProfileTest, WritersProduceTheSystemsTexts) {
     double tenth = 0;
     EXPECT_TRUE(ReadProfileDouble(file, "W", "Tenth", tenth));
     EXPECT_EQ(tenth, 0.1);
+}
+
+// A batch's edits point into the texts it keeps: it cannot be copied, and a
+// batch gathered in one place and committed from another (moved, and moved
+// again into one that held edits of its own) writes what was gathered. Short
+// texts too, which a string keeps inside itself.
+static_assert(!std::is_copy_constructible_v<ProfileWriteBatch>);
+static_assert(!std::is_copy_assignable_v<ProfileWriteBatch>);
+
+TEST_F(ProfileTest, AMovedBatchWritesWhatItGathered) {
+    const std::string file = "\\USER\\SERVERFILES\\DDBASE\\Batch.ini";
+    auto gather = [&] {
+        ProfileWriteBatch batch(file);
+        batch.WriteString("S", "k", "v");
+        batch.WriteInt("S", "Count", 12);
+        batch.WriteString("A section name longer than a string keeps inside",
+                          "a key name longer than a string keeps inside", std::string(100, 'x'));
+        return batch;
+    };
+    ProfileWriteBatch moved(gather());
+    ProfileWriteBatch assigned("\\USER\\SERVERFILES\\DDBASE\\Other.ini");
+    assigned.WriteString("Other", "gone", "never written");
+    assigned = std::move(moved);
+    ASSERT_TRUE(assigned.AllStorable());
+    ASSERT_TRUE(assigned.Commit());
+    EXPECT_EQ(ReadFile("USER/SERVERFILES/DDBASE/Batch.ini"),
+              "[S]\r\nk=v\r\nCount=12\r\n\r\n"
+              "[A section name longer than a string keeps inside]\r\n"
+              "a key name longer than a string keeps inside=" +
+                  std::string(100, 'x') + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("USER/SERVERFILES/DDBASE/Other.ini")));
 }
 
 TEST_F(ProfileTest, NumbersStayInTheCLocaleUnderADecimalCommaLocale) {

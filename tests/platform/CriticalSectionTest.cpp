@@ -1,21 +1,15 @@
-#include "platform/CriticalSection.h"
-
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
+#include "OtherThread.h"
+#include "platform/CriticalSection.h"
+
 namespace platform {
 namespace {
 
-bool TryFromOtherThread(CriticalSection& section) {
-    bool entered = false;
-    std::thread([&] {
-        entered = section.TryEnter();
-        if (entered) section.Leave();
-    }).join();
-    return entered;
-}
+using test::TryFromOtherThread;
 
 // The system enters a section again from code that already holds it.
 TEST(CriticalSection, RecursiveForItsOwnerExclusiveForOthers) {

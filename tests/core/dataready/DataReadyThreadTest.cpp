@@ -421,6 +421,11 @@ TEST_F(DataReadyThreadTest, AttachAndDetachWhileBlocksFlow) {
             ++rounds;
         }
     });
+    // A loaded host may not run the window's thread at all before 300 blocks
+    // are through: the blocks flow once it has been round once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rounds.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     for (int n = 0; n < 300; ++n) Deliver(thread, n);
     done = true;
     gui.join();
