@@ -191,9 +191,14 @@ TEST_F(ServerLinkProgramTest, LoadingAProjectEndsTheBertWindowAndItsMode) {
     EXPECT_TRUE(std::filesystem::exists(Path(settings)));
     // The stream runs again: a block signalled after the load's, with a
     // higher count (the first wait may meet a signal left from before).
+    // A wake-up can belong to a count already read (the count is raised before
+    // its signal): wait until a higher one comes.
     const long first = BlockCount(Ask("blocks 0 20000"));
     ASSERT_GE(first, 0);
-    EXPECT_GT(BlockCount(Ask("blocks 0 20000")), first);
+    long next = first;
+    for (int wakeUps = 0; wakeUps < 10 && next == first; ++wakeUps)
+        next = BlockCount(Ask("blocks 0 20000"));
+    EXPECT_GT(next, first);
     CloseInOrder();
 }
 

@@ -23,11 +23,12 @@ namespace {
 using vcard::DaughterBehaviour;
 
 // Holds the card's "PellIO_" mutex, so the I/O thread's polls wait and give up.
+// The thread may be holding it for a pass when the pause begins: wait for it.
 class PausedPolling {
   public:
     explicit PausedPolling(int cardIndex)
         : mutex_(platform::Mutex::CreateNamed(PellIoMutexName(cardIndex), false).mutex) {
-        EXPECT_EQ(mutex_->Wait(0), platform::WaitResult::Signalled);
+        EXPECT_EQ(mutex_->Wait(10'000), platform::WaitResult::Signalled);
     }
     ~PausedPolling() { mutex_->Release(); }
     PausedPolling(const PausedPolling&) = delete;
