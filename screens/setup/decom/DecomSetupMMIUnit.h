@@ -18,6 +18,7 @@
 
 #include "screens/setup/decom/DecomSetupRules.h"
 #include "screens/setup/panels/HandlerScopes.h"
+#include "screens/setup/panels/PageWidgets.h"
 #include "screens/setup/panels/PanelWidgets.h"
 #include "screens/setup/panels/SetupPage.h"
 
@@ -135,6 +136,7 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     int* handlerDepth_;
     bool refreshing_ = false;
     QImage sfidImage_;
+    panels::ClockStatusPanel frameLock_;
     std::vector<QAction*> dataSourceItems_;
     std::vector<QAction*> tarnRoutingItems_;
     std::function<void(TDecomMsbWlDlg&)> wordDialogRunner_;
