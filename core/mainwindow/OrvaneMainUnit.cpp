@@ -45,6 +45,7 @@
 #include "platform/Sleep.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
+#include "screens/setup/pdbase/ParamPopupOpener.h"
 #include "setup/pdbase/ParamDatabase.h"
 
 namespace {
@@ -730,6 +731,8 @@ void TOrvaneMainForm::CloseProgram() {
     dataReady_.Suspend();
     appState_ = kAppClosing;
     CloseRawArchives();
+    // The popup shows the databases: it goes first.
+    screens::DestroyParamPopup();
     setup::FreePDbaseAry();
     common::WriteLogText("__gPDbaseAry()", 0);
     screens::FreeListDragDrop();

@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <functional>
-#include <type_traits>
 
 #include "screens/setup/decom/DecomSetupRules.h"
 #include "screens/setup/panels/HandlerScopes.h"
@@ -117,15 +116,7 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     // The operator's handler `run`, counted while it runs (HandlerScope).
     template <class Run>
     auto Handler(Run run) {
-        // A signal's arguments (a click's "checked") go to handlers that take them.
-        return [this, run](auto... arguments) {
-            const panels::HandlerScope scope(handlerDepth_);
-            if constexpr (std::is_invocable_v<Run, decltype(arguments)...>) {
-                run(arguments...);
-            } else {
-                run();
-            }
-        };
+        return panels::CountedHandler(handlerDepth_, run);
     }
     // Runs a rules edit and refreshes when it changed the record.
     void Edited(bool changed);
