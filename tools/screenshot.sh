@@ -6,8 +6,9 @@
 # Installs Xvfb, twm with its fonts, the X window tools, xdotool and
 # ImageMagick when they are missing.
 #   tools/screenshot.sh [OUTPUT]          the main window, default docs/main-window.png
-#   tools/screenshot.sh --setup [FOLDER]  stream 1's card setup window and its
-#                                         per-word dialog, default docs/screens/
+#   tools/screenshot.sh --setup [FOLDER]  stream 1's card setup window, its
+#                                         per-word dialog and its simulator
+#                                         page, default docs/screens/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=main
@@ -81,6 +82,13 @@ xvfb-run -a -s "-screen 0 $screen" bash -c '
         xdotool mousemove --window "$dialog" 540 70 keydown shift click 1 keyup shift
         sleep 1
         import -window "${dialog:-root}" -frame "$3/word-attributes.png"
+        # Esc closes the dialog; a click on the second tab shows the
+        # "Simulator" page.
+        xdotool key --window "$dialog" Escape
+        sleep 1
+        xdotool mousemove --window "$setup" 100 32 click 1
+        sleep 2
+        import -window "${setup:-root}" -frame "$3/simulator-page.png"
     fi
     kill -TERM "$program"
     wait "$program"

@@ -95,10 +95,10 @@ TSimSetupMMIForm::~TSimSetupMMIForm() = default;
 
 void TSimSetupMMIForm::BuildPanels() {
     using panels::ValuePanel;
-    Clock = panels::BuildClockStatusPanel(this, "", QRect(5, 5, 205, 112), "Bit Rate");
+    Clock = panels::BuildClockStatusPanel(this, "Clock", QRect(5, 5, 205, 112), "Bit Rate");
     Clock.panel->setObjectName("PanelClock");
 
-    PanelData = new ValuePanel(this, "", QRect(5, 122, 205, 170));
+    PanelData = new ValuePanel(this, "Simulator Data", QRect(5, 122, 205, 170));
     PanelData->setObjectName("PanelData");
     PanelData->setToolTip("Right click to set simulator data.");
     LabelBitRate = PanelData->AddRow("Bit Rate (bps)", "LabelBitRate");
@@ -130,7 +130,7 @@ void TSimSetupMMIForm::BuildPanels() {
     }
     CheckBoxTrackDecom->setToolTip("Set Simulator setup to match Decom setup");
 
-    PanelDeviation = new ValuePanel(this, "", QRect(5, 297, 205, 85));
+    PanelDeviation = new ValuePanel(this, "Deviation", QRect(5, 297, 205, 85));
     PanelDeviation->setObjectName("PanelDeviation");
     LabelDeviation = PanelDeviation->AddRow("Deviation", "LabelDeviation");
     LabelPremodFilter = PanelDeviation->AddRow("Premod Filter", "LabelPremodFilter");
@@ -140,11 +140,11 @@ void TSimSetupMMIForm::BuildPanels() {
     connect(ScrollBarDeviation, &QScrollBar::valueChanged, this,
             Handler([this] { ScrollBarDeviationChange(); }));
 
-    Major = panels::BuildMajorFramePanel(this, "", QRect(215, 5, 240, 112));
-    Minor = panels::BuildMinorFramePanel(this, "", QRect(215, 122, 240, 180),
+    Major = panels::BuildMajorFramePanel(this, "Major Frame", QRect(215, 5, 240, 112));
+    Minor = panels::BuildMinorFramePanel(this, "Minor Frame", QRect(215, 122, 240, 180),
                                          QSize(kSfidImageWidth, kSfidImageHeight));
 
-    PanelPattern = new ValuePanel(this, "", QRect(215, 307, 240, 130));
+    PanelPattern = new ValuePanel(this, "Pattern", QRect(215, 307, 240, 130));
     PanelPattern->setObjectName("PanelPattern");
     PanelPattern->setToolTip("Right click to set pattern");
     LabelPatternLength = PanelPattern->AddRow("Pattern Length", "LabelPatternLength");
@@ -193,11 +193,16 @@ void TSimSetupMMIForm::BuildGrids() {
     GridDynamic = new TSimWordGrid(this, kDynamicRows, 3, drop(false));
     GridDynamic->setObjectName("GridDynamic");
     GridDynamic->setToolTip("Right click to set simulator wave words");
-    GridDynamic->setGeometry(460, 22, 266, 128);
-    GridDynamic->setColumnWidth(0, 40);
+    GridDynamic->setGeometry(460, 22, 266, 130);
+    GridDynamic->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GridDynamic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sized to show the whole grid without scroll bars.
+    GridDynamic->setColumnWidth(0, 30);
+    GridDynamic->setColumnWidth(1, 58);
+    GridDynamic->setColumnWidth(2, 58);
     const char* dynamicHeadings[] = {" Wd Start", " Wd Intvl", " Wave Form"};
     for (int c = 1; c <= 3; ++c) GridDynamic->SetCellText(0, c, dynamicHeadings[c - 1]);
-    GridDynamic->setColumnWidth(3, 110);
+    GridDynamic->setColumnWidth(3, 114);
     // Columns 1 and 2 are typed; the wave form comes from the menu.
     for (int r = 1; r <= kDynamicRows; ++r) GridDynamic->item(r, 3)->setFlags(Qt::ItemIsEnabled);
     GridDynamic->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -14,6 +14,7 @@ TSimWordGrid::TSimWordGrid(QWidget* parent, int dataRows, int dataColumns, Drop 
     : QTableWidget(dataRows + 1, dataColumns + 1, parent), drop_(std::move(drop)) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(18);
     verticalHeader()->setDefaultSectionSize(20);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAcceptDrops(true);
