@@ -14,6 +14,7 @@
 #                                  card-setup.png (stream 1's card setup window,
 #                                  restored at start) and word-attributes.png
 #                                  (its per-word dialog, four words selected),
+#                                  simulator-page.png (its "Simulator" page),
 #                                  serial-dump.png, fpi-dump.png and
 #                                  pcm-analysis.png (stream 1's dump and analysis
 #                                  windows as they paint themselves)
@@ -121,6 +122,10 @@ capture demo-root 4 '"Adjust Word Length' docs/screens/word-attributes.png \
      dialog=$(xwininfo -root -tree | awk "/\"Adjust Word Length/ { print \$1; exit }");
      xdotool mousemove --window "$dialog" 300 70 click 1;
      xdotool mousemove --window "$dialog" 540 70 keydown shift click 1 keyup shift; sleep 1'
+# Its simulator page: a click on the second tab.
+capture demo-root 4 "Setup :: " docs/screens/simulator-page.png \
+    'setup=$(xwininfo -root -tree | awk "index(\$0, \"Setup :: \") { print \$1; exit }");
+     xdotool mousemove --window "$setup" 100 32 click 1'
 
 # Stream 1's frame dump windows and PCM analysis window as they paint
 # themselves: tools/WindowPictures.cpp opens them from the main window's menus.

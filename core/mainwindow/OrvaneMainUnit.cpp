@@ -48,6 +48,7 @@
 #include "screens/monitor/MonitorWindows.h"
 #include "screens/monitor/dump/DumpWindowSet.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
+#include "screens/setup/pdbase/ParamPopupOpener.h"
 #include "setup/pdbase/ParamDatabase.h"
 
 namespace {
@@ -760,6 +761,8 @@ void TOrvaneMainForm::CloseProgram() {
     dataReady_.Suspend();
     appState_ = kAppClosing;
     CloseRawArchives();
+    // The popup shows the databases: it goes first.
+    screens::DestroyParamPopup();
     setup::FreePDbaseAry();
     common::WriteLogText("__gPDbaseAry()", 0);
     screens::FreeListDragDrop();

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <memory>
 
-#include "MainFormFixture.h"
+#include "SetupWindowsFixture.h"
 #include "common/FileDialogs.h"
 #include "core/app/ControllerCommand.h"
 #include "core/extcontrol/ExtControlMemory.h"
@@ -33,31 +33,7 @@
 namespace {
 
 using screens::cardsetup::TMfCardSetupMMIForm;
-
-class SetupWindowsTest : public test::MainFormFixture {
-  protected:
-    static void StartRunning(TOrvaneMainForm& form) {
-        form.show();
-        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
-    }
-
-    static TMfCardSetupMMIForm* SetupWindow(TOrvaneMainForm& form) {
-        return form.findChild<TMfCardSetupMMIForm*>();
-    }
-
-    // Answers the next numeric prompt with `text` once it shows.
-    static void AnswerNextPrompt(const QString& text) {
-        auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            dialog->setTextValue(text);
-            dialog->accept();
-            poll->deleteLater();
-        });
-        poll->start(20);
-    }
-};
+using test::SetupWindowsTest;
 
 TEST_F(SetupWindowsTest, AFormatLoadedFromTheSetupWindowReachesTheSharedMemoryOutput) {
     WriteFile("EnableOrvaneSharedMemMode.txt", "");
@@ -122,9 +98,8 @@ TEST_F(SetupWindowsTest, TheFileMenuSavesRecallsExportsAndImportsTheStreamsSetup
     window.MenuExportAscii->trigger();
 
     // Recall asks to save the edit first; the box is answered No.
-    platform::SetMessageBoxHandler([](const std::string&, const std::string&, std::uint32_t) {
-        return platform::kIdNo;
-    });
+    platform::SetMessageBoxHandler(
+        [](const std::string&, const std::string&, std::uint32_t) { return platform::kIdNo; });
     chosen = Path("USER/SERVERFILES/DDBASE/RUN1.BOV");
     window.MenuRecallClick();
     EXPECT_EQ(words(), 256);
@@ -196,8 +171,7 @@ TEST_F(SetupWindowsTest, AProjectLoadHidesTheWindowsAndShowsThemAgainOnTheProjec
 
     server.SetProjectSetupName(0, "PROJ");
     server.Send(7);
-    ASSERT_TRUE(
-        ProcessUntil([&] { return form.AppState() == core::app::kAppProjectLoaded; }));
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppProjectLoaded; }));
     EXPECT_TRUE(window->isVisible()) << "shown again";
     EXPECT_EQ(window->DecomPage()->LabelWordsPerMinorFrame->text(), "300");
     EXPECT_FALSE(window->MenuRecall->isVisible()) << "no setup files while a project is loaded";

@@ -9,6 +9,8 @@
 #include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/PanelWidgets.h"
+#include "screens/setup/simulator/SimSetupMMIUnit.h"
+#include "screens/setup/simulator/UserDefWaveUnit.h"
 
 namespace screens::cardsetup {
 namespace {
@@ -118,6 +120,8 @@ void TMfCardSetupMMIForm::CreatePages() {
             decomPage_ = new decom::TDecomSetupMMIForm(TabControl, *cards_, std::move(environment),
                                                        context_.options);
             page = decomPage_;
+        } else if (tab.kind == PageKind::Simulator && cards_->Simulator() != nullptr) {
+            page = CreateSimulatorPage();
         } else {
             page = new TEmptySetupPage(TabControl);
         }
@@ -126,6 +130,21 @@ void TMfCardSetupMMIForm::CreatePages() {
         state_.SetPage(tab.kind, page);
         tabKinds_.push_back(tab.kind);
     }
+}
+
+panels::SetupPage* TMfCardSetupMMIForm::CreateSimulatorPage() {
+    simulator::SimPageEnvironment environment;
+    environment.periodicTurn = context_.periodicTurn;
+    environment.handlerDepth = context_.handlerDepth;
+    environment.prompts = context_.prompts;
+    environment.markSetupEdited = [this] { MarkSetupEdited(); };
+    environment.suspended = context_.closing;
+    environment.editUserWave = [prompts = context_.prompts](setup::UserDefWaveRecord& wave,
+                                                            std::string& fileName, int length) {
+        simulator::RunUserWaveEditor(nullptr, prompts, wave, fileName, length);
+    };
+    return new simulator::TSimSetupMMIForm(TabControl, *cards_, std::move(environment),
+                                           context_.options);
 }
 
 PageKind TMfCardSetupMMIForm::SelectedKind() const {

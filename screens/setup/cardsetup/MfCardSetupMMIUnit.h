@@ -88,6 +88,7 @@ class TMfCardSetupMMIForm : public QWidget {
   private:
     void BuildMenus();
     void CreatePages();
+    panels::SetupPage* CreateSimulatorPage();
     PageKind SelectedKind() const;
 
     std::unique_ptr<streamcards::StreamCards> cards_;

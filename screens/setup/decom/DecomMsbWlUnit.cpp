@@ -1,8 +1,6 @@
 #include "screens/setup/decom/DecomMsbWlUnit.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace screens::decom {
@@ -20,20 +18,6 @@ struct AttributeMenu {
 
 }  // namespace
 
-TWordGrid::TWordGrid(TDecomMsbWlDlg& dialog, QWidget* parent)
-    : QTableView(parent), dialog_(dialog) {}
-
-void TWordGrid::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QTableView::mousePressEvent(event);
-        return;
-    }
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid()) return;
-    dialog_.GridMouseDown(index.column(), (event->modifiers() & Qt::ShiftModifier) != 0,
-                          (event->modifiers() & Qt::ControlModifier) != 0);
-}
-
 TDecomMsbWlDlg::TDecomMsbWlDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("DecomMsbWlDlg");
     setWindowTitle(kWordDialogCaption);
@@ -48,43 +32,25 @@ TDecomMsbWlDlg::TDecomMsbWlDlg(QWidget* parent) : QDialog(parent) {
     PanelWordNumber->setFrameShape(QFrame::Panel);
     layout->addWidget(PanelWordNumber);
 
-    Grid = new TWordGrid(*this, this);
+    Grid = new panels::WordGridView(
+        this, kWordColumnWidth, kRowHeight,
+        [this](int column, bool shift, bool ctrl) { GridMouseDown(column, shift, ctrl); });
     Grid->setObjectName("Grid");
     Grid->setToolTip("Right Clcik to Edit, Left Click to select/deselect");
     model_ = new DecomWordModel(table_, this);
     Grid->setModel(model_);
-    Grid->setSelectionMode(QAbstractItemView::NoSelection);
-    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->setFocusPolicy(Qt::NoFocus);
-    Grid->horizontalHeader()->hide();
-    Grid->verticalHeader()->hide();
-    // Fixed sizes: the headers never measure 16,383 columns' contents.
-    Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Grid->horizontalHeader()->setDefaultSectionSize(kWordColumnWidth);
-    Grid->horizontalHeader()->setMinimumSectionSize(kWordColumnWidth);
-    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    Grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ShowMenuItems();
-        if (table_.AnySelected()) PopupMenu->popup(Grid->viewport()->mapToGlobal(at));
-    });
     layout->addWidget(Grid, 1);
-
-    auto* buttons = new QHBoxLayout();
-    ButtonAccept = new QPushButton("Accept", this);
-    ButtonAccept->setObjectName("ButtonAccept");
-    ButtonCancel = new QPushButton("Cancel", this);
-    ButtonCancel->setObjectName("ButtonCancel");
-    buttons->addStretch(1);
-    buttons->addWidget(ButtonAccept);
-    buttons->addWidget(ButtonCancel);
-    layout->addLayout(buttons);
+    const panels::DialogButtons buttons = panels::AddDialogButtons(this, layout, "Accept");
+    ButtonAccept = buttons.accept;
+    ButtonCancel = buttons.cancel;
     connect(ButtonAccept, &QPushButton::clicked, this, &TDecomMsbWlDlg::ButtonAcceptClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TDecomMsbWlDlg::ButtonCancelClick);
 
     BuildMenu();
+    Grid->SetMenu(PopupMenu, [this] {
+        ShowMenuItems();
+        return table_.AnySelected();
+    });
 }
 
 void TDecomMsbWlDlg::BuildMenu() {

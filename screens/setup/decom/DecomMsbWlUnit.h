@@ -13,25 +13,11 @@
 
 #include "screens/setup/decom/DecomWordModel.h"
 #include "screens/setup/decom/DecomWordTable.h"
+#include "screens/setup/panels/WordGridView.h"
 
 namespace screens::decom {
 
 inline constexpr char kWordDialogCaption[] = "Adjust Word Length, MSB First, & Master/Slave";
-
-class TDecomMsbWlDlg;
-
-// The grid: a press on a word's column selects by the dialog's rules.
-class TWordGrid : public QTableView {
-    Q_OBJECT
-  public:
-    TWordGrid(TDecomMsbWlDlg& dialog, QWidget* parent);
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
-  private:
-    TDecomMsbWlDlg& dialog_;
-};
 
 class TDecomMsbWlDlg : public QDialog {
     Q_OBJECT
@@ -59,7 +45,7 @@ class TDecomMsbWlDlg : public QDialog {
     const DecomWordTable& Table() const { return table_; }
     DecomWordModel& Model() { return *model_; }
 
-    TWordGrid* Grid = nullptr;
+    panels::WordGridView* Grid = nullptr;
     QMenu* PopupMenu = nullptr;
     QMenu* MenuWordLength = nullptr;
     QMenu* MenuBitOrder = nullptr;

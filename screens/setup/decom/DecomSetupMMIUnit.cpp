@@ -7,34 +7,24 @@
 
 #include "screens/setup/decom/DecomMsbWlUnit.h"
 #include "screens/setup/decom/DecomTexts.h"
+#include "screens/setup/panels/PageWidgets.h"
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/SfidBitImage.h"
 #include "setup/PatternText.h"
 
 namespace screens::decom {
+
+using panels::AddChoices;
+using panels::AddCommand;
+using panels::NameItems;
+using panels::NumberItems;
+using panels::PanelMenu;
+using panels::ShowText;
+
 namespace {
 
-constexpr int kLampSize = 14;
 constexpr int kSfidImageWidth = 230;
 constexpr int kSfidImageHeight = 44;
-
-std::vector<QString> Numbers(int first, int last) {
-    std::vector<QString> items;
-    for (int i = first; i <= last; ++i) items.push_back(QString::number(i));
-    return items;
-}
-
-std::vector<QString> Names(NameTable table) {
-    std::vector<QString> items;
-    for (const char* name : table) items.push_back(name);
-    return items;
-}
-
-QLabel* Text(QLabel* label, const std::string& text) {
-    const QString value = QString::fromStdString(text);
-    if (label->text() != value) label->setText(value);
-    return label;
-}
 
 }  // namespace
 
@@ -51,10 +41,7 @@ TDecomSetupMMIForm::TDecomSetupMMIForm(QWidget* parent, streamcards::StreamCards
     setAutoFillBackground(true);
     BuildPanels();
     BuildMenus();
-    const bool hasBitsync = cards.Devices().bitsync;
-    LabelBsStatus->setVisible(hasBitsync);
-    LabelBsCaption->setVisible(hasBitsync);
-    ShapeBsStatus->setVisible(hasBitsync);
+    frameLock_.ShowBitsyncRow(cards.Devices().bitsync);
     RefreshDecomPanel();
     rules_.SetChangedSinceSave(false);
     rules_.SetNotLoaded(false);
@@ -106,35 +93,25 @@ void TDecomSetupMMIForm::BuildPanels() {
     LabelSyncWindow = PanelTolerance->AddRow("Frame Sync Window", "LabelSyncWindow");
     LabelSyncTolerance = PanelTolerance->AddRow("Frame Sync Tolerance", "LabelSyncTolerance");
 
-    PanelMajorFrame = new ValuePanel(this, "Major Frame", QRect(215, 5, 240, 115));
-    PanelMajorFrame->setObjectName("PanelMajorFrame");
-    PanelMajorFrame->setToolTip("Right click to set major frame info.");
-    LabelCommonWordLength = PanelMajorFrame->AddRow("Common Word Length", "LabelCommonWordLength");
-    LabelWordsPerMinorFrame =
-        PanelMajorFrame->AddRow("Words Per Minor Frame", "LabelWordsPerMinorFrame");
-    LabelBitOrder = PanelMajorFrame->AddRow("Bit Order", "LabelBitOrder");
-    LabelFspLocation = PanelMajorFrame->AddRow("Frame Sync Location", "LabelFspLocation");
-    LabelSubframeMode = PanelMajorFrame->AddRow("Subframe Mode", "LabelSubframeMode");
+    const panels::MajorFramePanel major =
+        panels::BuildMajorFramePanel(this, "Major Frame", QRect(215, 5, 240, 115));
+    PanelMajorFrame = major.panel;
+    LabelCommonWordLength = major.commonWordLength;
+    LabelWordsPerMinorFrame = major.wordsPerMinorFrame;
+    LabelBitOrder = major.bitOrder;
+    LabelFspLocation = major.fspLocation;
+    LabelSubframeMode = major.subframeMode;
 
-    PanelMinorFrame = new ValuePanel(this, "Minor Frame", QRect(215, 125, 240, 190));
-    PanelMinorFrame->setObjectName("PanelMinorFrame");
-    PanelMinorFrame->setToolTip("Right click to set minor frame info");
-    LabelCountDirection =
-        PanelMinorFrame->AddRow("Minor Frame Count Direction", "LabelCountDirection");
-    LabelFirstMinorFrame =
-        PanelMinorFrame->AddRow("First Minor Frame Number", "LabelFirstMinorFrame");
-    LabelNumMinorFrames = PanelMinorFrame->AddRow("Num Minor Frames", "LabelNumMinorFrames");
-    LabelSfidWord = PanelMinorFrame->AddRow("SFID Word Number", "LabelSfidWord");
-    LabelSfidWord->setToolTip("SFID or URC ID word number");
-    LabelSfidMsb = PanelMinorFrame->AddRow("SFID Msb", "LabelSfidMsb");
-    LabelSfidMsb->setToolTip("SFID or URC ID msb");
-    LabelSfidCaption = new QLabel(panels::kSfidCaption, PanelMinorFrame);
-    LabelSfidCaption->move(5, PanelMinorFrame->NextRowTop());
-    ImageSfid = new QLabel(PanelMinorFrame);
-    ImageSfid->setObjectName("ImageSfid");
-    ImageSfid->setGeometry(5, PanelMinorFrame->NextRowTop() + 16, kSfidImageWidth,
-                           kSfidImageHeight);
-    ImageSfid->setToolTip("Red ticks show the bits used in SFID");
+    const panels::MinorFramePanel minor = panels::BuildMinorFramePanel(
+        this, "Minor Frame", QRect(215, 125, 240, 190), QSize(kSfidImageWidth, kSfidImageHeight));
+    PanelMinorFrame = minor.panel;
+    LabelCountDirection = minor.countDirection;
+    LabelFirstMinorFrame = minor.firstMinorFrame;
+    LabelNumMinorFrames = minor.numMinorFrames;
+    LabelSfidWord = minor.sfidWord;
+    LabelSfidMsb = minor.sfidMsb;
+    LabelSfidCaption = minor.sfidCaption;
+    ImageSfid = minor.sfidImage;
 
     PanelData = new ValuePanel(this, "Data", QRect(460, 5, 266, 140));
     PanelData->setObjectName("PanelData");
@@ -154,24 +131,20 @@ void TDecomSetupMMIForm::BuildPanels() {
     BuildPatternPanel(Fsp, true, QRect(460, 150, 266, 130));
     BuildPatternPanel(Urc, false, QRect(460, 285, 266, 150));
 
-    PanelFrameLock = new ValuePanel(this, "Frame Lock", QRect(5, 225, 205, 115));
+    frameLock_ =
+        panels::BuildClockStatusPanel(this, "Frame Lock", QRect(5, 225, 205, 115), "Clock Rate");
+    PanelFrameLock = frameLock_.panel;
     PanelFrameLock->setObjectName("PanelFrameLock");
-    LabelClockRate = PanelFrameLock->AddRow("Clock Rate", "LabelClockRate");
-    LabelClock = PanelFrameLock->AddRow("Clock", "LabelClock");
-    LabelMinorFrame = PanelFrameLock->AddRow("Minor Frame", "LabelMinorFrame");
-    LabelMajorFrame = PanelFrameLock->AddRow("Major Frame ", "LabelMajorFrame");
-    LabelMajorCaption = PanelFrameLock->LastCaption();
-    LabelBsStatus = PanelFrameLock->AddRow("B/S Status", "LabelBsStatus");
-    LabelBsCaption = PanelFrameLock->LastCaption();
-    // Each lamp stands before its state's text.
-    for (auto [lamp, label] :
-         {std::pair{&ShapeMinorFrame, LabelMinorFrame},
-          std::pair{&ShapeMajorFrame, LabelMajorFrame}, std::pair{&ShapeBsStatus, LabelBsStatus}}) {
-        *lamp = new panels::PanelLamp(PanelFrameLock, kLampSize);
-        (*lamp)->move(label->x(), label->y() + 1);
-        label->setGeometry(label->x() + kLampSize + 6, label->y(), label->width() - kLampSize - 6,
-                           label->height());
-    }
+    LabelClockRate = frameLock_.rate;
+    LabelClock = frameLock_.clock;
+    LabelMinorFrame = frameLock_.minorFrame;
+    LabelMajorFrame = frameLock_.majorFrame;
+    LabelMajorCaption = frameLock_.majorCaption;
+    LabelBsStatus = frameLock_.bsStatus;
+    LabelBsCaption = frameLock_.bsCaption;
+    ShapeMinorFrame = frameLock_.minorLamp;
+    ShapeMajorFrame = frameLock_.majorLamp;
+    ShapeBsStatus = frameLock_.bsLamp;
 
     struct Button {
         QPushButton** button;
@@ -266,35 +239,6 @@ void TDecomSetupMMIForm::BuildPatternPanel(PatternPanel& target, bool frameSync,
             });
 }
 
-namespace {
-
-// A submenu of choices; choosing item i runs `choose(i)`.
-QMenu* AddChoices(QMenu* parent, const QString& title, const std::vector<QString>& items,
-                  std::function<void(int)> choose) {
-    QMenu* menu = parent->addMenu(title);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        QObject::connect(menu->addAction(items[i]), &QAction::triggered, menu,
-                         [choose, i] { choose(static_cast<int>(i)); });
-    }
-    return menu;
-}
-
-QAction* AddCommand(QMenu* parent, const QString& title, std::function<void()> run) {
-    QAction* item = parent->addAction(title);
-    QObject::connect(item, &QAction::triggered, parent, run);
-    return item;
-}
-
-// The panel's right-click menu.
-QMenu* PanelMenu(QWidget* owner, QWidget* panel) {
-    auto* menu = new QMenu(owner);
-    QObject::connect(panel, &QWidget::customContextMenuRequested, menu,
-                     [menu, panel](const QPoint& at) { menu->popup(panel->mapToGlobal(at)); });
-    return menu;
-}
-
-}  // namespace
-
 void TDecomSetupMMIForm::BuildMenus() {
     DecomSetupRules& rules = rules_;
     const auto choose = [this](bool (DecomSetupRules::*edit)(int)) {
@@ -303,34 +247,35 @@ void TDecomSetupMMIForm::BuildMenus() {
     const auto command = [this](auto edit) { return Handler([this, edit] { Edited(edit()); }); };
 
     MenuTolerance = PanelMenu(this, PanelTolerance);
-    AddChoices(MenuTolerance, "Sync Window", Numbers(0, 3),
+    AddChoices(MenuTolerance, "Sync Window", NumberItems(0, 3),
                choose(&DecomSetupRules::ChooseSyncWindow));
-    AddChoices(MenuTolerance, "Sync Tolerance", Numbers(0, 15),
+    AddChoices(MenuTolerance, "Sync Tolerance", NumberItems(0, 15),
                choose(&DecomSetupRules::ChooseSyncTolerance));
 
     MenuMinorFrame = PanelMenu(this, PanelMinorFrame);
-    AddChoices(MenuMinorFrame, "Minor Frame Count Direction", Names(kCountDirectionNames),
+    AddChoices(MenuMinorFrame, "Minor Frame Count Direction", NameItems(kCountDirectionNames),
                choose(&DecomSetupRules::ChooseCountDirection));
-    ItemCountsFrom = AddChoices(MenuMinorFrame, "Minor Frame Counts From", Numbers(0, 1),
+    ItemCountsFrom = AddChoices(MenuMinorFrame, "Minor Frame Counts From", NumberItems(0, 1),
                                 choose(&DecomSetupRules::ChooseCountsFrom))
                          ->menuAction();
     ItemMinorFrameCount = AddCommand(MenuMinorFrame, "Minor Frame Count",
                                      command([&rules] { return rules.EditMinorFrameCount(); }));
     AddCommand(MenuMinorFrame, "SFID Word Number",
                command([&rules] { return rules.EditSfidWord(); }));
-    AddChoices(MenuMinorFrame, "SFID Msb", Numbers(0, 15), choose(&DecomSetupRules::ChooseSfidMsb));
+    AddChoices(MenuMinorFrame, "SFID Msb", NumberItems(0, 15),
+               choose(&DecomSetupRules::ChooseSfidMsb));
 
     MenuMajorFrame = PanelMenu(this, PanelMajorFrame);
-    ItemCommonWordLength = AddChoices(MenuMajorFrame, "Common Word Length", Numbers(3, 16),
+    ItemCommonWordLength = AddChoices(MenuMajorFrame, "Common Word Length", NumberItems(3, 16),
                                       choose(&DecomSetupRules::ChooseCommonWordLength))
                                ->menuAction();
     ItemWordsPerMinorFrame = AddCommand(MenuMajorFrame, "Words Per Minor Frame",
                                         command([&rules] { return rules.EditWordsPerFrame(); }));
-    AddChoices(MenuMajorFrame, "Bit Order", Names(kBitOrderNames),
+    AddChoices(MenuMajorFrame, "Bit Order", NameItems(kBitOrderNames),
                choose(&DecomSetupRules::ChooseBitOrder));
-    AddChoices(MenuMajorFrame, "FSP Location", Names(kFspLocationNames),
+    AddChoices(MenuMajorFrame, "FSP Location", NameItems(kFspLocationNames),
                choose(&DecomSetupRules::ChooseFspLocation));
-    AddChoices(MenuMajorFrame, "Subframe Mode", Names(kSubframeModeNames),
+    AddChoices(MenuMajorFrame, "Subframe Mode", NameItems(kSubframeModeNames),
                choose(&DecomSetupRules::ChooseSubframeMode));
 
     for (PatternPanel* panel : {&Fsp, &Urc}) {
@@ -345,7 +290,7 @@ void TDecomSetupMMIForm::BuildMenus() {
                        return rules_.EditPattern(frameSync, radix);
                    }));
         if (!frameSync) {
-            AddChoices(panel->menu, "URC Tolerance", Numbers(0, 15),
+            AddChoices(panel->menu, "URC Tolerance", NumberItems(0, 15),
                        choose(&DecomSetupRules::ChooseUrcTolerance));
         }
         // The standard codes, to read: choosing one changes nothing.
@@ -359,9 +304,9 @@ void TDecomSetupMMIForm::BuildMenus() {
     }
 
     MenuData = PanelMenu(this, PanelData);
-    AddChoices(MenuData, "Data Polarity", Names(kDataPolarityNames),
+    AddChoices(MenuData, "Data Polarity", NameItems(kDataPolarityNames),
                choose(&DecomSetupRules::ChooseDataPolarity));
-    AddChoices(MenuData, "Clock Polarity", Names(kClockPolarityNames),
+    AddChoices(MenuData, "Clock Polarity", NameItems(kClockPolarityNames),
                choose(&DecomSetupRules::ChooseClockPolarity));
     MenuDataSource = MenuData->addMenu("Data Source");
     for (int i = 0; i < kDataSources; ++i) {
@@ -381,10 +326,10 @@ void TDecomSetupMMIForm::BuildMenus() {
     ItemFramesPerInterrupt =
         AddCommand(MenuData, "Frames Per Interrupt",
                    command([&rules] { return rules.EditFramesPerInterrupt(); }));
-    ItemOutputAlignment = AddChoices(MenuData, "Output Alignment", Names(kAlignmentNames),
+    ItemOutputAlignment = AddChoices(MenuData, "Output Alignment", NameItems(kAlignmentNames),
                                      choose(&DecomSetupRules::ChooseOutputAlignment))
                               ->menuAction();
-    AddChoices(MenuData, "PCM Input Code", Names(kPcmInputCodeNames),
+    AddChoices(MenuData, "PCM Input Code", NameItems(kPcmInputCodeNames),
                choose(&DecomSetupRules::ChoosePcmInputCode));
     ItemSetMaxFpi =
         AddCommand(MenuData, "Set Max FPI", command([&rules] { return rules.SetMaxFpi(); }));
@@ -436,7 +381,7 @@ void TDecomSetupMMIForm::ApplyView(const DecomPanelView& view) {
         {LabelOutputAlignment, &view.outputAlignment},
         {LabelPcmInputCode, &view.pcmInputCode},
     };
-    for (const auto& [label, text] : texts) Text(label, *text);
+    for (const auto& [label, text] : texts) ShowText(label, *text);
     PanelMinorFrame->setVisible(view.minorPanelVisible);
     panels::ShowSfidBitPicture(sfidImage_, view.sfidBits);
     ImageSfid->setPixmap(QPixmap::fromImage(sfidImage_));
@@ -465,12 +410,12 @@ void TDecomSetupMMIForm::ApplyView(const DecomPanelView& view) {
 
 void TDecomSetupMMIForm::ApplyPatternView(PatternPanel& target, const PatternPanelView& view) {
     target.panel->setVisible(view.visible);
-    Text(target.length, view.length);
-    Text(target.pattern, view.pattern);
-    Text(target.hex, view.views.hex);
-    Text(target.binary, view.views.binary);
-    Text(target.octal, view.views.octal);
-    if (target.tolerance != nullptr) Text(target.tolerance, view.tolerance);
+    ShowText(target.length, view.length);
+    ShowText(target.pattern, view.pattern);
+    ShowText(target.hex, view.views.hex);
+    ShowText(target.binary, view.views.binary);
+    ShowText(target.octal, view.views.octal);
+    if (target.tolerance != nullptr) ShowText(target.tolerance, view.tolerance);
     target.radioHex->setChecked(view.radix == setup::kRadixHex);
     target.radioBinary->setChecked(view.radix == setup::kRadixBinary);
     target.radioOctal->setChecked(view.radix == setup::kRadixOctal);
@@ -508,25 +453,8 @@ void TDecomSetupMMIForm::ColourStep() {
 
 void TDecomSetupMMIForm::UpdateStatus(const streamcards::SetupStatusSnapshot& status) {
     if (!isVisible()) return;
-    const panels::ClockValidityView clock =
-        panels::ShowClockValidity(status.minorPerMajor, status.minorLock, status.majorLock,
-                                  status.clockValid, status.bitRate);
-    Text(LabelClockRate, clock.rateText);
-    Text(LabelClock, clock.clockText);
-    Text(LabelMinorFrame, clock.minorText);
-    ShapeMinorFrame->SetColour(clock.minorLamp);
-    for (QWidget* widget :
-         {static_cast<QWidget*>(LabelMajorFrame), static_cast<QWidget*>(LabelMajorCaption),
-          static_cast<QWidget*>(ShapeMajorFrame)}) {
-        widget->setVisible(clock.majorVisible);
-    }
-    Text(LabelMajorFrame, clock.majorText);
-    ShapeMajorFrame->SetColour(clock.majorLamp);
+    frameLock_.Show(status);
     LabelDataInverted->setVisible(status.polarityInverted);
-    if (status.hasBitsync) {
-        Text(LabelBsStatus, panels::BitsyncStateText(status.bitsyncState));
-        ShapeBsStatus->SetColour(panels::BitsyncStateColour(status.bitsyncState));
-    }
 }
 
 void TDecomSetupMMIForm::FocusFirstControl() { ButtonLoadDecom->setFocus(); }

@@ -14,10 +14,10 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <functional>
-#include <type_traits>
 
 #include "screens/setup/decom/DecomSetupRules.h"
 #include "screens/setup/panels/HandlerScopes.h"
+#include "screens/setup/panels/PageWidgets.h"
 #include "screens/setup/panels/PanelWidgets.h"
 #include "screens/setup/panels/SetupPage.h"
 
@@ -116,15 +116,7 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     // The operator's handler `run`, counted while it runs (HandlerScope).
     template <class Run>
     auto Handler(Run run) {
-        // A signal's arguments (a click's "checked") go to handlers that take them.
-        return [this, run](auto... arguments) {
-            const panels::HandlerScope scope(handlerDepth_);
-            if constexpr (std::is_invocable_v<Run, decltype(arguments)...>) {
-                run(arguments...);
-            } else {
-                run();
-            }
-        };
+        return panels::CountedHandler(handlerDepth_, run);
     }
     // Runs a rules edit and refreshes when it changed the record.
     void Edited(bool changed);
@@ -135,6 +127,7 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     int* handlerDepth_;
     bool refreshing_ = false;
     QImage sfidImage_;
+    panels::ClockStatusPanel frameLock_;
     std::vector<QAction*> dataSourceItems_;
     std::vector<QAction*> tarnRoutingItems_;
     std::function<void(TDecomMsbWlDlg&)> wordDialogRunner_;

@@ -12,6 +12,7 @@
 #include "platform/UiHooks.h"
 #include "screens/setup/decom/DecomTexts.h"
 #include "screens/setup/panels/HandlerScopes.h"
+#include "screens/setup/panels/PatternEdits.h"
 #include "setup/PatternText.h"
 #include "setup/SetupValidation.h"
 
@@ -57,11 +58,7 @@ void DecomSetupRules::Changed() {
 
 panels::SetupPrompts::Answer DecomSetupRules::Ask(const std::string& prompt, std::int32_t& value,
                                                   std::int32_t upper, std::int32_t lower) {
-    using Answer = panels::SetupPrompts::Answer;
-    if (env_.prompts == nullptr) return Answer::Cancelled;
-    const Answer answer = env_.prompts->AskInteger(prompt, value, upper, lower);
-    if (answer == Answer::Refused) common::SpeakerErrorBeep();
-    return answer;
+    return panels::AskNumber(env_.prompts, prompt, value, upper, lower);
 }
 
 // --- Refresh and view --------------------------------------------------------
@@ -395,21 +392,15 @@ bool DecomSetupRules::EditPatternLength(bool frameSync) {
     }
     {
         const panels::TurnScope edit(env_.periodicTurn);
-        const panels::PatternField field = panels::DecomPatternField(record, frameSync);
         (frameSync ? record.FspLength : record.UrcFspLength) = static_cast<std::int16_t>(value);
-        std::string standard;
-        if (setup::StandardSyncPattern(value, *field.radix, standard)) field.StoreText(standard);
+        panels::StoreStandardPattern(panels::DecomPatternField(record, frameSync), value);
         Changed();
     }
     if (!frameSync) return true;
     // The checked radix must suit the new length; the button's handler
     // converts the pattern as a click would.
-    const std::uint32_t radix = record.FspRadix;
-    if (radix == setup::kRadixHex && value % 4 != 0) {
-        ClickRadix(true, value % 3 == 0 ? setup::kRadixOctal : setup::kRadixBinary);
-    } else if (radix == setup::kRadixOctal && value % 3 != 0) {
-        ClickRadix(true, value % 4 == 0 ? setup::kRadixHex : setup::kRadixBinary);
-    }
+    const std::uint32_t radix = panels::RadixForLength(record.FspRadix, value);
+    if (radix != record.FspRadix) ClickRadix(true, radix);
     return true;
 }
 
@@ -420,13 +411,7 @@ bool DecomSetupRules::EditPattern(bool frameSync, std::uint32_t radix) {
         std::string("Enter the ") + (frameSync ? "FSP" : "URC") + " pattern in " + RadixWord(radix);
     std::string text = field.Text();
     if (frameSync) {
-        for (;;) {
-            if (!env_.prompts->AskText(kInputPatternCaption, prompt, text)) return false;
-            if (panels::PatternTextIsValid(radix, text)) break;
-            platform::ShowMessageBox(
-                std::string("INPUT IS NOT A VALID ") + RadixWord(radix) + " VALUE",
-                kInvalidInputCaption, platform::kMbOk | platform::kMbIconExclamation);
-        }
+        if (!panels::AskPatternText(*env_.prompts, prompt, radix, text)) return false;
     } else {
         // Whatever the box holds when it closes, the proposed text after Cancel.
         std::string typed = text;
@@ -439,18 +424,14 @@ bool DecomSetupRules::EditPattern(bool frameSync, std::uint32_t radix) {
 }
 
 std::uint32_t DecomSetupRules::ClickRadix(bool frameSync, std::uint32_t radix) {
-    setup::DecomSetupRecord& record = Record();
-    const panels::PatternField field = panels::DecomPatternField(record, frameSync);
+    const panels::PatternField field = panels::DecomPatternField(Record(), frameSync);
     const bool checked = radix == setup::kRadixHex || (frameSync && radix == setup::kRadixOctal);
     if (checked && panels::CheckDontCareBits(field.Text())) return setup::kRadixBinary;
-    panels::PatternViews views;
-    if (!panels::ConvertPatternRadix(*field.radix, field.length, field.Text(), views)) {
-        return std::min<std::uint32_t>(*field.radix, setup::kRadixHex);
-    }
     const panels::TurnScope edit(env_.periodicTurn);
-    panels::SetPatternText(field, radix, views);
-    Changed();
-    return radix;
+    bool converted = false;
+    const std::uint32_t shown = panels::ConvertPatternTo(field, radix, converted);
+    if (converted) Changed();
+    return shown;
 }
 
 // --- Word attributes ---------------------------------------------------------

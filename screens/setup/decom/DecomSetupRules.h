@@ -16,18 +16,20 @@
 #include <string>
 
 #include "common/CommandTurn.h"
+#include "screens/setup/panels/PatternEdits.h"
 #include "screens/setup/panels/SetupPanelRoutines.h"
 #include "screens/setup/panels/SetupPrompts.h"
 #include "screens/setup/streamcards/StreamCards.h"
 
 namespace screens::decom {
 
+using panels::kInputPatternCaption;
+using panels::kInvalidInputCaption;
+
 inline constexpr char kInvalidSetupCaption[] = "DECOM SETUP INVALID";
 inline constexpr char kAlreadyDumpedText[] =
     "You have already dumped the buffer.  You must press the Restart After Dump, or Load Decom "
     "to start interrupts again";
-inline constexpr char kInvalidInputCaption[] = "INVALID INPUT";
-inline constexpr char kInputPatternCaption[] = "Input Pattern";
 inline constexpr char kProtectedBaseName[] = "DECOMRAWRECORD";
 
 // What the page needs beside the stream.

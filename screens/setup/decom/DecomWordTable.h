@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "screens/setup/panels/WordGridSource.h"
+#include "screens/setup/panels/WordSelection.h"
 #include "setup/DecomSetupRecord.h"
 
 namespace screens::decom {
@@ -19,7 +21,7 @@ inline constexpr const char* kWordRowTitles[kWordTableRows] = {
 
 enum class WordAttribute { WordLength, BitOrder, MasterSlave, PassReject };
 
-class DecomWordTable {
+class DecomWordTable : public panels::WordGridSource {
   public:
     // Takes a copy of the first `count` entries (held to the table) and
     // clears every selection.
@@ -27,20 +29,17 @@ class DecomWordTable {
     // The entries back into `destination` (count of them).
     void CopyOut(setup::DecomWordEntry* destination) const;
 
-    int Count() const { return static_cast<int>(entries_.size()); }
+    int Rows() const override { return kWordTableRows; }
+    int Count() const override { return static_cast<int>(entries_.size()); }
     const setup::DecomWordEntry& Entry(int word) const { return entries_[word]; }
-    bool Selected(int word) const { return selected_[word] != 0; }
-    bool AnySelected() const { return selectedCount_ > 0; }
-    int Anchor() const { return anchor_; }
+    bool Selected(int word) const override { return selection_.Selected(word); }
+    bool AnySelected() const { return selection_.AnySelected(); }
+    int Anchor() const { return selection_.Anchor(); }
 
     // A press on a word's column (0-based word) with the keys held; the
     // affected range of words, or an empty range when nothing changed.
-    struct Range {
-        int first = 0;
-        int last = -1;
-        bool Empty() const { return last < first; }
-    };
-    Range Press(int word, bool shift, bool ctrl);
+    using Range = panels::WordSelection::Range;
+    Range Press(int word, bool shift, bool ctrl) { return selection_.Press(word, shift, ctrl); }
 
     // The menu item `value` of an attribute (for WordLength the length 3-16,
     // else 0 or 1) on every selected word; sets Changed.
@@ -50,16 +49,11 @@ class DecomWordTable {
     void SetChanged(bool changed) { changed_ = changed; }
 
     // The text of a cell: row 0-4, column 0 the titles, column k word k - 1.
-    std::string CellText(int row, int column) const;
+    std::string CellText(int row, int column) const override;
 
   private:
-    Range ClearSelection();
-    void SetSelected(int word, bool selected);
-
     std::vector<setup::DecomWordEntry> entries_;
-    std::vector<std::uint8_t> selected_;
-    int selectedCount_ = 0;
-    int anchor_ = 0;
+    panels::WordSelection selection_;
     bool changed_ = false;
 };
 

@@ -14,6 +14,7 @@
 // Without a turn or a count (tests) they hold nothing.
 
 #include <optional>
+#include <type_traits>
 
 #include "common/CommandTurn.h"
 
@@ -43,5 +44,19 @@ class HandlerScope {
   private:
     int* depth_;
 };
+
+// The operator's handler `run` as a slot, counted in `depth` while it runs.
+// A signal's arguments (a click's "checked") go to handlers that take them.
+template <class Run>
+auto CountedHandler(int* depth, Run run) {
+    return [depth, run](auto... arguments) {
+        const HandlerScope scope(depth);
+        if constexpr (std::is_invocable_v<Run, decltype(arguments)...>) {
+            run(arguments...);
+        } else {
+            run();
+        }
+    };
+}
 
 }  // namespace screens::panels

@@ -5,6 +5,7 @@
 #include "core/cards/IrigAdapter.h"
 #include "core/cards/SimulatorAdapter.h"
 #include "core/cards/WendAdapter.h"
+#include "screens/setup/streamcards/AdapterSimulatorCards.h"
 
 namespace screens::streamcards {
 namespace {
@@ -15,7 +16,9 @@ constexpr std::uint32_t kSourceSimulator = 5;
 }  // namespace
 
 CardClientStreamCards::CardClientStreamCards(core::cards::progcardclass& cards, int stream)
-    : cards_(cards), stream_(stream), block_(*cards.Stream(stream)) {}
+    : cards_(cards), stream_(stream), block_(*cards.Stream(stream)) {
+    if (block_.simulator) simulator_ = std::make_unique<AdapterSimulatorCards>(*block_.simulator);
+}
 
 StreamDevices CardClientStreamCards::Devices() const {
     StreamDevices devices;

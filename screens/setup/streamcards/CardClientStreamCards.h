@@ -2,6 +2,9 @@
 
 // A stream's setup operations over the program's card client.
 
+#include <memory>
+
+#include "screens/setup/streamcards/SimulatorCards.h"
 #include "screens/setup/streamcards/StreamCards.h"
 
 namespace core::cards {
@@ -42,6 +45,7 @@ class CardClientStreamCards : public StreamCards {
     bool ImportAsciiSetupFile(const std::string& path) override;
 
     void SetSetupDefaults() override;
+    SimulatorCards* Simulator() override { return simulator_.get(); }
 
     core::cards::progcardclass& Cards() const { return cards_; }
 
@@ -49,6 +53,7 @@ class CardClientStreamCards : public StreamCards {
     core::cards::progcardclass& cards_;
     int stream_;
     core::cards::StreamBlock& block_;
+    std::unique_ptr<SimulatorCards> simulator_;
 };
 
 }  // namespace screens::streamcards

@@ -10,6 +10,10 @@
 #include "setup/DecomSetupRecord.h"
 
 namespace screens::streamcards {
+class SimulatorCards;
+}
+
+namespace screens::streamcards {
 
 // The devices of a stream and where it sits on the cards.
 struct StreamDevices {
@@ -65,6 +69,9 @@ class StreamCards {
     // Every record of the stream to its defaults, the simulator following
     // the decommutator; the card is not touched.
     virtual void SetSetupDefaults() = 0;
+
+    // The stream's PCM simulator; none when the stream has no simulator.
+    virtual SimulatorCards* Simulator() { return nullptr; }
 };
 
 }  // namespace screens::streamcards

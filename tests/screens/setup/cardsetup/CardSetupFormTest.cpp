@@ -4,6 +4,8 @@
 #include "CardSetupFixture.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
+#include "screens/setup/simulator/SimSetupMMIUnit.h"
+#include "support/RecordingSimulator.h"
 #include "support/ScriptedPrompts.h"
 
 namespace screens::test {
@@ -120,6 +122,25 @@ TEST_F(CardSetupFormTest, LoadAllRunsLoadDecomAndTheStatusReachesTheShownPage) {
     status.bitRate = 3'000'000;
     form.UpdateSetupPanelStatus(status);
     EXPECT_EQ(form.DecomPage()->LabelClockRate->text(), "2.0 Mbps");
+}
+
+TEST_F(CardSetupFormTest, TheSimulatorTabHoldsTheSimulatorPageWhichLoadAllLoads) {
+    RecordingSimulator simulator;
+    simulator.stopped = false;
+    simulator.Setup().TrackDecom = 0;
+    streamcards::StreamDevices devices;
+    devices.simulator = true;
+    auto owned = std::make_unique<RecordingStreamCards>();
+    owned->devices = devices;
+    owned->simulator = &simulator;
+    cardsetup::CardSetupWindowContext context;
+    context.prompts = &prompts;
+    window = std::make_unique<TMfCardSetupMMIForm>(nullptr, std::move(owned), context);
+    auto* page = dynamic_cast<simulator::TSimSetupMMIForm*>(window->Page(PageKind::Simulator));
+    ASSERT_NE(page, nullptr);
+    window->MenuLoadAll->trigger();
+    EXPECT_EQ(simulator.Take(), (std::vector<std::string>{"ValidateSetup", "LoadSetup"}));
+    EXPECT_EQ(page->LabelRunState->text(), "Running");
 }
 
 TEST_F(CardSetupFormTest, ClosingOnlyHidesTheWindow) {

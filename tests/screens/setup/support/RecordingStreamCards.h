@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/setup/streamcards/SimulatorCards.h"
 #include "screens/setup/streamcards/StreamCards.h"
 
 namespace screens::test {
@@ -86,6 +87,9 @@ class RecordingStreamCards : public streamcards::StreamCards {
         Call("SetSetupDefaults");
         setup::SetDecomSetupDefaults(*decom_);
     }
+    streamcards::SimulatorCards* Simulator() override {
+        return devices.simulator ? simulator : nullptr;
+    }
 
     // The calls since the last Take, in order.
     std::vector<std::string> Take() {
@@ -104,6 +108,7 @@ class RecordingStreamCards : public streamcards::StreamCards {
     std::string fileName;
     int loadedWords = 0;
     std::vector<std::string> calls;
+    streamcards::SimulatorCards* simulator = nullptr;  // given with devices.simulator
 
   private:
     void Call(const std::string& name) { calls.push_back(name); }
