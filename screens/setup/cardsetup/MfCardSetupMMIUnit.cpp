@@ -9,6 +9,7 @@
 #include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/PanelWidgets.h"
+#include "screens/setup/tarn/TarnSetupUnit.h"
 
 namespace screens::cardsetup {
 namespace {
@@ -118,6 +119,10 @@ void TMfCardSetupMMIForm::CreatePages() {
             decomPage_ = new decom::TDecomSetupMMIForm(TabControl, *cards_, std::move(environment),
                                                        context_.options);
             page = decomPage_;
+        } else if (tab.kind == PageKind::Tarn && context_.tarnCard) {
+            page = new tarn::TTarnSetup(TabControl, context_.tarnCard(),
+                                        {context_.closing, context_.handlerDepth, context_.prompts,
+                                         context_.options});
         } else {
             page = new TEmptySetupPage(TabControl);
         }
