@@ -8,11 +8,15 @@
 #   tools/screenshot.sh [OUTPUT]          the main window, default docs/main-window.png
 #   tools/screenshot.sh --setup [FOLDER]  stream 1's card setup window and its
 #                                         per-word dialog, default docs/screens/
+#   tools/screenshot.sh --tarn [FOLDER]   stream 1's Tarn window on the
+#                                         virtual-card demo, default docs/screens/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=main
-if [ "${1:-}" = "--setup" ]; then
-    mode=setup
+root=demo-root
+if [ "${1:-}" = "--setup" ] || [ "${1:-}" = "--tarn" ]; then
+    mode=${1#--}
+    [ "$mode" = tarn ] && root=demo-root-virtual-cards
     shift
     output=$(realpath -m "${1:-docs/screens}")
     mkdir -p "$output"
@@ -38,9 +42,9 @@ cmake --build build -j "$(nproc)" --target Orvane Orvane_V732 Tarnix_V732 windrv
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
-cp -r demo-root/. "$run"
+cp -r "$root"/. "$run"
 
-if [ "$mode" = setup ]; then
+if [ "$mode" != main ]; then
     # The program restores the setup windows shown at its last close: stream
     # 1's opens at start-up, beside the main window.
     printf '[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n' >"$run/SYSTEM/OPTIONS/Server8xOptions.Opt"
@@ -64,10 +68,20 @@ xvfb-run -a -s "-screen 0 $screen" bash -c '
     "$2/build/bin/Orvane" &
     program=$!
     sleep 6
+    [ "$4" = tarn ] && sleep 6  # the virtual cards take longer to open
     named() { xwininfo -root -tree | awk -v name="$1" "index(\$0, name) { print \$1; exit }"; }
     if [ "$4" = main ]; then
         window=$(named "\"Orvane Ver")
         import -window "${window:-root}" -frame "$3"
+    elif [ "$4" = tarn ]; then
+        # The third tab (Decom, Simulator, Bitsync) is the Tarn window; its
+        # card answers within a few status ticks.
+        setup=$(named "Setup :: ")
+        x=$(xwininfo -id "$setup" | awk "/Absolute upper-left X/ { print \$4 }")
+        y=$(xwininfo -id "$setup" | awk "/Absolute upper-left Y/ { print \$4 }")
+        xdotool mousemove $((x + 173)) $((y + 31)) click 1
+        sleep 4
+        import -window "${setup:-root}" -frame "$3/tarn-setup.png"
     else
         setup=$(named "Setup :: ")
         import -window "${setup:-root}" -frame "$3/card-setup.png"
