@@ -11,9 +11,7 @@ CardClientTarnCard::CardClientTarnCard(core::cards::progcardclass& cards, int st
 
 bool CardClientTarnCard::LibraryLoaded() const { return cards_.TarnBound(); }
 
-const core::cards::BitsyncDllTable& CardClientTarnCard::Table() const {
-    return cards_.TarnTable();
-}
+const core::cards::BitsyncDllTable& CardClientTarnCard::Table() const { return cards_.TarnTable(); }
 
 std::int32_t CardClientTarnCard::ChannelCount() const {
     // The card's streams: its own decommutator and, on a two-channel card,

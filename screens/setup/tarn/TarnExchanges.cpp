@@ -79,8 +79,7 @@ TarnMenuNames ReadMenuNames(const TarnLine& line) {
     menus.inputCodes = Rows(line, codes, t.TarnEnumPCMOutputs);
     menus.outputCodes = Rows(line, codes, t.TarnEnumPCMOutputs);
     menus.clockPhases = Rows(line, line.Call(t.TarnNumClockPhase), t.TarnEnumClockPhase);
-    menus.loopBandwidths =
-        Rows(line, line.Call(t.TarnNumLoopBandWidths), t.TarnEnumLoopBandWidths);
+    menus.loopBandwidths = Rows(line, line.Call(t.TarnNumLoopBandWidths), t.TarnEnumLoopBandWidths);
     menus.tapeOutputCodes = Rows(line, line.Call(t.TarnNumTapeOutputs), t.TarnEnumTapeOutputs);
     menus.bertPatterns = Rows(line, line.Call(t.TarnNumBertPatterns), t.TarnEnumBertPatterns);
     return menus;

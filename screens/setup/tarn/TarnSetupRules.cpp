@@ -108,11 +108,12 @@ template <class Result>
 void TarnSetupRules::Exchange(std::function<Result(const TarnLine&)> exchange,
                               std::function<void(Result&)> apply) {
     auto result = std::make_shared<Result>();
-    runner_.Run([line = Line(), exchange = std::move(exchange), result] { *result = exchange(line); },
-                [alive = std::weak_ptr<bool>(alive_), apply = std::move(apply), result] {
-                    const std::shared_ptr<bool> living = alive.lock();
-                    if (living && *living && apply) apply(*result);
-                });
+    runner_.Run(
+        [line = Line(), exchange = std::move(exchange), result] { *result = exchange(line); },
+        [alive = std::weak_ptr<bool>(alive_), apply = std::move(apply), result] {
+            const std::shared_ptr<bool> living = alive.lock();
+            if (living && *living && apply) apply(*result);
+        });
 }
 
 void TarnSetupRules::Changed() {
@@ -162,19 +163,27 @@ int TarnSetupRules::RowCount(TarnSetting setting) const {
         return static_cast<int>(names.size());
     };
     switch (setting) {
-        case TarnSetting::InputCode: return rows(menus_.inputCodes);
-        case TarnSetting::OutputCode: return rows(menus_.outputCodes);
-        case TarnSetting::ClockPhase: return rows(menus_.clockPhases);
-        case TarnSetting::LoopBandwidth: return rows(menus_.loopBandwidths);
-        case TarnSetting::TapeOutputCode: return rows(menus_.tapeOutputCodes);
-        case TarnSetting::Impedance: return kImpedances;
-        case TarnSetting::PatternSource: return rows(menus_.bertPatterns);
+        case TarnSetting::InputCode:
+            return rows(menus_.inputCodes);
+        case TarnSetting::OutputCode:
+            return rows(menus_.outputCodes);
+        case TarnSetting::ClockPhase:
+            return rows(menus_.clockPhases);
+        case TarnSetting::LoopBandwidth:
+            return rows(menus_.loopBandwidths);
+        case TarnSetting::TapeOutputCode:
+            return rows(menus_.tapeOutputCodes);
+        case TarnSetting::Impedance:
+            return kImpedances;
+        case TarnSetting::PatternSource:
+            return rows(menus_.bertPatterns);
     }
     return 0;
 }
 
 std::string TarnSetupRules::ShownInputSource() const {
-    return RowName(menus_.inputSources, copy_.loopback != 0 ? kLoopbackSource : copy_.inputSelection);
+    return RowName(menus_.inputSources,
+                   copy_.loopback != 0 ? kLoopbackSource : copy_.inputSelection);
 }
 
 TarnLabels TarnSetupRules::Labels() const {
@@ -228,7 +237,8 @@ void TarnSetupRules::ApplyStatus(const TarnStatusReading& reading) {
 void TarnSetupRules::MenuInputSource(int row) {
     if (!opened_ || RowName(menus_.inputSources, row).empty()) return;
     const bool wasDifferential = ShownInputSource() == kDifferentialInput;
-    const bool differential = menus_.inputSources[static_cast<std::size_t>(row)] == kDifferentialInput;
+    const bool differential =
+        menus_.inputSources[static_cast<std::size_t>(row)] == kDifferentialInput;
     Exchange<SourceChange>(
         [row, wasDifferential, differential](const TarnLine& line) {
             SourceChange change;
@@ -277,8 +287,8 @@ void TarnSetupRules::MenuUserPatternLength() {
     if (!opened_) return;
     auto length = static_cast<std::int32_t>(copy_.userPatternLength);
     if (environment_.prompts->AskInteger("Enter the User Pattern Length", length,
-                                         kLongestUserPattern, 1) !=
-        panels::SetupPrompts::Answer::Taken) {
+                                         kLongestUserPattern,
+                                         1) != panels::SetupPrompts::Answer::Taken) {
         return;
     }
     copy_.userPatternLength = static_cast<std::uint32_t>(length);
@@ -299,7 +309,8 @@ void TarnSetupRules::MenuUserPattern() {
             return;
         }
         if (ReadHex(text, pattern)) break;
-        platform::ShowMessageBox("INPUT IS NOT A VALID HEX VALUE", "INVALID INPUT", platform::kMbOk);
+        platform::ShowMessageBox("INPUT IS NOT A VALID HEX VALUE", "INVALID INPUT",
+                                 platform::kMbOk);
     }
     copy_.userPattern = pattern;
     Changed();
@@ -315,8 +326,8 @@ void TarnSetupRules::SendFlag(std::int32_t TarnSetupCopy::*field, FlagSetter sen
     const std::int32_t flag = checked ? 1 : 0;
     copy_.*field = flag;
     Changed();
-    Exchange<int>([send, flag](const TarnLine& line) { return line.OnChannel(line.table.*send, flag); },
-                  {});
+    Exchange<int>(
+        [send, flag](const TarnLine& line) { return line.OnChannel(line.table.*send, flag); }, {});
 }
 
 void TarnSetupRules::ForceErrors(bool checked) {

@@ -29,9 +29,9 @@ inline constexpr std::int32_t kLongestUserPattern = 32;
 inline constexpr std::int32_t kLoopbackSource = 3;
 
 struct TarnPageEnvironment {
-    std::function<bool()> closing;           // the program shuts down
+    std::function<bool()> closing;            // the program shuts down
     panels::SetupPrompts* prompts = nullptr;  // must be set
-    std::function<void()> changed;           // the texts, lamps or menus changed
+    std::function<void()> changed;            // the texts, lamps or menus changed
 };
 
 // The texts of the settings and advanced panels and the check boxes.

@@ -10,9 +10,11 @@ namespace screens::tarn {
 namespace {
 
 constexpr int kLeft = 6;
-constexpr int kMiddle = 248;
-constexpr int kRight = 484;
-constexpr int kColumn = 236;
+constexpr int kLeftColumn = 266;  // wide enough for the input source names
+constexpr int kMiddle = 278;
+constexpr int kMiddleColumn = 216;
+constexpr int kRight = 500;
+constexpr int kColumn = 226;
 constexpr int kLampSize = 14;
 constexpr int kBarWidth = 22;
 constexpr int kBarGap = 30;
@@ -66,23 +68,24 @@ void TTarnSetup::BuildPanels() {
     LabelHeading->setFont(bold);
     LabelLibraryMissing = new QLabel(kLibraryMissingText, this);
     LabelLibraryMissing->setObjectName("LabelLibraryMissing");
-    LabelLibraryMissing->setGeometry(kMiddle, 2, 2 * kColumn, 18);
+    LabelLibraryMissing->setGeometry(kMiddle, 2, kMiddleColumn + kColumn, 18);
     LabelLibraryMissing->setFont(bold);
 
-    PanelDecomStatus = new panels::ValuePanel(this, "Decom Status", QRect(kLeft, 22, kColumn, 94));
+    PanelDecomStatus =
+        new panels::ValuePanel(this, "Decom Status", QRect(kLeft, 22, kLeftColumn, 94));
     LabelMajorFrame = PanelDecomStatus->AddRow("Major Frame", "LabelMajorFrame");
     LabelMinorFrame = PanelDecomStatus->AddRow("Minor Frame", "LabelMinorFrame");
     LabelClock = PanelDecomStatus->AddRow("Clock", "LabelClock");
     LabelClockRate = PanelDecomStatus->AddRow("Clock Rate", "LabelClockRate");
 
     PanelBitSyncStatus =
-        new panels::ValuePanel(this, "Bit Sync Status", QRect(kLeft, 118, kColumn, 42));
+        new panels::ValuePanel(this, "Bit Sync Status", QRect(kLeft, 118, kLeftColumn, 42));
     LabelLockStatus = PanelBitSyncStatus->AddRow("Lock Status", "LabelLockStatus");
     ShapeLockStatus = new panels::PanelLamp(PanelBitSyncStatus, kLampSize);
     ShapeLockStatus->setObjectName("ShapeLockStatus");
-    ShapeLockStatus->move(kColumn - kLampSize - 8, 22);
+    ShapeLockStatus->move(kLeftColumn - kLampSize - 8, 22);
 
-    PanelSettings = new panels::ValuePanel(this, "Settings", QRect(kLeft, 162, kColumn, 168));
+    PanelSettings = new panels::ValuePanel(this, "Settings", QRect(kLeft, 162, kLeftColumn, 168));
     LabelBitRate = PanelSettings->AddRow("Bit Rate", "LabelBitRate");
     LabelInputSource = PanelSettings->AddRow("Input Source", "LabelInputSource");
     LabelInputCode = PanelSettings->AddRow("Input Code", "LabelInputCode");
@@ -93,7 +96,7 @@ void TTarnSetup::BuildPanels() {
     LabelImpedance = PanelSettings->AddRow("Imput Impedence", "LabelImpedance");
 
     PanelAdvSettings =
-        new panels::ValuePanel(this, "Advanced Settings", QRect(kLeft, 334, kColumn, 78));
+        new panels::ValuePanel(this, "Advanced Settings", QRect(kLeft, 334, kLeftColumn, 78));
     LabelPatternSource = PanelAdvSettings->AddRow("Pattern Source", "LabelPatternSource");
     LabelUserPattern = PanelAdvSettings->AddRow("User Pattern", "LabelUserPattern");
     LabelUserPatternLength =
@@ -103,7 +106,7 @@ void TTarnSetup::BuildPanels() {
 void TTarnSetup::BuildStatusPanels() {
     PanelHistogram = new QGroupBox(this);
     PanelHistogram->setObjectName("PanelHistogram");
-    PanelHistogram->setGeometry(kMiddle, 22, kColumn - 6, 230);
+    PanelHistogram->setGeometry(kMiddle, 22, kMiddleColumn, 230);
     PanelHistogram->setAutoFillBackground(true);
     const char* barNames[kSoftBitBars] = {"ShapeStrongOnes", "ShapeProbableOnes", "ShapeCentre",
                                           "ShapeStrongZeros", "ShapeProbableZeros"};
@@ -120,8 +123,8 @@ void TTarnSetup::BuildStatusPanels() {
                                    i == 2 ? panels::kGreen : panels::kBlue);
     }
     ShapeZeros = makeBar("ShapeZeros", kDensityLeft, kDensityWidth, panels::kYellow);
-    ShapeOnes = makeBar("ShapeOnes", kDensityLeft + kDensityWidth + 8, kDensityWidth,
-                        panels::kYellow);
+    ShapeOnes =
+        makeBar("ShapeOnes", kDensityLeft + kDensityWidth + 8, kDensityWidth, panels::kYellow);
     LabelConfidence = new QLabel("xxx %", PanelHistogram);
     LabelConfidence->setObjectName("LabelConfidence");
     LabelConfidence->setGeometry(8, kBarBottom + 8, 100, 18);
@@ -226,8 +229,7 @@ void TTarnSetup::BuildMenus() {
 }
 
 void TTarnSetup::FillSubMenu(QMenu* menu, const char* itemName,
-                             const std::vector<std::string>& rows,
-                             void (TTarnSetup::*click)(int)) {
+                             const std::vector<std::string>& rows, void (TTarnSetup::*click)(int)) {
     menu->clear();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         QAction* item = menu->addAction(Text(rows[i]));
@@ -270,9 +272,9 @@ void TTarnSetup::RefreshLabels() {
     const TarnSetupRules& rules = *rules_;
     const bool usable = !rules.LibraryMissing() && rules.Opened();
     LabelLibraryMissing->setVisible(rules.LibraryMissing());
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             CheckBoxBsyncLoopbackTest, CheckBoxDSimToBSync, CheckBoxEnableBERT,
-             CheckBoxForceErrors, ButtonCopytoBS2}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{CheckBoxBsyncLoopbackTest,
+                                                            CheckBoxDSimToBSync, CheckBoxEnableBERT,
+                                                            CheckBoxForceErrors, ButtonCopytoBS2}) {
         control->setEnabled(usable);
     }
     PanelSettings->setContextMenuPolicy(usable ? Qt::CustomContextMenu : Qt::NoContextMenu);
@@ -355,8 +357,8 @@ void TTarnSetup::ColourStep() {
     const auto background = static_cast<std::uint32_t>(setup.Background);
     const auto label = static_cast<std::uint32_t>(setup.Label);
     panels::PaintWidget(this, background, label);
-    for (panels::ValuePanel* panel :
-         {PanelDecomStatus, PanelBitSyncStatus, PanelSettings, PanelAdvSettings, PanelGeneralStatus}) {
+    for (panels::ValuePanel* panel : {PanelDecomStatus, PanelBitSyncStatus, PanelSettings,
+                                      PanelAdvSettings, PanelGeneralStatus}) {
         panel->ApplyColours(setup);
     }
     for (QWidget* widget : std::initializer_list<QWidget*>{

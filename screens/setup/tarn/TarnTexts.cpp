@@ -46,7 +46,8 @@ void FrameState(std::int32_t state, std::string& text, std::uint32_t& colour) {
 
 std::string RateText(std::int64_t bitsPerSecond) {
     const auto value = static_cast<double>(bitsPerSecond);
-    if (bitsPerSecond >= 1'000'000) return common::FloatToText(kRateChars, 2, value / 1e6) + "M bps";
+    if (bitsPerSecond >= 1'000'000)
+        return common::FloatToText(kRateChars, 2, value / 1e6) + "M bps";
     if (bitsPerSecond >= 1'000) return common::FloatToText(kRateChars, 2, value / 1e3) + "K bps";
     return std::to_string(bitsPerSecond) + " bps";
 }
@@ -107,11 +108,10 @@ TarnStatusView ComposeTarnStatus(const TarnStatusReading& reading, std::int64_t 
         for (int n : {0, 1, 2, 5, 6}) s[n] = 0;
     }
     const int centre = (s[0] + s[4]) / 2;
-    view.softBitBars = {Bar("Strong Ones ", s[5], (s[5] / 2) * 4),
-                        Bar("Probable Ones ", s[6], (s[6] / 2) * 4),
-                        Bar("Total Ones and Zeris ", centre, centre * 4),
-                        Bar("Strong Zeros ", s[1], (s[1] / 2) * 4),
-                        Bar("Probable Zeros ", s[2], (s[2] / 2) * 4)};
+    view.softBitBars = {
+        Bar("Strong Ones ", s[5], (s[5] / 2) * 4), Bar("Probable Ones ", s[6], (s[6] / 2) * 4),
+        Bar("Total Ones and Zeris ", centre, centre * 4),
+        Bar("Strong Zeros ", s[1], (s[1] / 2) * 4), Bar("Probable Zeros ", s[2], (s[2] / 2) * 4)};
     view.zerosBar = Bar("Zeros ", zeroSum, zeroSum);
     view.onesBar = Bar("Ones ", oneSum, oneSum);
     view.confidence = std::to_string(confidence) + " % ";

@@ -100,8 +100,8 @@ struct Recorded<R (*)(P...), Member> {
 // The library's own functions, each behind its recording entry.
 inline BitsyncDllTable RecordedLibraryTable() {
     BitsyncDllTable table;
-#define TARN_TEST_ENTRY(member, name)                                                  \
-    CallLog::Instance().real.member = &::name;                                         \
+#define TARN_TEST_ENTRY(member, name)                                                     \
+    CallLog::Instance().real.member = &::name;                                            \
     Recorded<decltype(BitsyncDllTable::member), &BitsyncDllTable::member>::label = #name; \
     table.member = &Recorded<decltype(BitsyncDllTable::member), &BitsyncDllTable::member>::Call;
     ORVANE_TARN_DLL_ENTRIES(TARN_TEST_ENTRY)

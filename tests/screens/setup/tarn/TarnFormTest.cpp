@@ -19,8 +19,8 @@ class TarnFormTest : public StandInTarnTest {
     std::unique_ptr<TTarnSetup> MakeForm(std::int32_t channel, bool loaded = true) {
         auto card = std::make_unique<TestTarnCard>(loaded ? table_ : empty_, channel);
         card->loaded = loaded;
-        auto form = std::make_unique<TTarnSetup>(nullptr, std::move(card),
-                                                 TarnFormEnvironment{{}, nullptr, &prompts_, nullptr});
+        auto form = std::make_unique<TTarnSetup>(
+            nullptr, std::move(card), TarnFormEnvironment{{}, nullptr, &prompts_, nullptr});
         form->resize(731, 480);
         form->show();
         return form;
@@ -53,8 +53,8 @@ TEST_F(TarnFormTest, ShowsTheReadBackFillsItsMenusAndSendsWhatIsChosen) {
 
     sources[2]->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return Called("TarnSetInputImpedance 0 4 0"); }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LabelImpedance->text() == "DP_120_OHMS"; },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->LabelImpedance->text() == "DP_120_OHMS"; }, kWaitMs));
     EXPECT_TRUE(form->SubMenuInputImpedence->actions()[4]->isEnabled());
     EXPECT_FALSE(form->SubMenuInputImpedence->actions()[0]->isEnabled());
 

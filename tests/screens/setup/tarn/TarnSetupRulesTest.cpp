@@ -15,7 +15,8 @@ using Strings = std::vector<std::string>;
 class TarnRulesTest : public StandInTarnTest {
   protected:
     struct Window {
-        Window(const BitsyncDllTable& table, std::int32_t channel, screens::test::ScriptedPrompts& prompts)
+        Window(const BitsyncDllTable& table, std::int32_t channel,
+               screens::test::ScriptedPrompts& prompts)
             : card(table, channel), rules(card, runner, {{}, &prompts, {}}) {}
         TestTarnCard card;
         InlineRunner runner;
@@ -41,16 +42,23 @@ TEST_F(TarnRulesTest, OpeningReadsTheChannelBackFillsTheMenusAndReadsTheIdentity
     Clear();
     const auto window = OpenWindow(1);
     const Strings calls = Calls();
-    const Strings readBack = {
-        "TarnReadCurrentSetup 1 0",        "TarnGetBitRate 1 0",
-        "TarnGetePCM_InputCode 1 0",       "TarnGetPCM_OutputCode 1 0",
-        "TarnGetPCM_TapeOutputCode 1 0",   "TarnGetPCM_OutClockPhase 1 0",
-        "TarnGetStateBitDecisionMethod 1 0", "TarnGetLoopBandWidth 1 0",
-        "TarnGetBertPattern 1 0",          "TarnGetBertUserPattern 1 0",
-        "TarnGetBertUserPatternLength 1 0", "TarnGetBertForceErrors 1 0",
-        "TarnGetRxBertEnable 1 0",         "TarnGetInputImpedance 1 0",
-        "TarnGetInputSelection 1 0",       "TarnMaxBitRate 0",
-        "TarnRead_rxBertStatus 1 0"};
+    const Strings readBack = {"TarnReadCurrentSetup 1 0",
+                              "TarnGetBitRate 1 0",
+                              "TarnGetePCM_InputCode 1 0",
+                              "TarnGetPCM_OutputCode 1 0",
+                              "TarnGetPCM_TapeOutputCode 1 0",
+                              "TarnGetPCM_OutClockPhase 1 0",
+                              "TarnGetStateBitDecisionMethod 1 0",
+                              "TarnGetLoopBandWidth 1 0",
+                              "TarnGetBertPattern 1 0",
+                              "TarnGetBertUserPattern 1 0",
+                              "TarnGetBertUserPatternLength 1 0",
+                              "TarnGetBertForceErrors 1 0",
+                              "TarnGetRxBertEnable 1 0",
+                              "TarnGetInputImpedance 1 0",
+                              "TarnGetInputSelection 1 0",
+                              "TarnMaxBitRate 0",
+                              "TarnRead_rxBertStatus 1 0"};
     ASSERT_GE(calls.size(), readBack.size());
     EXPECT_EQ(Strings(calls.begin(), calls.begin() + readBack.size()), readBack);
     EXPECT_EQ(calls.back(), "TarnGetBS2Enabled 0");
@@ -60,8 +68,8 @@ TEST_F(TarnRulesTest, OpeningReadsTheChannelBackFillsTheMenusAndReadsTheIdentity
     EXPECT_EQ(rules.Heading(), "TARN: Card 1 Channel 2");
     EXPECT_EQ(rules.MaxBitRate(), 20'000'000u);
     EXPECT_EQ(rules.Menus().inputSources,
-              (Strings{"SINGLE_ENDED_ONE_INPUT", "SINGLE_ENDED_TWO_INPUT", "DIFFERENTIAL_PAIR_INPUT",
-                       "BSYNC_LOOPBACK_TEST"}));
+              (Strings{"SINGLE_ENDED_ONE_INPUT", "SINGLE_ENDED_TWO_INPUT",
+                       "DIFFERENTIAL_PAIR_INPUT", "BSYNC_LOOPBACK_TEST"}));
     EXPECT_EQ(rules.Menus().inputCodes.size(), 54u);
     EXPECT_EQ(rules.Menus().inputCodes, rules.Menus().outputCodes);
     EXPECT_EQ(rules.Menus().bertPatterns.size(), 18u);
@@ -76,7 +84,8 @@ TEST_F(TarnRulesTest, OpeningReadsTheChannelBackFillsTheMenusAndReadsTheIdentity
     streamcards::SetupStatusSnapshot status;
     window->rules.Tick(status);
     EXPECT_TRUE(CallLog::Instance().Calls({"TarnReadIdentityValues"}).empty());
-    EXPECT_EQ(CallLog::Instance().Calls({"TarnRead_rxBertStatus"}), Strings{"TarnRead_rxBertStatus 1 0"});
+    EXPECT_EQ(CallLog::Instance().Calls({"TarnRead_rxBertStatus"}),
+              Strings{"TarnRead_rxBertStatus 1 0"});
     EXPECT_EQ(window->rules.Status().fpgaVersion, "2024.0115");  // kept from the first tick
 }
 
@@ -90,28 +99,28 @@ TEST_F(TarnRulesTest, CopyToBs2SendsTheSetupToTheSecondChannelInOrderAndItsWindo
     Clear();
     first->rules.CopyToBs2();
     const TarnSetupCopy& c = first->rules.Copy();
-    const Strings expected = {
-        "TarnSetBitRateAndBitDM_AndRRC_FilterBeta 1 1500000 0 0 0",
-        "TarnSetInputSelection 1 " + N(c.inputSelection) + " 0",
-        "TarnGetRxBertEnable 1 0",
-        "TarnSetPCM_InputCode 1 " + N(c.inputCode) + " 0",
-        "TarnSetPCM_OututCode 1 4 0",
-        "TarnSetOutClockPhase 1 " + N(c.clockPhase) + " 0",
-        "TarnSetLoopBandWidth 1 3 0",
-        "TarnSetTape_OututCode 1 " + N(c.tapeOutputCode) + " 0",
-        "TarnSetInputImpedance 1 " + N(c.impedance) + " 0",
-        "TarnSetBertPattern 1 " + N(c.bertPattern) + " 0",
-        "TarnSetBertUserPattern 1 " + N(c.userPattern) + " 0",
-        "TarnSetBertUserPatternLength 1 " + N(c.userPatternLength) + " 0",
-        "TarnSetBertForceErrors 1 " + N(c.forceErrors) + " 0",
-        "TarnSetRxBertEnable 1 " + N(::TarnGetRxBertEnable(1, 0)) + " 0"};
+    const Strings expected = {"TarnSetBitRateAndBitDM_AndRRC_FilterBeta 1 1500000 0 0 0",
+                              "TarnSetInputSelection 1 " + N(c.inputSelection) + " 0",
+                              "TarnGetRxBertEnable 1 0",
+                              "TarnSetPCM_InputCode 1 " + N(c.inputCode) + " 0",
+                              "TarnSetPCM_OututCode 1 4 0",
+                              "TarnSetOutClockPhase 1 " + N(c.clockPhase) + " 0",
+                              "TarnSetLoopBandWidth 1 3 0",
+                              "TarnSetTape_OututCode 1 " + N(c.tapeOutputCode) + " 0",
+                              "TarnSetInputImpedance 1 " + N(c.impedance) + " 0",
+                              "TarnSetBertPattern 1 " + N(c.bertPattern) + " 0",
+                              "TarnSetBertUserPattern 1 " + N(c.userPattern) + " 0",
+                              "TarnSetBertUserPatternLength 1 " + N(c.userPatternLength) + " 0",
+                              "TarnSetBertForceErrors 1 " + N(c.forceErrors) + " 0",
+                              "TarnSetRxBertEnable 1 " + N(::TarnGetRxBertEnable(1, 0)) + " 0"};
     EXPECT_EQ(Calls(), expected);
 
     // The second channel's window reads its setup again at its next tick.
     EXPECT_EQ(second->rules.Labels().loopBandwidth, "0.01%");
     Clear();
     second->rules.Tick({});
-    EXPECT_EQ(CallLog::Instance().Calls({"TarnReadCurrentSetup"}), Strings{"TarnReadCurrentSetup 1 0"});
+    EXPECT_EQ(CallLog::Instance().Calls({"TarnReadCurrentSetup"}),
+              Strings{"TarnReadCurrentSetup 1 0"});
     EXPECT_EQ(second->rules.Labels().loopBandwidth, "0.10%");
     EXPECT_EQ(second->rules.Labels().bitRate, "1.50M bps");
     EXPECT_EQ(second->rules.Labels().outputCode, "Inv.NRZ-M");
@@ -161,13 +170,15 @@ TEST_F(TarnRulesTest, TheDifferentialInputSetsItsImpedanceAndOnlyTheDpItems) {
     const auto window = OpenWindow(0);
     TarnSetupRules& rules = window->rules;
     ASSERT_EQ(rules.Labels().inputSource, "SINGLE_ENDED_ONE_INPUT");
-    EXPECT_EQ(rules.ImpedanceEnabled(), (std::array<bool, 6>{true, true, true, true, false, false}));
+    EXPECT_EQ(rules.ImpedanceEnabled(),
+              (std::array<bool, 6>{true, true, true, true, false, false}));
     Clear();
     rules.MenuInputSource(2);
     EXPECT_EQ(Calls(), (Strings{"TarnSetInputSelection 0 2 0", "TarnSetInputImpedance 0 4 0"}));
     EXPECT_EQ(rules.Labels().inputSource, "DIFFERENTIAL_PAIR_INPUT");
     EXPECT_EQ(rules.Labels().impedance, "DP_120_OHMS");
-    EXPECT_EQ(rules.ImpedanceEnabled(), (std::array<bool, 6>{false, false, false, false, true, true}));
+    EXPECT_EQ(rules.ImpedanceEnabled(),
+              (std::array<bool, 6>{false, false, false, false, true, true}));
     Clear();
     rules.MenuInputSource(1);
     EXPECT_EQ(Calls(), (Strings{"TarnSetInputSelection 0 1 0", "TarnSetInputImpedance 0 0 0"}));
@@ -217,8 +228,9 @@ TEST_F(TarnRulesTest, MenusPromptsAndBoxesSendTheirSettingAndShowIt) {
     rules.MenuBitRate();
     rules.MenuBitRate();
     rules.MenuUserPatternLength();
-    EXPECT_EQ(prompts_.asked, (Strings{"Enter the Bit Rate [100-20000000]", "Enter the Bit Rate [100-20000000]",
-                                       "Enter the User Pattern Length [1-32]"}));
+    EXPECT_EQ(prompts_.asked,
+              (Strings{"Enter the Bit Rate [100-20000000]", "Enter the Bit Rate [100-20000000]",
+                       "Enter the User Pattern Length [1-32]"}));
     EXPECT_EQ(Calls(), (Strings{"TarnSetBitRateAndBitDM_AndRRC_FilterBeta 0 1500000 0 0 0",
                                 "TarnSetBertUserPatternLength 0 12 0"}));
     EXPECT_EQ(rules.Labels().bitRate, "1.50M bps");

@@ -15,8 +15,8 @@ using panels::kYellow;
 
 TEST(TarnTexts, RatesFirmwareAndNames) {
     const std::pair<std::int64_t, const char*> rates[] = {
-        {300, "300 bps"},           {999, "999 bps"},          {1'000, "1.00K bps"},
-        {2'400, "2.40K bps"},       {999'990, "999.99K bps"},  {1'000'000, "1.00M bps"},
+        {300, "300 bps"},           {999, "999 bps"},           {1'000, "1.00K bps"},
+        {2'400, "2.40K bps"},       {999'990, "999.99K bps"},   {1'000'000, "1.00M bps"},
         {12'345'678, "12.35M bps"}, {45'000'000, "45.00M bps"}, {0, "0 bps"}};
     for (const auto& [rate, text] : rates) EXPECT_EQ(RateText(rate), text) << rate;
     EXPECT_EQ(FirmwareText(0x20240115), "2024.0115");
@@ -37,10 +37,10 @@ TEST(TarnTexts, LampsFollowTheStatusFlags) {
         const char* ber;
     };
     const Case cases[] = {
-        {0, 1, 0, 1000, kGrey, "0.0"},    // link analysis off
-        {1, 0, 0, 1000, kRed, "0.0"},     // not locked
-        {1, 1, 0, 1000, kGreen, "0.0"},   // locked, no errors
-        {1, 1, 5, 0, kYellow, "0.0"},     // errors but no bits counted
+        {0, 1, 0, 1000, kGrey, "0.0"},   // link analysis off
+        {1, 0, 0, 1000, kRed, "0.0"},    // not locked
+        {1, 1, 0, 1000, kGreen, "0.0"},  // locked, no errors
+        {1, 1, 5, 0, kYellow, "0.0"},    // errors but no bits counted
         {1, 1, 1, 1000, kYellow, "1.00E-03"},
     };
     for (const Case& c : cases) {
@@ -101,7 +101,8 @@ TEST(TarnTexts, TheSoftBitHistogram) {
         std::array<int, 8> s;
         std::int32_t threshold;
         double esN0;
-        std::array<int, kSoftBitBars> heights;  // Strong 1, Probable 1, centre, Strong 0, Probable 0
+        std::array<int, kSoftBitBars>
+            heights;  // Strong 1, Probable 1, centre, Strong 0, Probable 0
         int zeros, ones;
         const char* confidence;
     };
@@ -154,10 +155,12 @@ TEST(TarnTexts, TheStreamsLockFramesAndClock) {
         std::uint32_t majorColour, minorColour;
     };
     const Case cases[] = {
-        {2, 2, 1, true, "LOCKED", kGreen, "Lock", "Search", "Valid Clock", "2.5 Mbps", kGreen, kBlack},
+        {2, 2, 1, true, "LOCKED", kGreen, "Lock", "Search", "Valid Clock", "2.5 Mbps", kGreen,
+         kBlack},
         {1, 0, 3, false, "SEARCH", kBlack, "Verify", "Verify", "InValid Clock", "0.0 Mbps", kYellow,
          kYellow},
-        {0, 1, 2, true, "SEARCH", kBlack, "Search", "Lock", "Valid Clock", "2.5 Mbps", kBlack, kGreen},
+        {0, 1, 2, true, "SEARCH", kBlack, "Search", "Lock", "Valid Clock", "2.5 Mbps", kBlack,
+         kGreen},
     };
     for (const Case& c : cases) {
         streamcards::SetupStatusSnapshot status;
