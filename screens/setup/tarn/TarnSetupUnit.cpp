@@ -33,7 +33,7 @@ TTarnSetup::TTarnSetup(QWidget* owner, std::unique_ptr<TarnCard> card,
     setObjectName("TarnSetup");
     setAutoFillBackground(true);
     worker_ = std::make_unique<TarnWorker>([this](std::function<void()> done) {
-        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+        core::PostCallToGui(&results_, std::move(done));
     });
     TarnPageEnvironment rulesEnvironment;
     rulesEnvironment.closing = environment_.closing;

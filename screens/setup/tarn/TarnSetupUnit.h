@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "common/options/OptionsRecord.h"
+#include "core/mainwindow/GuiPost.h"
 #include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelWidgets.h"
 #include "screens/setup/panels/SetupPage.h"
@@ -134,6 +135,8 @@ class TTarnSetup : public QWidget, public panels::SetupPage {
 
     std::unique_ptr<TarnCard> card_;
     TarnFormEnvironment environment_;
+    // Receives the worker's results on the GUI thread.
+    core::PostedCallRunner results_;
     std::unique_ptr<TarnWorker> worker_;
     std::unique_ptr<TarnSetupRules> rules_;
     // The two firmware captions and values, hidden on the second channel.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "StandInTarn.h"
+#include "core/mainwindow/GuiPost.h"
 #include "screens/setup/tarn/TarnSetupRules.h"
 #include "support/ScriptedPrompts.h"
 
@@ -59,15 +60,18 @@ class HeldCard {
     std::thread::id heldOn_;
 };
 
+// Hands the worker's results to the GUI thread as the page does.
+TarnWorker::Post PostTo(core::PostedCallRunner& owner) {
+    return [&owner](std::function<void()> done) { core::PostCallToGui(&owner, std::move(done)); };
+}
+
 using TarnWorkerTest = StandInTarnTest;
 
 TEST_F(TarnWorkerTest, ACardThatDoesNotAnswerLeavesTheGuiThreadRunning) {
     HeldCard held;
     CallLog::Instance().SetGate([&held](const std::string& call) { held.Pass(call); });
-    QObject owner;
-    TarnWorker worker([&owner](std::function<void()> done) {
-        QMetaObject::invokeMethod(&owner, std::move(done), Qt::QueuedConnection);
-    });
+    core::PostedCallRunner owner;
+    TarnWorker worker(PostTo(owner));
     TestTarnCard card(table_, 0);
     screens::test::ScriptedPrompts prompts;
     TarnSetupRules rules(card, worker, {{}, &prompts, {}});
@@ -115,10 +119,8 @@ TEST_F(TarnWorkerTest, AClosingWindowsWorkerSkipsTheRestOfAHeldExchange) {
     held.Hold();
     std::thread releaser;
     {
-        QObject owner;
-        TarnWorker worker([&owner](std::function<void()> done) {
-            QMetaObject::invokeMethod(&owner, std::move(done), Qt::QueuedConnection);
-        });
+        core::PostedCallRunner owner;
+        TarnWorker worker(PostTo(owner));
         TarnSetupRules rules(card, worker, {{}, &prompts, {}});
         rules.Open();  // its status read holds
         ASSERT_TRUE(QTest::qWaitFor([&] { return held.Entered(); }, kWaitMs));
