@@ -15,6 +15,9 @@
 #                                  restored at start) and word-attributes.png
 #                                  (its per-word dialog, four words selected),
 #                                  simulator-page.png (its "Simulator" page),
+#                                  tarn-setup.png (stream 1's Tarn window on
+#                                  the virtual cards, the same window's
+#                                  "Bitsync" tab),
 #                                  serial-dump.png, fpi-dump.png and
 #                                  pcm-analysis.png (stream 1's dump and analysis
 #                                  windows as they paint themselves)
@@ -126,6 +129,14 @@ capture demo-root 4 '"Adjust Word Length' docs/screens/word-attributes.png \
 capture demo-root 4 "Setup :: " docs/screens/simulator-page.png \
     'setup=$(xwininfo -root -tree | awk "index(\$0, \"Setup :: \") { print \$1; exit }");
      xdotool mousemove --window "$setup" 100 32 click 1'
+
+# The same window on the virtual cards: its third tab (Decom, Simulator,
+# Bitsync) is the Tarn window; its card answers within a few status ticks.
+capture demo-root-virtual-cards 6 "Setup :: " docs/screens/tarn-setup.png \
+    'setup=$(xwininfo -root -tree | awk "index(\$0, \"Setup :: \") { print \$1; exit }");
+     x=$(xwininfo -id "$setup" | awk "/Absolute upper-left X/ { print \$4 }");
+     y=$(xwininfo -id "$setup" | awk "/Absolute upper-left Y/ { print \$4 }");
+     xdotool mousemove $((x + 173)) $((y + 31)) click 1; sleep 2'
 
 # Stream 1's frame dump windows and PCM analysis window as they paint
 # themselves: tools/WindowPictures.cpp opens them from the main window's menus.

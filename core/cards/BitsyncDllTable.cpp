@@ -13,14 +13,18 @@ bool Bind(platform::Handle module, const char* name, F& entry) {
 
 }  // namespace
 
+const std::array<const char*, kBitsyncDllEntries> kBitsyncDllNames = {
+#define ORVANE_TARN_ENTRY_NAME(member, name) #name,
+    ORVANE_TARN_DLL_ENTRIES(ORVANE_TARN_ENTRY_NAME)
+#undef ORVANE_TARN_ENTRY_NAME
+};
+
 int BindBitsyncDllTable(platform::Handle module, BitsyncDllTable& table) {
-    return Bind(module, "TarnGetDllVersion", table.TarnGetDllVersion) +
-           Bind(module, "TarnLoadORVADriver", table.TarnLoadORVADriver) +
-           Bind(module, "TARNSetORVA_InputRoutingSelection",
-                table.TARNSetORVA_InputRoutingSelection) +
-           Bind(module, "TarnReadGeneralStatus", table.TarnReadGeneralStatus) +
-           Bind(module, "TarnGetEsN0", table.TarnGetEsN0) +
-           Bind(module, "TarnGetPLL_Lock", table.TarnGetPLL_Lock);
+    int bound = 0;
+#define ORVANE_TARN_ENTRY_BIND(member, name) bound += Bind(module, #name, table.member) ? 1 : 0;
+    ORVANE_TARN_DLL_ENTRIES(ORVANE_TARN_ENTRY_BIND)
+#undef ORVANE_TARN_ENTRY_BIND
+    return bound;
 }
 
 }  // namespace core::cards

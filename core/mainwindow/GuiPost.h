@@ -48,6 +48,18 @@ class CallEvent : public QEvent {
     std::function<void()> call;
 };
 
+// Runs the calls posted to it, for an owner that is not itself their
+// receiver (a page whose worker posts its results).
+class PostedCallRunner : public QObject {
+  protected:
+    bool event(QEvent* event) override {
+        PostedEventAcquired(event);
+        if (event->type() != CallEvent::kType) return QObject::event(event);
+        static_cast<CallEvent*>(event)->call();
+        return true;
+    }
+};
+
 inline void PostToGui(QObject* receiver, QEvent* event) {
     PostedEventReleased(event);
     QCoreApplication::postEvent(receiver, event);

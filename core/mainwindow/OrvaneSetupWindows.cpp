@@ -13,6 +13,8 @@
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/streamcards/CardClientStreamCards.h"
+#include "screens/setup/tarn/CardClientTarnCard.h"
+#include "screens/setup/tarn/TarnCard.h"
 
 using screens::cardsetup::PageKind;
 using screens::cardsetup::TMfCardSetupMMIForm;
@@ -28,6 +30,9 @@ TMfCardSetupMMIForm* TOrvaneMainForm::CardSetupWindow(int stream) {
     // A close that arrives in a setup window's prompt, dialog or box waits
     // until its handler has returned, as for the main window's commands.
     context.handlerDepth = &commandDepth_;
+    context.tarnCard = [this, stream]() -> std::unique_ptr<screens::tarn::TarnCard> {
+        return std::make_unique<screens::tarn::CardClientTarnCard>(*cards_, stream);
+    };
     window = new TMfCardSetupMMIForm(
         this, std::make_unique<screens::streamcards::CardClientStreamCards>(*cards_, stream),
         std::move(context));

@@ -11,6 +11,7 @@
 #include "screens/setup/panels/PanelWidgets.h"
 #include "screens/setup/simulator/SimSetupMMIUnit.h"
 #include "screens/setup/simulator/UserDefWaveUnit.h"
+#include "screens/setup/tarn/TarnSetupUnit.h"
 
 namespace screens::cardsetup {
 namespace {
@@ -122,6 +123,10 @@ void TMfCardSetupMMIForm::CreatePages() {
             page = decomPage_;
         } else if (tab.kind == PageKind::Simulator && cards_->Simulator() != nullptr) {
             page = CreateSimulatorPage();
+        } else if (tab.kind == PageKind::Tarn && context_.tarnCard) {
+            page = new tarn::TTarnSetup(TabControl, context_.tarnCard(),
+                                        {context_.closing, context_.handlerDepth, context_.prompts,
+                                         context_.options});
         } else {
             page = new TEmptySetupPage(TabControl);
         }

@@ -22,6 +22,9 @@
 namespace screens::decom {
 class TDecomSetupMMIForm;
 }
+namespace screens::tarn {
+class TarnCard;
+}
 
 namespace screens::cardsetup {
 
@@ -38,6 +41,8 @@ struct CardSetupWindowContext {
     // arrives in a handler's prompt, dialog or box waits for it.
     int* handlerDepth = nullptr;
     panels::SetupPrompts* prompts = nullptr;  // none: the program's dialogs
+    // The Tarn window's card, on a card with the Tarn; none: an empty page.
+    std::function<std::unique_ptr<tarn::TarnCard>()> tarnCard;
 };
 
 class TMfCardSetupMMIForm : public QWidget {
