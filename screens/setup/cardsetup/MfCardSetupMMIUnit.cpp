@@ -3,12 +3,15 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
 #include "screens/setup/cardsetup/EmptySetupPage.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
 #include "screens/setup/decom/DecomTexts.h"
+#include "screens/setup/irig/IrigSetupMMIUnit.h"
 #include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/PanelWidgets.h"
+#include "screens/setup/wend/WendSetupMMIUnit.h"
 
 namespace screens::cardsetup {
 namespace {
@@ -119,13 +122,52 @@ void TMfCardSetupMMIForm::CreatePages() {
                                                        context_.options);
             page = decomPage_;
         } else {
-            page = new TEmptySetupPage(TabControl);
+            page = CreateDevicePage(tab.kind);
         }
         page->Widget()->setObjectName(QString("Page") + tab.tab);
         TabControl->addTab(page->Widget(), tab.tab);
         state_.SetPage(tab.kind, page);
         tabKinds_.push_back(tab.kind);
     }
+}
+
+panels::SetupPage* TMfCardSetupMMIForm::CreateDevicePage(PageKind kind) {
+    const common::options::OptionsRecord* options = context_.options;
+    const auto edited = [this] { MarkSetupEdited(); };
+    const streamcards::StreamDevices devices = cards_->Devices();
+    if (kind == PageKind::Bitsync && !devices.tarnCard && cards_->Bitsync() != nullptr) {
+        bitsync::BitsyncPageEnvironment environment;
+        if (options != nullptr) {
+            for (std::size_t i = 0; i < environment.inputNames.size(); ++i) {
+                environment.inputNames[i] = options->BitsyncInput[i];
+            }
+            environment.quickReact = options->PellQuickReactMode;
+        }
+        environment.periodicTurn = context_.periodicTurn;
+        environment.prompts = context_.prompts;
+        environment.markSetupEdited = edited;
+        environment.suspended = context_.closing;
+        return new bitsync::TBitsyncSetupMMIForm(TabControl, *cards_, std::move(environment),
+                                                 context_.handlerDepth, options);
+    }
+    if (kind == PageKind::Wend && cards_->Wend() != nullptr) {
+        wend::WendPageEnvironment environment;
+        environment.periodicTurn = context_.periodicTurn;
+        environment.prompts = context_.prompts;
+        environment.markSetupEdited = edited;
+        return new wend::TWendSetupMMIForm(TabControl, *cards_, std::move(environment),
+                                           context_.handlerDepth, options);
+    }
+    if (kind == PageKind::Irig && cards_->Irig() != nullptr) {
+        irig::IrigPageEnvironment environment;
+        environment.appState = context_.appState;
+        environment.periodicTurn = context_.periodicTurn;
+        environment.prompts = context_.prompts;
+        environment.markSetupEdited = edited;
+        return new irig::TIrigSetupMMIForm(TabControl, *cards_, std::move(environment),
+                                           context_.handlerDepth, options);
+    }
+    return new TEmptySetupPage(TabControl);
 }
 
 PageKind TMfCardSetupMMIForm::SelectedKind() const {

@@ -88,6 +88,8 @@ class TMfCardSetupMMIForm : public QWidget {
   private:
     void BuildMenus();
     void CreatePages();
+    // The bit-sync, Wend or IRIG page; an empty page for another kind.
+    panels::SetupPage* CreateDevicePage(PageKind kind);
     PageKind SelectedKind() const;
 
     std::unique_ptr<streamcards::StreamCards> cards_;

@@ -15,7 +15,11 @@ constexpr std::uint32_t kSourceSimulator = 5;
 }  // namespace
 
 CardClientStreamCards::CardClientStreamCards(core::cards::progcardclass& cards, int stream)
-    : cards_(cards), stream_(stream), block_(*cards.Stream(stream)) {}
+    : cards_(cards), stream_(stream), block_(*cards.Stream(stream)) {
+    if (block_.bitsync) bitsync_ = std::make_unique<CardClientBitsync>(*block_.bitsync);
+    if (block_.wend) wend_ = std::make_unique<CardClientWend>(*block_.wend);
+    if (block_.irig) irig_ = std::make_unique<CardClientIrig>(cards, stream, *block_.irig);
+}
 
 StreamDevices CardClientStreamCards::Devices() const {
     StreamDevices devices;

@@ -2,6 +2,9 @@
 
 // A stream's setup operations over the program's card client.
 
+#include <memory>
+
+#include "screens/setup/streamcards/CardClientDevices.h"
 #include "screens/setup/streamcards/StreamCards.h"
 
 namespace core::cards {
@@ -43,12 +46,19 @@ class CardClientStreamCards : public StreamCards {
 
     void SetSetupDefaults() override;
 
+    BitsyncDevice* Bitsync() override { return bitsync_.get(); }
+    WendDevice* Wend() override { return wend_.get(); }
+    IrigDevice* Irig() override { return irig_.get(); }
+
     core::cards::progcardclass& Cards() const { return cards_; }
 
   private:
     core::cards::progcardclass& cards_;
     int stream_;
     core::cards::StreamBlock& block_;
+    std::unique_ptr<CardClientBitsync> bitsync_;
+    std::unique_ptr<CardClientWend> wend_;
+    std::unique_ptr<CardClientIrig> irig_;
 };
 
 }  // namespace screens::streamcards

@@ -11,6 +11,10 @@
 
 namespace screens::streamcards {
 
+class BitsyncDevice;
+class WendDevice;
+class IrigDevice;
+
 // The devices of a stream and where it sits on the cards.
 struct StreamDevices {
     std::int32_t cardIndex = 0;
@@ -65,6 +69,12 @@ class StreamCards {
     // Every record of the stream to its defaults, the simulator following
     // the decommutator; the card is not touched.
     virtual void SetSetupDefaults() = 0;
+
+    // The stream's daughter devices for their pages (DeviceCards.h); null
+    // when the stream has none.
+    virtual BitsyncDevice* Bitsync() { return nullptr; }
+    virtual WendDevice* Wend() { return nullptr; }
+    virtual IrigDevice* Irig() { return nullptr; }
 };
 
 }  // namespace screens::streamcards
