@@ -1,0 +1,141 @@
+// The bit-sync, IRIG and Wend pages in the whole program: the main window
+// on the offscreen platform over the real driver library and the stand-in
+// kernel driver's virtual cards (a Pell alone on card 1, the Wend on card 2,
+// IRIG on both). Each page changes a setting, loads it, and the program
+// reads it back from the virtual card. The cards' attach takes seconds.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "MainFormFixture.h"
+#include "core/app/ControllerCommand.h"
+#include "core/cards/BitsyncAdapter.h"
+#include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
+#include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
+#include "screens/setup/irig/IrigSetupMMIUnit.h"
+#include "screens/setup/panels/PanelColours.h"
+#include "screens/setup/wend/WendSetupMMIUnit.h"
+
+namespace {
+
+using screens::cardsetup::PageKind;
+using screens::cardsetup::TMfCardSetupMMIForm;
+
+constexpr char kCards[] =
+    "[card]\ndaughter-a = pell-v2-20\nbit-rate = 1000000\n\n"
+    "[card]\ndaughter-a = wend\nbit-rate = 1250000\n";
+
+class DevicePagesTest : public test::MainFormFixture {
+  protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        std::filesystem::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt", kCards);
+    }
+
+    // The virtual cards' attach talks to the daughter cards: it takes a while.
+    template <class Done>
+    static bool ProcessLongUntil(Done done) {
+        for (int round = 0; round < 6; ++round) {
+            if (ProcessUntil(done)) return true;
+        }
+        return false;
+    }
+
+    static void StartRunning(TOrvaneMainForm& form) {
+        form.show();
+        ASSERT_TRUE(ProcessLongUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    }
+
+    // The stream's setup window with the page of that kind shown.
+    template <class Page>
+    static Page* OpenPage(TOrvaneMainForm& form, int stream, PageKind kind) {
+        form.findChild<QAction*>(QString("SubMenuSetupStream%1").arg(stream))->trigger();
+        for (auto* window : form.findChildren<TMfCardSetupMMIForm*>()) {
+            if (window->Stream() != stream) continue;
+            window->SelectPage(kind);
+            return dynamic_cast<Page*>(window->Page(kind));
+        }
+        return nullptr;
+    }
+
+    // Answers the next prompt (numeric or text) with `text` once it shows.
+    static void AnswerNextPrompt(const QString& text) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            dialog->setTextValue(text);
+            dialog->accept();
+            poll->deleteLater();
+        });
+        poll->start(20);
+    }
+};
+
+TEST_F(DevicePagesTest, TheBitsyncPageLoadsABitRateThePellReportsBack) {
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    auto* page = OpenPage<screens::bitsync::TBitsyncSetupMMIForm>(form, 0, PageKind::Bitsync);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return page->isVisible(); }));
+    AnswerNextPrompt("2000000");
+    page->ItemBitRate->trigger();
+    EXPECT_EQ(page->LabelBitRate->text(), "2.0 Mbps");
+    EXPECT_TRUE(page->LabelSettingsNotLoaded->isVisible());
+    QTest::mouseClick(page->ButtonLoadBitsync, Qt::LeftButton);
+    EXPECT_FALSE(page->LabelSettingsNotLoaded->isVisible());
+
+    // The Pell reports the rate it was programmed with. A read that meets
+    // the status poll's read answers at once without reading: try again.
+    setup::BitsyncOptionsRecord options{};
+    EXPECT_TRUE(ProcessUntil([&] {
+        form.Cards()->Stream(0)->bitsync->GetProgrammedBitRate(options);
+        return options.BitRate == 2'000'000;
+    })) << options.BitRate;
+    // The live status reaches the page.
+    ASSERT_TRUE(ProcessUntil([&] { return !page->LabelBsStatus->text().isEmpty(); }));
+    form.CloseProgram();
+}
+
+TEST_F(DevicePagesTest, TheWendPageLoadsABitRateTheDemodulatorReportsBack) {
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    auto* page = OpenPage<screens::wend::TWendSetupMMIForm>(form, 1, PageKind::Wend);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return page->isVisible(); }));
+    AnswerNextPrompt("2000000");
+    page->ItemBitRate->trigger();
+    EXPECT_EQ(page->LabelBitRate->text(), "2.0 Mbps");
+    QTest::mouseClick(page->ButtonLoad, Qt::LeftButton);
+    // The virtual Wend reports the loaded rate as its clock count.
+    EXPECT_TRUE(ProcessLongUntil([&] { return page->LabelClockCount->text() == "2000000"; }))
+        << page->LabelClockCount->text().toStdString();
+    EXPECT_EQ(page->ShapeLocked->Colour(), screens::panels::kGreen);
+    form.CloseProgram();
+}
+
+TEST_F(DevicePagesTest, TheIrigPageSeedsTheReadersTime) {
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    auto* page = OpenPage<screens::irig::TIrigSetupMMIForm>(form, 0, PageKind::Irig);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return page->isVisible(); }));
+    EXPECT_TRUE(page->PanelGenerator->isVisible());
+    // The reader takes a seed on its internal source only.
+    page->ItemInternal->trigger();
+    EXPECT_EQ(page->LabelSource->text(), "Internal RTC");
+    QTest::mouseClick(page->ButtonLoadIrig, Qt::LeftButton);
+    AnswerNextPrompt("100:01:02:03.000000");
+    page->ItemReaderSeedSpecified->trigger();
+    EXPECT_TRUE(ProcessLongUntil([&] { return page->LabelTime->text().startsWith("100:01:0"); }))
+        << page->LabelTime->text().toStdString();
+    form.CloseProgram();
+}
+
+}  // namespace
