@@ -8,11 +8,13 @@
 #   tools/screenshot.sh [OUTPUT]          the main window, default docs/main-window.png
 #   tools/screenshot.sh --setup [FOLDER]  stream 1's card setup window and its
 #                                         per-word dialog, default docs/screens/
+#   tools/screenshot.sh --devices [FOLDER] the bit-sync, IRIG and Wend pages on
+#                                         the virtual-card demo, default docs/screens/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=main
-if [ "${1:-}" = "--setup" ]; then
-    mode=setup
+if [ "${1:-}" = "--setup" ] || [ "${1:-}" = "--devices" ]; then
+    mode=${1#--}
     shift
     output=$(realpath -m "${1:-docs/screens}")
     mkdir -p "$output"
@@ -38,7 +40,11 @@ cmake --build build -j "$(nproc)" --target Orvane Orvane_V732 Tarnix_V732 windrv
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
-cp -r demo-root/. "$run"
+if [ "$mode" = devices ]; then
+    cp -r demo-root-virtual-cards/. "$run"
+else
+    cp -r demo-root/. "$run"
+fi
 
 if [ "$mode" = setup ]; then
     # The program restores the setup windows shown at its last close: stream
@@ -47,6 +53,13 @@ if [ "$mode" = setup ]; then
     printf '[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosX=20\r\nCard 1_ScreenPosY=60\r\nCard 1_WasVisible=YES\r\n' \
         >"$run/SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"
     screen="1024x720x24"
+elif [ "$mode" = devices ]; then
+    # Streams 3 (the Wend) and 4 (the Pell alone) open their setup windows.
+    printf '[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n' >"$run/SYSTEM/OPTIONS/Server8xOptions.Opt"
+    printf '[ORVA Position Area OrvaNum_%d]\r\nCard %d_ScreenPosX=%d\r\nCard %d_ScreenPosY=60\r\nCard %d_WasVisible=YES\r\n' \
+        2 3 20 3 3 3 4 800 4 4 \
+        >"$run/SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"
+    screen="1600x720x24"
 else
     screen="1024x400x24"
 fi
@@ -68,6 +81,17 @@ xvfb-run -a -s "-screen 0 $screen" bash -c '
     if [ "$4" = main ]; then
         window=$(named "\"Orvane Ver")
         import -window "${window:-root}" -frame "$3"
+    elif [ "$4" = devices ]; then
+        sleep 14  # the virtual cards attach and the streams start
+        # The windows stand side by side; a click on a tab shows its page.
+        tab() { xdotool mousemove "$1" 111 click 1; sleep 2; }
+        shot() { import -window root -crop "735x562+$1+60" "$2"; }
+        tab 975
+        shot 800 "$3/bitsync-page.png"
+        tab 1031
+        shot 800 "$3/irig-page.png"
+        tab 211
+        shot 20 "$3/wend-page.png"
     else
         setup=$(named "Setup :: ")
         import -window "${setup:-root}" -frame "$3/card-setup.png"

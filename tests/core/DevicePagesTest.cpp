@@ -63,19 +63,6 @@ class DevicePagesTest : public test::MainFormFixture {
         }
         return nullptr;
     }
-
-    // Answers the next prompt (numeric or text) with `text` once it shows.
-    static void AnswerNextPrompt(const QString& text) {
-        auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            dialog->setTextValue(text);
-            dialog->accept();
-            poll->deleteLater();
-        });
-        poll->start(20);
-    }
 };
 
 TEST_F(DevicePagesTest, TheBitsyncPageLoadsABitRateThePellReportsBack) {

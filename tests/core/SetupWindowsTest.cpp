@@ -44,19 +44,6 @@ class SetupWindowsTest : public test::MainFormFixture {
     static TMfCardSetupMMIForm* SetupWindow(TOrvaneMainForm& form) {
         return form.findChild<TMfCardSetupMMIForm*>();
     }
-
-    // Answers the next numeric prompt with `text` once it shows.
-    static void AnswerNextPrompt(const QString& text) {
-        auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            dialog->setTextValue(text);
-            dialog->accept();
-            poll->deleteLater();
-        });
-        poll->start(20);
-    }
 };
 
 TEST_F(SetupWindowsTest, AFormatLoadedFromTheSetupWindowReachesTheSharedMemoryOutput) {

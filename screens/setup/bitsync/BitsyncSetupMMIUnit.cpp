@@ -1,6 +1,7 @@
 #include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
 
 #include <QSignalBlocker>
+#include <span>
 
 #include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelColours.h"
@@ -26,6 +27,26 @@ QFrame* MakeBar(QWidget* parent, int left) {
     bar->setAutoFillBackground(true);
     bar->setGeometry(left, kBarBottom, kBarWidth, 0);
     return bar;
+}
+
+// A panel of percentage bars side by side over two captions, with its value label.
+panels::ValuePanel* MakeBarPanel(QWidget* parent, const QRect& place, const char* name,
+                                 const char* hint, std::span<QFrame*> bars,
+                                 std::array<const char*, 2> captions, QLabel*& value,
+                                 int valueLeft) {
+    auto* panel = new panels::ValuePanel(parent, "", place);
+    panel->setObjectName(name);
+    panel->setToolTip(hint);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        bars[i] = MakeBar(panel, 10 + static_cast<int>(i) * (kBarWidth + 4));
+    }
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        auto* caption = new QLabel(captions[i], panel);
+        caption->move(10, kBarBottom + 4 + 16 * static_cast<int>(i));
+    }
+    value = new QLabel(panel);
+    value->setGeometry(valueLeft, 40, 50, 16);
+    return panel;
 }
 
 }  // namespace
@@ -100,33 +121,14 @@ void TBitsyncSetupMMIForm::BuildPanels() {
         CheckBoxViewExtendedClick();
     });
 
-    PanelConfidence = new panels::ValuePanel(this, "", QRect(kExtendedLeft, 5, 150, 150));
-    PanelConfidence->setObjectName("PanelConfidence");
-    PanelConfidence->setToolTip("Confidence Level Sums");
-    for (std::size_t i = 0; i < ConfidenceBars.size(); ++i) {
-        ConfidenceBars[i] = MakeBar(PanelConfidence, 10 + static_cast<int>(i) * (kBarWidth + 4));
-    }
-    auto* confidenceCaption = new QLabel("Confidence", PanelConfidence);
-    confidenceCaption->move(10, kBarBottom + 4);
-    auto* detectorCaption = new QLabel("Detector", PanelConfidence);
-    detectorCaption->move(10, kBarBottom + 20);
-    LabelConfidence = new QLabel(PanelConfidence);
+    PanelConfidence = MakeBarPanel(this, QRect(kExtendedLeft, 5, 150, 150), "PanelConfidence",
+                                   "Confidence Level Sums", ConfidenceBars,
+                                   {"Confidence", "Detector"}, LabelConfidence, 100);
     LabelConfidence->setObjectName("LabelConfidence");
-    LabelConfidence->setGeometry(100, 40, 45, 16);
-
-    PanelDensity = new panels::ValuePanel(this, "", QRect(kExtendedLeft + 155, 5, 110, 150));
-    PanelDensity->setObjectName("PanelDensity");
-    PanelDensity->setToolTip("Bit Density");
-    for (std::size_t i = 0; i < DensityBars.size(); ++i) {
-        DensityBars[i] = MakeBar(PanelDensity, 10 + static_cast<int>(i) * (kBarWidth + 4));
-    }
-    auto* densityCaption = new QLabel("Density", PanelDensity);
-    densityCaption->move(10, kBarBottom + 4);
-    auto* transitionCaption = new QLabel("Transition", PanelDensity);
-    transitionCaption->move(10, kBarBottom + 20);
-    LabelDensity = new QLabel(PanelDensity);
+    PanelDensity =
+        MakeBarPanel(this, QRect(kExtendedLeft + 155, 5, 110, 150), "PanelDensity", "Bit Density",
+                     DensityBars, {"Density", "Transition"}, LabelDensity, 55);
     LabelDensity->setObjectName("LabelDensity");
-    LabelDensity->setGeometry(55, 40, 50, 16);
 
     PanelFsp = new panels::ValuePanel(this, "", QRect(kExtendedLeft, 160, 150, 70));
     PanelFsp->setObjectName("PanelFsp");

@@ -98,6 +98,9 @@ void TWendSetupMMIForm::BuildPanels() {
     GaugeStrength->setObjectName("GaugeStrength");
     GaugeStrength->setRange(-50, 0);
     GaugeStrength->setGeometry(10, lampTop + 46, 240, 16);
+    // A percentage of -50 .. 0 dBm says nothing: the bars show no text.
+    GaugeQuality->setTextVisible(false);
+    GaugeStrength->setTextVisible(false);
     SliderIndex = new QSlider(Qt::Horizontal, PanelStatus);
     SliderIndex->setObjectName("SliderIndex");
     SliderIndex->setRange(60, 80);
