@@ -11,6 +11,7 @@
 #include "vcard/ChannelFormat.h"
 #include "vcard/DaughterResponder.h"
 #include "vcard/IrigReader.h"
+#include "vcard/SimulatorClock.h"
 #include "vcard/TarnResponder.h"
 
 namespace vcard {
@@ -19,6 +20,7 @@ namespace vcard {
 inline constexpr std::uint32_t kSignatureRegister = 64;   // channel B's register 0, read
 inline constexpr std::uint32_t kClockStatusRegister = 4;  // read: bit 7 ready, bit 6 overflow
 inline constexpr std::uint32_t kClockLatchRegister = 6;   // write 1: latch the clock counter
+inline constexpr std::uint32_t kBertPatternRegister = 5;  // written while running: a BERT pattern
 inline constexpr std::uint32_t kLockStatusRegister = 8;   // write: control, bit 7 run
 inline constexpr std::uint32_t kBlockCountRegister = 11;  // frames per block - 1
 inline constexpr std::uint32_t kCapabilityRegister = 12;
@@ -46,9 +48,8 @@ class CardRegisters {
     std::uint8_t Written(std::uint32_t offset) const {
         return written_[offset % kCardRegisterBytes];
     }
-    void SetReadSide(std::uint32_t offset, std::uint8_t value) {
-        readSide_[offset % kCardRegisterBytes] = value;
-    }
+    // A test sets what a register reads; a lock register set so keeps it.
+    void SetReadSide(std::uint32_t offset, std::uint8_t value);
     std::uint8_t ReadSide(std::uint32_t offset) const {
         return readSide_[offset % kCardRegisterBytes];
     }
@@ -58,9 +59,23 @@ class CardRegisters {
     const ChannelFormat& Format(int channel) const { return formats_[channel]; }
     void LatchInterrupt(int channel) { latched_[channel] = true; }
     bool InterruptLatched() const { return latched_[0] || latched_[1]; }
+    // The counts a test sets: from now on the latch gives them, not the
+    // channel's own (below).
     void SetClockCount(int channel, std::uint32_t count, bool overflow);
     // Latched with the clock counter.
     void SetBertCounter(int channel, const BertCounter& counter) { bert_[channel] = counter; }
+    // The frame generator's word on the channel: it delivers blocks of
+    // frames from a signal of `bitRate` bits per second. While it does, the
+    // channel reads frame lock and a valid clock, and its clock counter
+    // counts the signal's bits; otherwise it searches and counts nothing.
+    void SetDelivering(int channel, bool delivering, std::uint32_t bitRate);
+    // The BERT: a pattern selected on a running decommutator (register 5)
+    // sets the channel's tester counting the simulator's bits, with one
+    // error in every kKnownErrorSpacing while the simulator inserts known
+    // errors, until the decommutator stops.
+    bool TesterCounting(int channel) const { return testerCounting_[channel]; }
+    const SimulatorClock& Simulator(int channel) const { return simulators_[channel]; }
+    static constexpr std::uint32_t kKnownErrorSpacing = 100'000;
     // The daughter card behind registers 14 and 15 of the channel.
     DaughterResponder& Daughter(int channel) { return daughters_[channel]; }
     // The Tarn behind channel A's registers 33, 35 and 45; null without one.
@@ -72,6 +87,8 @@ class CardRegisters {
   private:
     std::uint8_t NextSignatureByte();
     void ReadChannelEeprom(int channel);
+    // The clock counter and the tester's counts into the read side.
+    void LatchCounters(int channel, std::uint32_t base);
 
     std::array<std::array<std::uint16_t, kChannelEepromWords>, kMaxChannels> eeproms_;
     std::optional<std::string> signature_;
@@ -82,6 +99,12 @@ class CardRegisters {
     std::array<std::uint32_t, kMaxChannels> clockCount_{};
     std::array<bool, kMaxChannels> clockOverflow_{};
     std::array<BertCounter, kMaxChannels> bert_{};
+    std::array<bool, kMaxChannels> countsFromTest_{};
+    std::array<bool, kMaxChannels> lockFromTest_{};
+    std::array<bool, kMaxChannels> delivering_{};
+    std::array<std::uint32_t, kMaxChannels> signalRate_{};
+    std::array<bool, kMaxChannels> testerCounting_{};
+    std::array<SimulatorClock, kMaxChannels> simulators_{};
     std::array<ChannelFormat, kMaxChannels> formats_;
     std::array<DaughterResponder, kMaxChannels> daughters_;
     std::optional<TarnResponder> tarn_;

@@ -139,6 +139,12 @@ bool FrameGenerator::UpdateCard(int card) {
         if (started == state.started) continue;
         if (started) Start(card, channel, state, Now());
         state.started = started;
+        // While it delivers, the channel reads locked and counts its signal's clock.
+        if (card < host_.CardTotal()) {
+            host_.CardNumbered(card).Registers().SetDelivering(
+                channel, started && state.planned && (state.bitRate > 0 || state.freeRunning),
+                state.bitRate);
+        }
         state.announced = state.taken = false;
         state.held = 0;
         changed = true;

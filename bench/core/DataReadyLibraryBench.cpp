@@ -1,7 +1,9 @@
 // The data path through the real driver library in simulation: 8 simulated
 // streams at the simulator's highest bit rate with the most frames per
 // interrupt that fit the 128 KB buffer, each block copied, counted and (arg
-// 1) archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60).
+// 1) archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60),
+// and (second arg 1) handed to a serial and an FPI dump window on every
+// stream, the serial one feeding an active PCM analysis with a CRC-16 check.
 // Reports blocks delivered against blocks the driver produced, and the
 // data-ready threads' CPU time per second of data, beside its anchor: a bare
 // thread at the same priority waiting 10 ms at a time in the same moments
@@ -27,6 +29,8 @@
 #include "core/cards/SimulatorAdapter.h"
 #include "core/dataready/DataReadyThread.h"
 #include "platform/Paths.h"
+#include "screens/monitor/analysis/PcmAnalysis.h"
+#include "screens/monitor/dump/FrameCapture.h"
 #include "WakeUpAnchor.h"
 
 namespace {
@@ -75,6 +79,7 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
     void SignalDataReady(int, double) override {}
 
     void SetArchiving(bool on) { flags_.archivingOn.store(on); }
+    dlldrdyclass& MutableThread(int stream) { return *threads_[stream]; }
     const dlldrdyclass& Thread(int stream) const { return *threads_[stream]; }
     std::int64_t CpuNanoseconds(int stream) const {
         return cpuNanoseconds_[stream].load(std::memory_order_relaxed);
@@ -90,16 +95,39 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
     std::array<std::unique_ptr<dlldrdyclass>, kStreams> threads_;
 };
 
+// A stream's two dump windows as the data-ready thread sees them: their
+// captures, buffers and the serial window's analysis engine (the windows'
+// widgets play no part on the thread).
+struct DumpWindowsOfAStream {
+    screens::dump::DumpFrameBuffer serialBuffer, fpiBuffer;
+    screens::analysis::PcmAnalysis analysis;
+    screens::dump::SerialFrameCapture serial{serialBuffer, &analysis};
+    screens::dump::FpiFrameCapture fpi{fpiBuffer};
+
+    explicit DumpWindowsOfAStream(const setup::DecomSetupRecord& decom) {
+        screens::analysis::CrcSettings crc;
+        crc.wantCrc = true;
+        crc.crcWordStart = decom.WordsPerFrame - 1;
+        analysis.Open({decom.CommonWordLength, decom.WordsPerFrame,
+                       static_cast<std::int32_t>(decom.NumSubframes), decom.FramesPerInterrupt,
+                       decom.FirstFrame},
+                      crc);
+        analysis.Activate();
+        analysis.SetLogging(true);
+    }
+};
+
 int BenchSeconds() {
     const char* text = ::getenv("ORVANE_BENCH_SECONDS");
     const int seconds = text != nullptr ? std::atoi(text) : 0;
     return seconds > 0 ? seconds : 60;
 }
 
-// Arg: archive on (1) or off (0).
+// Args: archive on (1) or off (0); dump windows on every stream (1) or none.
 void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
     namespace fs = std::filesystem;
     const bool archive = state.range(0) != 0;
+    const bool dumpWindows = state.range(1) != 0;
     char pattern[] = "/tmp/orvane-bench-datapath-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         state.SkipWithError("no scratch folder");
@@ -125,6 +153,7 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             break;
         }
         threads.SetArchiving(archive);
+        std::array<std::unique_ptr<DumpWindowsOfAStream>, kStreams> dumps;
         std::array<std::uint32_t, kStreams> framesBefore{};
         for (int s = 0; s < kStreams; ++s) {
             core::cards::StreamBlock& block = *cards.Stream(s);
@@ -133,6 +162,11 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             const std::uint32_t frameBytes = (block.decom.WordsPerFrame + 5) * 2u;
             block.decom.FramesPerInterrupt =
                 static_cast<std::int16_t>(core::dataready::kDriverBufferBytes / frameBytes);
+            if (dumpWindows) {
+                dumps[s] = std::make_unique<DumpWindowsOfAStream>(block.decom);
+                threads.MutableThread(s).AttachSink(&dumps[s]->serial);
+                threads.MutableThread(s).AttachSink(&dumps[s]->fpi);
+            }
             cards.LoadDecomSetupAndStart(s);
             cards.GetThreadStats(s);
             framesBefore[s] = block.live.threadStats.FramesTotal;
@@ -156,6 +190,13 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             framesProduced[s] =
                 counter.BlocksSeen() > 0 ? counter.FramesTransferred() - framesBefore[s] : 0;
             cards.DisableStreamInterrupts(s);
+        }
+        double analysed = 0;
+        for (int s = 0; s < kStreams; ++s) {
+            if (!dumps[s]) continue;
+            threads.MutableThread(s).DetachSink(&dumps[s]->serial);
+            threads.MutableThread(s).DetachSink(&dumps[s]->fpi);
+            analysed += dumps[s]->analysis.View().framesProcessed;
         }
         double blocksSeen = 0, blocksProduced = 0, missed = 0, cpu = 0, bytes = 0, wakeUps = 0;
         for (int s = 0; s < kStreams; ++s) {
@@ -189,14 +230,17 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
         state.counters["host_stalls_over_period"] =
             static_cast<double>(anchor.WaitsLateBy(static_cast<std::int64_t>(blockPeriodNs)));
         state.counters["host_stall_max_ms"] = anchor.MaxLateMilliseconds();
+        state.counters["frames_analysed"] = analysed;
     }
     common::CloseProgramLog(false);
     platform::SetRootFolder(savedRoot);
     fs::remove_all(root);
 }
 BENCHMARK(BM_EightSimulatedStreamsThroughTheDriverLibrary)
-    ->Arg(1)
-    ->Arg(0)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -28,6 +28,7 @@
 #include "core/cards/StatusArea.h"
 #include "core/cards/StreamBlock.h"
 #include "core/cards/StreamThreadHooks.h"
+#include "core/cards/StreamWindowHooks.h"
 #include "driver/exports/CardOpenRecord.h"
 #include "platform/Handles.h"
 #include "setup/BitsyncOptionsRecord.h"
@@ -74,7 +75,10 @@ class progcardclass {
     bool EnableStreamInterrupts(int stream);
     bool DisableStreamInterrupts(int stream);
     std::int32_t SumWordLengths(int stream);
+    // The summary row, then the stream's dump windows' grids (GUI thread).
     void UpdateStreamSummary(int stream);
+    // The stream's dump windows; none by default. GUI thread.
+    void SetWindowHooks(StreamWindowHooks* hooks) { windowHooks_ = hooks; }
     void PollCardStatus();
     // The status poll (when `poll`), then `read` in the same turn, so that
     // no load or apply changes the streams while it reads them; nothing
@@ -204,6 +208,9 @@ class progcardclass {
     // Steps 3-13 of a stream load, busy.
     void LoadAndStart(int stream, std::int32_t card, std::int32_t channel, StreamBlock& block);
     double BitRateForSummary(StreamBlock& block) const;
+    // The bit rate and the summary row alone: the status poll's part, which
+    // runs on the update thread and so leaves the windows alone.
+    void RefreshStreamSummary(int stream);
     void ComputeFrameRates(int stream, StreamBlock& block);
     void PollStream(int stream, StreamBlock& block);
     std::int32_t TarnBitsyncStatus(int stream, std::int32_t card, std::int32_t channel);
@@ -211,6 +218,7 @@ class progcardclass {
     CardClientOptions options_;
     StreamThreadHooks defaultHooks_;
     StreamThreadHooks* hooks_;
+    StreamWindowHooks* windowHooks_ = nullptr;
     CardDllTable table_;
     std::int32_t cardCount_ = 0;
     std::int32_t streamCount_ = 0;

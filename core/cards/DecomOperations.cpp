@@ -100,7 +100,8 @@ bool progcardclass::DumpDecomFrameBuffers(int stream) {
 
 bool progcardclass::FlushDecomFrameBuffers(int stream) {
     BusyScope busy(*this);
-    // The dump windows' own buffers are cleared by the windows themselves.
+    // The stream's dump windows first, then the driver's buffers.
+    if (windowHooks_ != nullptr && StreamExists(stream)) windowHooks_->ZeroDumpBuffers(stream);
     return ChannelCall(stream, "FlushDecomFrameBuffers Failed For Card ",
                        [&](std::int32_t card, std::uint8_t second) {
                            return CallSlot(table_.OrvaneDecomFlushFrameBuffers, card, second);

@@ -31,7 +31,7 @@ void progcardclass::PollStream(int stream, StreamBlock& block) {
     const setup::FrameHeader header = block.copyTimeTag.Header();
     setup::DecodeTimeTag(&header, live.frameTime, flag13, counter, flag14);
     if (live.minorFrameRate == 0.0) live.majorLock = live.minorLock = kLockSearch;
-    UpdateStreamSummary(stream);
+    RefreshStreamSummary(stream);
 
     StatusInputs in;
     in.active = block.active != 0;

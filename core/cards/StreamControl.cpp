@@ -162,12 +162,19 @@ double progcardclass::BitRateForSummary(StreamBlock& block) const {
     }
 }
 
-void progcardclass::UpdateStreamSummary(int stream) {
+void progcardclass::RefreshStreamSummary(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr || stream >= streamCount_) return;
     block->decom.BitRate = static_cast<std::int32_t>(
         std::min(BitRateForSummary(*block), double(std::numeric_limits<std::int32_t>::max())));
     FillSummaryRow(block->decom, true, statusArea_->Header.Rows[stream]);
+}
+
+void progcardclass::UpdateStreamSummary(int stream) {
+    RefreshStreamSummary(stream);
+    if (windowHooks_ != nullptr && Stream(stream) != nullptr && stream < streamCount_) {
+        windowHooks_->ResetDumpGrids(stream);
+    }
 }
 
 }  // namespace core::cards

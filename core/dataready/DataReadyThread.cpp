@@ -52,7 +52,11 @@ void dlldrdyclass::InitStream(int stream, cards::StreamBlock& block) {
     shape.frameWords = std::int32_t{decom.WordsPerFrame} + 5;
     shape.framesPerInterrupt = decom.FramesPerInterrupt;
     counter_.Start(shape);
-    counter_.SetFrameRate(0.0);
+    SetFrameRate(0.0);
+    taken_ = TakenBlock{};
+    taken_.shape = shape;
+    taken_.wordsPerFrame = decom.WordsPerFrame;
+    taken_.commonWordLength = decom.CommonWordLength;
     // Only the frames that lie whole inside the copied bytes are counted.
     const std::uint32_t frameBytes = shape.frameWords > 0 ? shape.frameWords * 2u : 0u;
     framesInBlock_ = frameBytes == 0
@@ -60,6 +64,8 @@ void dlldrdyclass::InitStream(int stream, cards::StreamBlock& block) {
                          : static_cast<int>(std::min<std::uint32_t>(
                                std::max<std::int16_t>(shape.framesPerInterrupt, 0),
                                blockBytes_ / frameBytes));
+    taken_.byteCount = blockBytes_;
+    taken_.frames = framesInBlock_;
     decodedTime_.store(-1.0, std::memory_order_relaxed);
     if (copyArea_ != nullptr) std::memset(copyArea_, 0, blockBytes_);
     copyTimeTag_->Clear();
@@ -156,6 +162,12 @@ bool dlldrdyclass::RawBufToFramedBuf(driver::ThreadStatsRecord& stats) {
     decodedTime_.store(time, std::memory_order_relaxed);
 
     if (flags_.archivingOn.load(std::memory_order_relaxed)) archive_.Write(block, blockBytes_);
+
+    // The visible dump windows, before the block is counted.
+    taken_.bytes = block;
+    taken_.minorFrameRate = minorFrameRate_.load(std::memory_order_relaxed);
+    taken_.lostFrames = counter_.LostFrames();
+    sinks_.Feed(taken_);
 
     counter_.CountBlock(block, framesInBlock_, time, stats.FramesTotal);
     return true;

@@ -3,8 +3,9 @@
 // `dlldrdyclass`: one stream's data-ready thread. It waits for the driver's
 // signal that the stream's channel buffer holds a new block, copies the
 // block into the stream's frame copy area, decodes its first time tag,
-// appends the copy to the raw archive when archiving is on, and counts lost
-// frames and missed blocks. The driver's buffer holds one block only and the
+// appends the copy to the raw archive when archiving is on, hands it to the
+// stream's visible frame dump windows, and counts lost frames and missed
+// blocks. The driver's buffer holds one block only and the
 // next interrupt overwrites it, so everything after the copy works on the
 // copy.
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/dataready/BlockSink.h"
 #include "core/dataready/LostFrameCounter.h"
 #include "core/dataready/RawArchive.h"
 #include "driver/card/ThreadStatsRecord.h"
@@ -74,7 +76,15 @@ class dlldrdyclass {
     // Waits for the thread's end; its archive file is closed by then.
     void Join();
 
-    void SetFrameRate(double minorFramesPerSecond) { counter_.SetFrameRate(minorFramesPerSecond); }
+    void SetFrameRate(double minorFramesPerSecond) {
+        counter_.SetFrameRate(minorFramesPerSecond);
+        minorFrameRate_.store(minorFramesPerSecond, std::memory_order_relaxed);
+    }
+    // The stream's frame dump windows (docs/screens/frame-dump.md): attached
+    // while shown, handed every block taken. Detach waits for a hand-off in
+    // progress; the thread never waits for a window.
+    bool AttachSink(BlockSink* sink) { return sinks_.Attach(sink); }
+    void DetachSink(BlockSink* sink) { sinks_.Detach(sink); }
     void ResetLostFrames() { counter_.ResetLostFrames(); }
     bool OpenRawArchive(ArchiveOpen how) { return archive_.Open(stream_, how); }
     void CloseRawArchive() { archive_.Close(); }
@@ -115,6 +125,10 @@ class dlldrdyclass {
     int framesInBlock_ = 0;
     LostFrameCounter counter_;
     RawArchive archive_;
+    BlockSinkSlots sinks_;
+    // What every sink is told of a block besides its bytes; set at InitStream.
+    TakenBlock taken_;
+    std::atomic<double> minorFrameRate_{0.0};
     std::atomic<double> decodedTime_{-1.0};
     std::shared_ptr<platform::Thread> thread_;
 };

@@ -49,6 +49,14 @@ void DataReadyThreads::ClearLostFrames(int stream) {
     if (ValidStream(stream)) threads_[stream]->ResetLostFrames();
 }
 
+bool DataReadyThreads::AttachBlockSink(int stream, BlockSink* sink) {
+    return ValidStream(stream) && threads_[stream]->AttachSink(sink);
+}
+
+void DataReadyThreads::DetachBlockSink(int stream, BlockSink* sink) {
+    if (ValidStream(stream)) threads_[stream]->DetachSink(sink);
+}
+
 void DataReadyThreads::OpenRawArchive(int stream) {
     dlldrdyclass& thread = *threads_[stream];
     // A restart goes on with the file the stream began since the open: an

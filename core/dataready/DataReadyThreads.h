@@ -29,6 +29,10 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     void Join(int stream) override;
     void SetMinorFrameRate(int stream, double rate) override;
     void ClearLostFrames(int stream) override;
+    // A stream's frame dump window, handed every block its thread takes
+    // from now on, across restarts, until detached (docs/screens/frame-dump.md).
+    bool AttachBlockSink(int stream, BlockSink* sink);
+    void DetachBlockSink(int stream, BlockSink* sink);
 
     // The archive files of every stream whose thread runs, emptied;
     // archiving starts off. A stream that starts while they are open opens

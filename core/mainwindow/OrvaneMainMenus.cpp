@@ -3,18 +3,24 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <string>
 
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "common/qt/Kelvomenusunit.h"
+#include "core/mainwindow/DumpWindowHooks.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "core/mainwindow/QuickStatusUnit.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
 #include "core/mainwindow/MenuActions.h"
+#include "common/options/ServerOptions.h"
+#include "platform/Sleep.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
+#include "screens/monitor/MonitorWindows.h"
 
 namespace {
 
@@ -160,6 +166,11 @@ void TOrvaneMainForm::MenuViewStatusClick() { OpenStatusWindow(); }
 
 void TOrvaneMainForm::MenuBertD1Click() {
     if (!cards_) return;
+    // One BERT window: a second click brings it forward.
+    if (monitor_->BertWindowOpen()) {
+        monitor_->RaiseBertWindow();
+        return;
+    }
     const CommandScope command(commandDepth_);
     CloseRawArchives();
     if (cards_->OpenRecord().Cards[0].CardKind != driver::kOpenRecordCardKind) {
@@ -176,13 +187,32 @@ void TOrvaneMainForm::MenuBertD1Click() {
         BertWindowCheck();
         return;
     }
+    // The window runs until the operator closes it (BertWindowClosed) or a
+    // server command ends it (BertWindowCheck, LoadProject).
     RunBertWindow();
-    if (appState_ == core::app::kAppBusy) return;
-    cards_->BertSwitchModes(kDecomMode);
-    bertMode_ = false;
+    if (!monitor_->BertWindowOpen()) {
+        // No window to run the test in: back to decommutating.
+        cards_->BertSwitchModes(kDecomMode);
+        bertMode_ = false;
+        MenuStartAllDecomsClick();
+    }
+    BertWindowCheck();
+}
+
+void TOrvaneMainForm::BertWindowClosed() {
+    if (suspended_ || !monitor_ || !monitor_->BertWindowOpen()) return;
+    const CommandScope command(commandDepth_);
+    EndBertWindow();
     LoadLastSetupFiles();
     MenuStartAllDecomsClick();
     BertWindowCheck();
+}
+
+void TOrvaneMainForm::EndBertWindow() {
+    monitor_->CloseBertWindow();
+    platform::Sleep(10);
+    cards_->BertSwitchModes(kDecomMode);
+    bertMode_ = false;
 }
 
 void TOrvaneMainForm::MenuResetSharedMemClick() { ApplyServerSizePos(); }
@@ -221,9 +251,27 @@ void TOrvaneMainForm::TellSetupWindowsEditing(bool allowed) {
 
 // The windows below come with their own work; the menu steps around them
 // already run.
-void TOrvaneMainForm::OpenSerialDumpWindow(int) {}
-void TOrvaneMainForm::OpenFpiDumpWindow(int) {}
-void TOrvaneMainForm::OpenStatusWindow() {}
-void TOrvaneMainForm::HideMonitorWindows() {}
-// Returns when the operator closes the BERT window.
-void TOrvaneMainForm::RunBertWindow() {}
+void TOrvaneMainForm::OpenSerialDumpWindow(int stream) { dumpWindows_->Windows().OpenSerial(stream); }
+void TOrvaneMainForm::OpenFpiDumpWindow(int stream) { dumpWindows_->Windows().OpenFpi(stream); }
+void TOrvaneMainForm::OpenStatusWindow() {
+    monitor_->OpenStatusWindow({});
+    ApplyColours();
+}
+
+void TOrvaneMainForm::HideMonitorWindows() {
+    monitor_->HideMonitorWindows();
+    dumpWindows_->Windows().HideAll();
+}
+
+void TOrvaneMainForm::RunBertWindow() {
+    const common::options::OptionsRecord& options = options_->OptionsRecord;
+    screens::bert::BertInputNames names;
+    for (std::size_t i = 0; i < names.decom.size() && i < options.OrvaInput.size(); ++i)
+        names.decom[i] = options.OrvaInput[i];
+    for (std::size_t i = 0; i < names.bitsync.size() && i < options.BitsyncInput.size(); ++i)
+        names.bitsync[i] = options.BitsyncInput[i];
+    // The window is freed after its close event has run.
+    monitor_->OpenBertWindow(std::move(names), [this] {
+        QTimer::singleShot(0, this, [this] { BertWindowClosed(); });
+    });
+}

@@ -29,6 +29,7 @@
 #include "common/options/ServerOptions.h"
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
+#include "core/mainwindow/DumpWindowHooks.h"
 #include "core/mainwindow/QuickStatusUnit.h"
 #include "core/mainwindow/GuiPost.h"
 #include "core/mainwindow/WindowMessageEvent.h"
@@ -44,6 +45,8 @@
 #include "platform/Paths.h"
 #include "platform/Sleep.h"
 #include "platform/UiHooks.h"
+#include "screens/monitor/MonitorWindows.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "setup/pdbase/ParamDatabase.h"
 
@@ -310,6 +313,9 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     common::WriteLogText("---- Creating Card Class", 0);
     cards_ = std::make_unique<core::cards::progcardclass>(CardOptions(), &dataReady_);
     dataReady_.Bind(cards_.get());
+    monitor_ = std::make_unique<screens::MonitorWindows>(this, *cards_, dataReady_);
+    dumpWindows_ = std::make_unique<DumpWindowHooks>(*this);
+    cards_->SetWindowHooks(dumpWindows_.get());
     common::WriteLogText("---- Card Class Created", 0);
     // 14-15
     common::WriteLogText("---- Creating Quick Status GUI", 0);
@@ -471,6 +477,14 @@ void TOrvaneMainForm::DeferredStartup() {
     platform::Sleep(1);
     started_ = true;
     appState_ = kAppRunning;
+    // 8: the BERT window at start, where the options ask for it.
+    const std::int32_t state = appState_;
+    if (cards_->OpenRecord().Cards[0].CardKind == driver::kOpenRecordCardKind &&
+        cards_->StreamCount() >= 1 && !playback_ && !cards_->SimulateMode() &&
+        state != kAppBusy && state != kAppProjectLoaded &&
+        options_->OptionsRecord.StartOrvaneInBertMode) {
+        MenuBertD1Click();
+    }
     ApplyColours();
     BertWindowCheck();
     StartExtControl();
@@ -504,7 +518,8 @@ void TOrvaneMainForm::EndExtControl() {
 }
 
 bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
-    if (commandDepth_ == 0) return false;
+    const bool bertBox = monitor_ && monitor_->BertWindowInBox();
+    if (commandDepth_ == 0 && !bertBox) return false;
     QTimer::singleShot(kDeferredCloseMs, this, std::move(retry));
     return true;
 }
@@ -554,7 +569,7 @@ void TOrvaneMainForm::Timer20Timer() {
 
 void TOrvaneMainForm::TimerDumpTimer() {
     if (!PeriodicAllowed() || playback_) return;
-    // The dump windows refresh here once they exist.
+    dumpWindows_->Windows().RefreshVisible();
 }
 
 void TOrvaneMainForm::PeriodicUpdate() {
@@ -578,6 +593,8 @@ void TOrvaneMainForm::PeriodicUpdate() {
             if (!read.playback) {
                 screens::streamcards::ComputeSetupStatus(*read.form->cards_,
                                                          read.form->setupStatus_);
+                read.form->monitor_->ComputeStatusViews();
+                read.form->dumpWindows_->ComputeLiveStatus(*read.form->cards_);
             }
         };
         cards_->PollCardStatusThen(
@@ -596,7 +613,8 @@ void TOrvaneMainForm::RefreshWindows() {
             if (strip != nullptr) strip->Refresh(stripViews_[strip->Stream()]);
         }
         if (!playback_) UpdateSetupWindowsStatus();
-        // The status window refreshes here once it exists.
+        if (!playback_ && monitor_) monitor_->RefreshStatusWindow();
+        dumpWindows_->ApplyLiveStatus();
     }
     refreshPending_.store(false, std::memory_order_release);
 }
@@ -604,6 +622,9 @@ void TOrvaneMainForm::RefreshWindows() {
 void TOrvaneMainForm::BertWindowCheck() {
     if (bertCheckGuard_ || suspended_) return;
     bertCheckGuard_ = true;
+    const std::int32_t state = appState_;
+    if ((state == kAppProjectLoaded || state == kAppBusy) && monitor_ && monitor_->BertWindowOpen())
+        EndBertWindow();
     RefreshMenuState();
     UpdateCaption();
     bertCheckGuard_ = false;
@@ -642,7 +663,16 @@ void TOrvaneMainForm::ApplyColours() {
     for (TOrvaneQuickStatusForm* strip : quickStatus_) {
         if (strip != nullptr) strip->ApplyColours(colours.Background, colours.Label);
     }
-    // The status window and the card setup windows apply their own.
+    const common::options::ColourBlock& block = options_->OptionsRecord.Colours;
+    if (monitor_) {
+        monitor_->ApplyStatusColours(screens::status::StatusColours{
+            static_cast<std::uint32_t>(block.DeviceStatus.Background),
+            static_cast<std::uint32_t>(block.DeviceStatus.Label),
+            static_cast<std::uint32_t>(block.DeviceStatus.Data),
+            static_cast<std::uint32_t>(block.GaugeBackgroundColor)});
+    }
+    // The card setup windows apply their own.
+    if (dumpWindows_) dumpWindows_->Windows().ApplyColours();
 }
 
 void TOrvaneMainForm::MenuStartAllDecomsClick() {
@@ -736,14 +766,19 @@ void TOrvaneMainForm::CloseProgram() {
     common::WriteLogText("__gListDragDrop()", 0);
     EndExtControl();
     RememberSetupWindowPlaces();
+    if (dumpWindows_) dumpWindows_->Windows().StorePcmAnalysisSettings();
     SaveLastSetupFiles();
     aliveThread_.reset();
+    // The BERT window writes its settings as it goes; then the status window.
+    if (monitor_) monitor_->CloseBertWindow();
+    monitor_.reset();
     for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
         delete strip;
         strip = nullptr;
     }
     // They work on the card client's streams.
     DestroySetupWindows();
+    dumpWindows_.reset();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
     LogDataReadyCounts();

@@ -33,6 +33,7 @@ class QVBoxLayout;
 class QWidget;
 class LampShape;
 class TOrvaneQuickStatusForm;
+class DumpWindowHooks;
 
 namespace common::options {
 class serveroptionclass;
@@ -48,6 +49,9 @@ enum class SetupPage;
 class ExtControlHandler;
 class orvaneextcontrolclassthread;
 }  // namespace core::extcontrol
+namespace screens {
+class MonitorWindows;
+}
 namespace screens::cardsetup {
 class TMfCardSetupMMIForm;
 }
@@ -65,6 +69,8 @@ inline constexpr std::uint32_t WM_CONTROLLER_COMMAND = 0x8000 + 3005;
 
 class TOrvaneMainForm : public QMainWindow {
     Q_OBJECT
+    // The frame dump windows' view of the program (DumpWindowHooks.cpp).
+    friend class DumpWindowHooks;
 
   public:
     // Runs the single-instance check and the start-up; a second copy ends
@@ -80,6 +86,9 @@ class TOrvaneMainForm : public QMainWindow {
     std::int32_t AppState() const { return appState_.load(); }
     // Null once the orderly close has freed it.
     const core::cards::progcardclass* Cards() const { return cards_.get(); }
+    // Held by whatever drives the card client as the menus do: the periodic
+    // update waits for it and skips its turn meanwhile.
+    common::CommandTurn& PeriodicTurn() { return periodicTurn_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -154,6 +163,11 @@ class TOrvaneMainForm : public QMainWindow {
     void OpenStatusWindow();
     void HideMonitorWindows();
     void RunBertWindow();
+    // The operator closed the BERT window: back to decommutating.
+    void BertWindowClosed();
+    // Frees the BERT window (its settings written) and switches the BERT
+    // mode off; the streams stay as they are.
+    void EndBertWindow();
     void TellSetupWindowsEditing(bool allowed);
     // The card setup windows (OrvaneSetupWindows.cpp): made on first use and
     // kept until the orderly close destroys them before the card client.
@@ -246,8 +260,8 @@ class TOrvaneMainForm : public QMainWindow {
         CommandScope& operator=(const CommandScope&) = delete;
         int& depth_;
     };
-    // True when a close must wait for the command in progress; `retry` runs
-    // once it may have returned.
+    // True when a close must wait for the command in progress (or the BERT
+    // window's box); `retry` runs once it may have returned.
     bool DeferWhileCommandRuns(std::function<void()> retry);
     std::vector<std::string> arguments_;
     bool underServer_ = false;
@@ -274,6 +288,11 @@ class TOrvaneMainForm : public QMainWindow {
     std::unique_ptr<common::options::serveroptionclass> options_;
     core::dataready::DataReadyThreads dataReady_;
     std::unique_ptr<core::cards::progcardclass> cards_;
+    // The status and BERT windows: gone before the card client.
+    std::unique_ptr<screens::MonitorWindows> monitor_;
+    // The frame dump windows: they go before the card client and the
+    // data-ready threads they are attached to.
+    std::unique_ptr<DumpWindowHooks> dumpWindows_;
     std::unique_ptr<core::app::upddatathread> updateThread_;
     // Run over the card client: gone before it.
     std::unique_ptr<core::extcontrol::ExtControlHandler> extCommands_;

@@ -8,6 +8,7 @@
 #include "common/Speaker.h"
 #include "common/options/ServerOptions.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
+#include "screens/monitor/MonitorWindows.h"
 #include "core/mainwindow/GuiPost.h"
 #include "core/app/ControllerCommand.h"
 #include "core/app/SavedPlaces.h"
@@ -116,6 +117,8 @@ void TOrvaneMainForm::ReloadOptions() {
 void TOrvaneMainForm::LoadProject() {
     if (!underServer_) return;
     CloseRawArchives();
+    if (monitor_->BertWindowOpen()) EndBertWindow();
+    HideMonitorWindows();
     const std::array<bool, core::cards::kMaxStreams> setupShown = HideSetupWindows();
     if (!playback_) {
         for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
@@ -158,7 +161,10 @@ void TOrvaneMainForm::SetLiveMode() {
 void TOrvaneMainForm::SetPlaybackMode() {
     if (!underServer_) return;
     CloseRawArchives();
-    if (!playback_) MenuStopAllDecomsClick();
+    if (!playback_) {
+        HideMonitorWindows();
+        MenuStopAllDecomsClick();
+    }
     playback_ = true;
     playbackStreamCount_ = serverLink_->PlaybackStreamCount();
     common::WriteLogText("Playback shows " + std::to_string(playbackStreamCount_) + " streams", 0);

@@ -98,6 +98,7 @@ void InstallUiHandlers() {
             return true;
         });
     if (QGuiApplication::platformName() == "offscreen") return;
+    common::SetFileDialogHandler(ShowFileDialog);
     platform::SetMessageBoxHandler(
         [](const std::string& text, const std::string& caption, std::uint32_t style) {
             QCoreApplication* app = QCoreApplication::instance();
@@ -109,7 +110,6 @@ void InstallUiHandlers() {
                 Qt::BlockingQueuedConnection);
             return answer;
         });
-    common::SetFileDialogHandler(ShowFileDialog);
 }
 
 void RemoveUiHandlers() {

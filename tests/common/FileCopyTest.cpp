@@ -5,7 +5,7 @@
 
 #include "ScratchRoot.h"
 #include "common/FileCopy.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 namespace common {
 namespace {
@@ -50,7 +50,7 @@ TEST_F(FileCopyTest, AFailedCopyKeepsTheDestination) {
 // a link to /dev/zero must not fill the disk. The destination stays as it
 // was and nothing else is left in the folder.
 TEST_F(FileCopyTest, CopiesAndBacksUpRegularFilesOnly) {
-    for (const test::SpecialFile& special : test::kSpecialFiles) {
+    for (const test::NonRegularFile& special : test::kNonRegularFiles) {
         SCOPED_TRACE(special.what);
         MakeFolder("special");
         ASSERT_TRUE(special.make(Path("special/source")));

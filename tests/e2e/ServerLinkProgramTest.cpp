@@ -75,6 +75,13 @@ class ServerLinkProgramTest : public test::ProgramRoot {
         EXPECT_EQ(Ask("wait-exit 20000"), "exit 0");
     }
 
+    // The block count of a "blocks" answer, or -1 without a block.
+    static long BlockCount(const std::string& answer) {
+        std::smatch match;
+        if (!std::regex_search(answer, match, std::regex("^blocks \\d+ (\\d+)"))) return -1;
+        return std::stol(match[1]);
+    }
+
     std::string Log() const { return ReadFile("SYSTEM/ERLOGS/Orvane.Log"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
@@ -165,6 +172,29 @@ TEST_F(ServerLinkProgramTest, CodesThatDoNotCountAreNotAcknowledged) {
     CloseInOrder();
     EXPECT_FALSE(Logged("Received a mode Server Message"));
     EXPECT_FALSE(Logged("Received an unknown Server Message"));
+}
+
+TEST_F(ServerLinkProgramTest, LoadingAProjectEndsTheBertWindowAndItsMode) {
+    // A virtual card (the driver has no BERT in simulation); the options
+    // open the BERT window at start.
+    std::filesystem::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt", "[card]\r\nbit-rate = 1000000\r\n");
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+              "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    const std::string settings = "SYSTEM/HARDWARECONFIGURATION/OrvaBert.Cfg";
+    Launch();
+    EXPECT_FALSE(std::filesystem::exists(Path(settings))) << "written when the window closes";
+    Ask("code 7");
+    EXPECT_EQ(Ask("wait state 7"), "state 7");
+    // The window wrote its settings as it closed.
+    EXPECT_TRUE(std::filesystem::exists(Path(settings)));
+    // The stream runs again: a block signalled after the load's, with a
+    // higher count (the first wait may meet a signal left from before).
+    const long first = BlockCount(Ask("blocks 0 20000"));
+    ASSERT_GE(first, 0);
+    EXPECT_GT(BlockCount(Ask("blocks 0 20000")), first);
+    CloseInOrder();
 }
 
 TEST_F(ServerLinkProgramTest, TheOrderlyCloseEndsWithAClosingBeat) {

@@ -282,6 +282,38 @@ TEST_F(FrameGeneratorTest, PacedChannelKeepsToItsRate) {
     EXPECT_EQ(standIn_->blockCount(0, -1), -1);
 }
 
+// The clock counter's 24 bits latched by a write of 1 to register 6.
+TEST_F(FrameGeneratorTest, ADeliveringChannelReadsLockAndCountsItsSignalsClock) {
+    const auto lock = [this] { return standIn_->Read(card_, kCardRegisterSpace, 64 + 8); };
+    const auto clock = [this] {
+        Register(1, 6, 1);
+        return standIn_->Read(card_, kCardRegisterSpace, 64 + 5) |
+               standIn_->Read(card_, kCardRegisterSpace, 64 + 6) << 8 |
+               standIn_->Read(card_, kCardRegisterSpace, 64 + 7) << 16;
+    };
+    Load(1, {{Word(16), Word(16)}, "1111", true, 0, 63, 2});
+    ASSERT_EQ(standIn_->setBitRate(0, 1, 640'000), 1);
+    EXPECT_EQ(lock(), 0x15u) << "loaded, not started: searching, no clock";
+    EXPECT_EQ(clock(), 0u);
+    Start(1);
+    EXPECT_EQ(lock(), 0x0Au) << "minor and major frame locked, clock valid";
+    EXPECT_EQ(clock(), 640'000u);
+    EXPECT_EQ(standIn_->Read(card_, kCardRegisterSpace, 64 + 4) & 0xC0, 0x80u) << "no overflow";
+    EXPECT_EQ(standIn_->Read(card_, kCardRegisterSpace, 8), 0x15u) << "channel A still searches";
+    Stop(1);
+    EXPECT_EQ(lock(), 0x15u);
+    EXPECT_EQ(clock(), 0u);
+
+    // What a test sets wins over the channel's own.
+    Start(1);
+    ASSERT_EQ(standIn_->poke(0, kVcardCardRegisters, 64 + 8, 1, 0x05), 1);
+    EXPECT_EQ(lock(), 0x05u);
+    ASSERT_EQ(standIn_->setBertCounts(0, 1, 1234, 7, 0), 1);
+    EXPECT_EQ(clock(), 1234u);
+    EXPECT_EQ(standIn_->Read(card_, kCardRegisterSpace, 64 + 1), 7u);
+    Stop(1);
+}
+
 TEST_F(FrameGeneratorTest, AChannelStartsOnlyWithASignalAndACompleteFormat) {
     // Loaded and started, but no signal reaches the card (the default).
     Load(0, {{Word(8), Word(8)}, "1111", true, 0, 63, 1});

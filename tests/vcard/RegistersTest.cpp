@@ -204,3 +204,84 @@ TEST_F(StandInTest, MemoryStringTransfersReachTheFrameWindow) {
 
 }  // namespace
 }  // namespace vcard::test
+
+namespace vcard::test {
+namespace {
+
+// The simulator's oscillator loaded as the card takes it: port 8, control 2,
+// then on register 20 a load, 16 clocks, the word least significant bit
+// first, 8 clocks and a load; the prescaler in control 1's low byte.
+void LoadSimulatorClock(StandIn& standIn, const OpenedCard& card, std::uint32_t word,
+                        int prescale) {
+    const auto write = [&](std::uint32_t reg, std::uint32_t value) {
+        standIn.Write(card, kCardRegisterSpace, reg, value);
+    };
+    constexpr std::uint32_t kData = 0x80, kClock = 4, kLoad = 2;
+    write(17, 8);
+    write(18, 2);
+    for (std::uint32_t value : {kLoad, 0u, kClock, 0u, kLoad, 0u}) write(20, value);
+    for (int i = 0; i < 16; ++i) {
+        write(20, kClock);
+        write(20, 0);
+    }
+    for (int bit = 0; bit < 32; ++bit) {
+        const std::uint32_t d = (word >> bit & 1) != 0 ? kData : 0;
+        write(20, d);
+        write(20, d + kClock);
+        write(20, 0);
+    }
+    for (int i = 0; i < 8; ++i) {
+        write(20, kClock);
+        write(20, 0);
+    }
+    write(20, kLoad);
+    write(20, 0);
+    write(18, 1);
+    write(20, static_cast<std::uint32_t>(prescale << 5));
+}
+
+struct TesterReading {
+    std::uint32_t bits;
+    std::uint32_t errors;
+};
+
+TesterReading Latch(StandIn& standIn, const OpenedCard& card) {
+    standIn.Write(card, kCardRegisterSpace, 6, 1);
+    const auto reg = [&](std::uint32_t n) { return standIn.Read(card, kCardRegisterSpace, n); };
+    return {reg(5) | reg(6) << 8 | reg(7) << 16, reg(1) | reg(2) << 8 | (reg(3) & 0x0F) << 16};
+}
+
+TEST_F(StandInTest, TheTesterCountsTheSimulatorsBitsWithItsKnownErrors) {
+    OpenedCard card = OpenFirst("[card]\nchannels = 2\n");
+    // 1,000,000 bits per second: the word is rate x 35.79139413.
+    LoadSimulatorClock(*standIn_, card, 35'791'394, 0);
+    EXPECT_EQ(Latch(*standIn_, card).bits, 0u) << "no pattern selected: the tester is idle";
+
+    standIn_->Write(card, kCardRegisterSpace, 8, 0x80);  // the decommutator runs
+    standIn_->Write(card, kCardRegisterSpace, 5, 3);     // a BERT pattern
+    TesterReading reading = Latch(*standIn_, card);
+    EXPECT_EQ(reading.bits, 1'000'000u);
+    EXPECT_EQ(reading.errors, 0u);
+
+    // Known errors: control 1's high byte, bit 1; one in 100,000 bits.
+    standIn_->Write(card, kCardRegisterSpace, 18, 1);
+    standIn_->Write(card, kCardRegisterSpace, 21, 2);
+    reading = Latch(*standIn_, card);
+    EXPECT_EQ(reading.bits, 1'000'000u);
+    EXPECT_EQ(reading.errors, 10u);
+
+    // A prescaled clock: 1,000 bits per second with the word of 256,000.
+    LoadSimulatorClock(*standIn_, card, 9'162'597, 2);
+    EXPECT_EQ(Latch(*standIn_, card).bits, 1'000u);
+
+    // A simulator at rate 0 sends nothing; a stopped decommutator counts nothing.
+    LoadSimulatorClock(*standIn_, card, 0, 3);
+    EXPECT_EQ(Latch(*standIn_, card).bits, 0u);
+    LoadSimulatorClock(*standIn_, card, 35'791'394, 0);
+    standIn_->Write(card, kCardRegisterSpace, 8, 0x00);
+    EXPECT_EQ(Latch(*standIn_, card).bits, 0u);
+    standIn_->Close(card);
+}
+
+}  // namespace
+}  // namespace vcard::test

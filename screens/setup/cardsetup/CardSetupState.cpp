@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/app/ControllerCommand.h"
 #include "common/FileDialogs.h"
 #include "common/FileNames.h"
 #include "common/ProgramLog.h"
@@ -107,7 +108,7 @@ void CardSetupState::Save() {
 }
 
 bool CardSetupState::RefusedInProject() const {
-    if (AppState() != kAppStateProjectLoaded) return false;
+    if (AppState() != core::app::kAppProjectLoaded) return false;
     common::SpeakerErrorBeep();
     return true;
 }

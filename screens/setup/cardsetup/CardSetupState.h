@@ -23,8 +23,6 @@
 namespace screens::cardsetup {
 
 inline constexpr std::int32_t kAppStateRunning = 6;
-inline constexpr std::int32_t kAppStateProjectLoaded = 7;
-
 inline constexpr char kSetupFolder[] = "\\USER\\SERVERFILES\\DDBASE\\";
 inline constexpr char kRecordExtension[] = "BOV";
 inline constexpr char kAsciiExtension[] = "AOV";

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/app/ControllerCommand.h"
 #include "common/FileNames.h"
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
@@ -44,7 +45,7 @@ DecomSetupRules::DecomSetupRules(streamcards::StreamCards& cards, DecomPageEnvir
     : cards_(cards), env_(std::move(environment)), devices_(cards.Devices()) {}
 
 bool DecomSetupRules::Refused() const {
-    if (!env_.appState || env_.appState() != kAppStateProjectLoaded) return false;
+    if (!env_.appState || env_.appState() != core::app::kAppProjectLoaded) return false;
     common::SpeakerErrorBeep();
     return true;
 }

@@ -22,8 +22,6 @@
 
 namespace screens::decom {
 
-inline constexpr std::int32_t kAppStateProjectLoaded = 7;
-
 inline constexpr char kInvalidSetupCaption[] = "DECOM SETUP INVALID";
 inline constexpr char kAlreadyDumpedText[] =
     "You have already dumped the buffer.  You must press the Restart After Dump, or Load Decom "

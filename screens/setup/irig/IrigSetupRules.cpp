@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/app/ControllerCommand.h"
 #include "common/Clock.h"
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
@@ -90,7 +91,7 @@ void IrigSetupRules::ChooseReaderTrack(std::uint32_t mode) {
 }
 
 bool IrigSetupRules::ReaderRefused() const {
-    if (!env_.appState || env_.appState() != kAppStateProjectLoaded) return false;
+    if (!env_.appState || env_.appState() != core::app::kAppProjectLoaded) return false;
     common::SpeakerWarningBeep();
     common::LogInfo(kProjectLoadedText, 1, false);
     return true;

@@ -17,7 +17,6 @@
 
 namespace screens::irig {
 
-inline constexpr std::int32_t kAppStateProjectLoaded = 7;
 inline constexpr char kSeedPrompt[] = "Enter the seed time in the form xxx:xx:xx:xx.xxxxxx";
 inline constexpr char kProjectLoadedText[] = "CANNOT SEED IRIG TIME IF PROJECT IS LOADED";
 inline constexpr char kTimeFormatCaption[] = "TIME FORMAT";

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/ControllerCommand.h"
 #include "setup/pdbase/ParamDatabase.h"
 
 namespace screens {
@@ -16,7 +17,7 @@ inline constexpr int kPopupTabCount = setup::kPdbaseCount;
 inline constexpr char kPopupCaption[] = "Parameter Database";
 
 // The application state in which the quick-view list is kept up to date.
-inline constexpr int kAppStateProjectLoaded = 7;
+inline constexpr int kAppStateProjectLoaded = core::app::kAppProjectLoaded;
 
 // The texts the info panel and the caption show for a parameter.
 struct ParamInfoTexts {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "OptionsFixture.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 
 namespace common::options {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(OptionsTest, FailedSaveIsLoggedAndKeepsTheFileAndItsBackup) {
 // temporary file beside it.
 TEST_F(OptionsTest, SaveOverWhatIsNoRegularFileFailsPromptly) {
     OpenLog();
-    for (const test::SpecialFile& special : test::kSpecialFiles) {
+    for (const test::NonRegularFile& special : test::kNonRegularFiles) {
         SCOPED_TRACE(special.what);
         fs::remove_all(Path("SYSTEM/OPTIONS"));
         MakeFolder("SYSTEM/OPTIONS");

@@ -327,6 +327,106 @@ TEST_F(DataReadyThreadTest, ArchiveOpenAndCloseWhileBlocksFlow) {
     EXPECT_EQ(ArchiveBytes(3).size() % thread.BlockBytes(), 0u);
 }
 
+// A frame dump window as the thread sees it: records what it is handed.
+// Its vector is touched on the thread and read by the test only after a
+// detach or the thread's end, which order the two.
+struct RecordingSink final : core::dataready::BlockSink {
+    void TakeBlock(const core::dataready::TakenBlock& block) noexcept override {
+        if (holdInside.load()) {
+            inside = true;
+            while (holdInside.load()) std::this_thread::yield();
+        }
+        bytes.insert(bytes.end(), block.bytes, block.bytes + block.byteCount);
+        last = block;
+        ++blocks;
+    }
+    std::vector<char> bytes;
+    core::dataready::TakenBlock last;
+    int blocks = 0;
+    std::atomic<bool> holdInside{false};
+    std::atomic<bool> inside{false};
+};
+
+TEST_F(DataReadyThreadTest, DumpSinksReceiveEveryBlockAsTheArchiveDoes) {
+    flags_.archivingOn = true;
+    RecordingSink serial, fpi, third;
+    dlldrdyclass thread(port_, flags_);
+    ASSERT_TRUE(thread.AttachSink(&serial));
+    ASSERT_TRUE(thread.AttachSink(&fpi));
+    EXPECT_TRUE(thread.AttachSink(&serial)) << "attached once";
+    EXPECT_FALSE(thread.AttachSink(&third)) << "two slots a stream";
+    thread.InitStream(5, block_);
+    thread.SetFrameRate(500.0);
+    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
+    thread.Start();
+    for (int n = 0; n < 20; ++n) Deliver(thread, n);
+    thread.Join();
+
+    const std::vector<char> archive = ArchiveBytes(5);
+    ASSERT_EQ(archive.size(), 20u * thread.BlockBytes());
+    EXPECT_EQ(serial.bytes, archive);
+    EXPECT_EQ(fpi.bytes, archive);
+    EXPECT_EQ(third.blocks, 0);
+    // What the windows are told of the block besides its bytes.
+    EXPECT_EQ(serial.last.frames, kFramesPerInterrupt);
+    EXPECT_EQ(serial.last.wordsPerFrame, kWordsPerFrame);
+    EXPECT_EQ(serial.last.shape.minorFramesPerMajor, 64u);
+    EXPECT_EQ(serial.last.shape.framesPerInterrupt, kFramesPerInterrupt);
+    EXPECT_DOUBLE_EQ(serial.last.minorFrameRate, 500.0);
+}
+
+// The detach runs while the thread is inside the sink: it returns only once
+// the thread has left it, and the sink is never handed another block.
+TEST_F(DataReadyThreadTest, DetachWaitsForTheHandOffInProgress) {
+    RecordingSink sink;
+    auto started = Started(6);
+    dlldrdyclass& thread = *started;
+    ASSERT_TRUE(thread.AttachSink(&sink));
+    Deliver(thread, 0);
+    sink.holdInside = true;
+    Land(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sink.inside) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::yield();
+    }
+    std::atomic<bool> detached{false};
+    std::thread gui([&] {
+        thread.DetachSink(&sink);
+        detached = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(detached) << "the detach waits for the block in hand";
+    sink.holdInside = false;
+    gui.join();
+    EXPECT_EQ(sink.blocks, 2);
+    for (int n = 2; n < 6; ++n) Deliver(thread, n);
+    EXPECT_EQ(sink.blocks, 2) << "nothing after the detach";
+}
+
+// Windows shown and hidden over and over while blocks flow (also under
+// ThreadSanitizer): each attach sees whole blocks, never one after its detach.
+TEST_F(DataReadyThreadTest, AttachAndDetachWhileBlocksFlow) {
+    auto started = Started(7);
+    dlldrdyclass& thread = *started;
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread gui([&] {
+        while (!done) {
+            RecordingSink sink;
+            thread.AttachSink(&sink);
+            std::this_thread::yield();
+            thread.DetachSink(&sink);
+            EXPECT_EQ(sink.bytes.size() % thread.BlockBytes(), 0u);
+            ++rounds;
+        }
+    });
+    for (int n = 0; n < 300; ++n) Deliver(thread, n);
+    done = true;
+    gui.join();
+    EXPECT_GT(rounds.load(), 0);
+}
+
 TEST(LostFrameResetTest, ResetWhileCountingNeverUnderflows) {
     core::dataready::LostFrameCounter counter;
     counter.Start(core::dataready::BlockShape{0, 0, 1, 8, 2});

@@ -337,7 +337,11 @@ TEST_F(TransferTest, ChannelsAreReplacedWhileInterruptsArrive) {
     producer.join();
 
     Start(card, 0, kWords, kFrames);
-    WaitForInterruptThreads(1);  // the last of the producer's interrupts are handled
+    // The producer's last interrupts are all handled: none pending and the thread
+    // back in its wait. A late one would land while the buffer is compared.
+    ASSERT_TRUE(Eventually([&] {
+        return Record(0, 0).pending == 0 && standIn_->liveCount(kVcardLivePendingWaits) == 1;
+    }));
     decomchannelclass& channel = *card.Channel(0);
     const auto block = Block(kBlockBytes, 12);
     const std::uint32_t before = BlocksMoved(channel);

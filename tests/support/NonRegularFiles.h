@@ -17,12 +17,12 @@
 
 namespace test {
 
-struct SpecialFile {
+struct NonRegularFile {
     const char* what;
     std::function<bool(const std::string& path)> make;
 };
 
-inline const SpecialFile kSpecialFiles[] = {
+inline const NonRegularFile kNonRegularFiles[] = {
     {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }},
     {"a link to /dev/zero",
      [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }},

@@ -1,0 +1,127 @@
+// The whole program's BERT road: the main window over the real driver
+// library on a virtual card of the stand-in kernel driver opens the BERT
+// window at start (the options ask for it), the window reads the card's
+// tester once a second through its card calls, and a pattern sent with
+// known errors reads at its known rate. Closing the window switches the
+// card back and runs the streams again.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "MainFormFixture.h"
+#include "core/app/ControllerCommand.h"
+#include "screens/monitor/bert/BertMmiUnit.h"
+#include "screens/monitor/status/MfStatusMainUnit.h"
+#include "screens/monitor/widgets/StatusLamp.h"
+
+namespace {
+
+class BertProgramTest : public test::MainFormFixture {
+  protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        // Virtual cards in place of the simulated one.
+        std::filesystem::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+                  "[card]\r\nbit-rate = 1000000\r\n");
+        // The simulator sends the pattern at 1,000,000 bit/s with known errors.
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaBert.Cfg",
+                  "[DECOM]\r\nBitRate=1000000\r\nKnownErrorMode=YES\r\n");
+    }
+
+    static screens::bert::TBertMmiDlg* BertWindow() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<screens::bert::TBertMmiDlg*>(widget)) return window;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(BertProgramTest, TheBertWindowReadsAPatternAtItsKnownErrorRate) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+              "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    TOrvaneMainForm form("");
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    screens::bert::TBertMmiDlg* window = BertWindow();
+    ASSERT_NE(window, nullptr) << "the options open the BERT window at start";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->CheckBoxForcedError->isChecked(), true);
+
+    // One error in every 100,000 bits of the simulator's 1,000,000 a second.
+    ASSERT_TRUE(ProcessUntil([&] { return window->LabelCurBer->text() == "1.00E-05"; }))
+        << window->LabelCurBer->text().toStdString();
+    EXPECT_EQ(window->LabelCurErrors->text(), "10");
+    EXPECT_EQ(window->LabelCurClock->text(), "1.000000");
+    EXPECT_EQ(window->LabelSyncValid->text(), "YES");
+    EXPECT_EQ(window->LabelAvgBer->text(), "1.00E-05");
+    EXPECT_EQ(window->ShapeBertStatus->Colour(), QColor(255, 255, 0))
+        << "above green (1e-6), not above yellow (1e-4)";
+
+    // Without the known errors the pattern reads clean.
+    window->CheckBoxForcedError->click();
+    ASSERT_TRUE(ProcessUntil([&] {
+        return window->LabelCurBer->text() == "0.00E+00" &&
+               window->LabelCurClock->text() == "1.000000";
+    })) << window->LabelCurBer->text().toStdString();
+
+    // The operator closes it: decommutating again, the settings kept.
+    window->close();
+    ASSERT_TRUE(ProcessUntil([&] { return BertWindow() == nullptr; }));
+    ASSERT_TRUE(ProcessUntil([&] { return form.Cards()->Stream(0)->threadRunning; }));
+    EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaBert.Cfg").find("KnownErrorMode=NO"),
+              std::string::npos);
+    form.CloseProgram();
+}
+
+TEST_F(BertProgramTest, TheOrderlyCloseWritesTheOpenBertWindowsSettings) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+              "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    {
+        TOrvaneMainForm form("");
+        form.show();
+        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+        screens::bert::TBertMmiDlg* window = BertWindow();
+        ASSERT_NE(window, nullptr);
+        window->AveragePeriodClick(30);
+        // Readings keep coming while the program closes.
+        ASSERT_TRUE(ProcessUntil([&] { return window->Strip().Count() >= 1; }));
+        form.CloseProgram();
+        EXPECT_EQ(BertWindow(), nullptr);
+    }
+    EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaBert.Cfg").find("AvgPeriodSecs=30"),
+              std::string::npos);
+}
+
+TEST_F(BertProgramTest, TheStatusWindowShowsTheRunningStreamFromThePoll) {
+    TOrvaneMainForm form("");
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    EXPECT_EQ(BertWindow(), nullptr);
+    QAction* view = form.findChild<QAction*>("MenuViewStatus");
+    ASSERT_NE(view, nullptr);
+    view->trigger();
+    screens::status::TMfStatusMainForm* status =
+        form.findChild<screens::status::TMfStatusMainForm*>("MfStatusMainForm");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    screens::status::TMfStatusForm& panel = *status->Panel(0);
+    // The virtual card's channel delivers frames: locked, with its clock.
+    ASSERT_TRUE(ProcessUntil([&] {
+        return panel.LabelDecomClock->text() == "VALID CLOCK" &&
+               panel.LabelMinorFrameStatus->text() == "LOCK";
+    })) << panel.LabelDecomClock->text().toStdString();
+    EXPECT_NE(panel.LabelDecomClockRate->text().toStdString().find("1"), std::string::npos);
+    ASSERT_TRUE(
+        ProcessUntil([&] { return panel.LabelDecomFrameCounter->text().trimmed() != "0"; }));
+    form.CloseProgram();
+}
+
+}  // namespace
