@@ -28,11 +28,21 @@ TMfCardSetupMMIForm* TOrvaneMainForm::CardSetupWindow(int stream) {
     // A close that arrives in a setup window's prompt, dialog or box waits
     // until its handler has returned, as for the main window's commands.
     context.handlerDepth = &commandDepth_;
+    context.underServer = underServer_;
+    context.setQuickReact = [this](bool on) { SetQuickReact(on); };
     window = new TMfCardSetupMMIForm(
         this, std::make_unique<screens::streamcards::CardClientStreamCards>(*cards_, stream),
         std::move(context));
     window->ApplySetupColors();
     return window;
+}
+
+// The choice is the options file's at once (the program never rewrites the
+// file at its close) and every later bit-sync load sends it.
+void TOrvaneMainForm::SetQuickReact(bool on) {
+    options_->OptionsRecord.PellQuickReactMode = on;
+    options_->SaveOption(options_->OptionsRecord, &options_->OptionsRecord.PellQuickReactMode);
+    if (cards_) cards_->SetBitsyncQuickReact(on);
 }
 
 void TOrvaneMainForm::RestoreSetupWindow(int stream) {

@@ -87,6 +87,46 @@ TEST_F(DevicePagesTest, TheBitsyncPageLoadsABitRateThePellReportsBack) {
     })) << options.BitRate;
     // The live status reaches the page.
     ASSERT_TRUE(ProcessUntil([&] { return !page->LabelBsStatus->text().isEmpty(); }));
+    // No marker file in the root: the Pell's FSP option stays unused.
+    EXPECT_FALSE(page->PanelFsp->isVisible());
+    form.CloseProgram();
+}
+
+// "Quick React Mode" is saved in the options file at once (the program does
+// not rewrite it at its close) and sent with the next load.
+TEST_F(DevicePagesTest, QuickReactIsSavedWithTheOptionsAndLoaded) {
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    auto* page = OpenPage<screens::bitsync::TBitsyncSetupMMIForm>(form, 0, PageKind::Bitsync);
+    ASSERT_NE(page, nullptr);
+    const bool before = page->ItemQuickReact->isChecked();
+    EXPECT_TRUE(page->ItemQuickReact->isEnabled());
+    page->ItemQuickReact->trigger();
+    EXPECT_EQ(page->ItemQuickReact->isChecked(), !before);
+    EXPECT_NE(ReadFile("SYSTEM/OPTIONS/Server8xOptions.Opt")
+                  .find(std::string("PellQuickReactMode=") + (before ? "NO" : "YES") + "\r\n"),
+              std::string::npos);
+    QTest::mouseClick(page->ButtonLoadBitsync, Qt::LeftButton);
+    EXPECT_EQ(form.Cards()->BitsyncQuickReact(), before ? 0 : 1);
+    EXPECT_EQ(form.Cards()->Stream(0)->bitsync->Setup().QuickReactMode, before ? 0 : 1);
+    form.CloseProgram();
+}
+
+// The virtual-card demo's marker file lets the Pell's FSP option show: the
+// page's FSP panel, and "FSP Mode" that the Pell takes.
+TEST_F(DevicePagesTest, TheDemosMarkerFileShowsFspMode) {
+    std::filesystem::copy_file(ORVANE_VCARD_DEMO_ROOT "/EnablePellFspMode.txt",
+                               Path("EnablePellFspMode.txt"));
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    auto* page = OpenPage<screens::bitsync::TBitsyncSetupMMIForm>(form, 0, PageKind::Bitsync);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return page->isVisible(); }));
+    EXPECT_TRUE(page->PanelFsp->isVisible());
+    EXPECT_FALSE(page->ButtonFspMode->isChecked());
+    QTest::mouseClick(page->ButtonFspMode, Qt::LeftButton);
+    EXPECT_TRUE(page->ButtonFspMode->isChecked());
+    EXPECT_TRUE(form.Cards()->Stream(0)->bitsync->FspEnabled());
     form.CloseProgram();
 }
 

@@ -171,8 +171,11 @@ void BitsyncSetupRules::ToggleUseFilter() {
 }
 
 void BitsyncSetupRules::ToggleQuickReact() {
-    bool& flag = env_.quickReactOption != nullptr ? *env_.quickReactOption : localQuickReact_;
-    flag = !flag;
+    // Disabled under the server, which owns the options there.
+    if (env_.underServer) return;
+    const bool flag = !QuickReactFlag();
+    localQuickReact_ = flag;
+    if (env_.setQuickReact) env_.setQuickReact(flag);
     const panels::TurnScope turn(env_.periodicTurn);
     Record().QuickReactMode = flag ? 1 : 0;
     Changed();
@@ -283,10 +286,10 @@ void BitsyncSetupRules::SwitchFspMode(bool down) {
             const std::string text = StripRadixPrefix(
                 decom.FspRadix, std::string(decom.Fsp, strnlen(decom.Fsp, sizeof(decom.Fsp))));
             if (FspTextToBits(decom.FspRadix, text, bits)) {
+                // In the driver's order: the tolerance comes before the length.
                 const std::uint32_t mode[5] = {
-                    MinorFrameBits(decom), static_cast<std::uint32_t>(decom.FspLength),
-                    bits.High32(), bits.Low32(),
-                    static_cast<std::uint32_t>(decom.FrameSyncTolerance)};
+                    MinorFrameBits(decom), static_cast<std::uint32_t>(decom.FrameSyncTolerance),
+                    static_cast<std::uint32_t>(decom.FspLength), bits.High32(), bits.Low32()};
                 device_.EnableFspSigQualMode(mode);
             }
         } else {

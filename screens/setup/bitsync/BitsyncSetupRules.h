@@ -36,8 +36,11 @@ inline constexpr int kPollWaits = 100;
 
 struct BitsyncPageEnvironment {
     std::array<std::string, 12> inputNames{};     // the options' names; empty: the built-in ones
-    bool* quickReactOption = nullptr;             // the options' flag; none: a page-local one
+    const bool* quickReactOption = nullptr;       // the options' flag; none: a page-local one
     bool quickReact = false;                      // the page-local flag's first value
+    // Sets the options' flag, saves it with the options and has later loads
+    // send it; none: the page-local flag changes.
+    std::function<void(bool)> setQuickReact;
     bool underServer = false;                     // "Quick React Mode" is disabled
     common::CommandTurn* periodicTurn = nullptr;  // the update thread's; none in tests
     panels::SetupPrompts* prompts = nullptr;      // none: nothing is asked

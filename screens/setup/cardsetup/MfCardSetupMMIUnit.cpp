@@ -142,7 +142,10 @@ panels::SetupPage* TMfCardSetupMMIForm::CreateDevicePage(PageKind kind) {
                 environment.inputNames[i] = options->BitsyncInput[i];
             }
             environment.quickReact = options->PellQuickReactMode;
+            environment.quickReactOption = &options->PellQuickReactMode;
         }
+        environment.setQuickReact = context_.setQuickReact;
+        environment.underServer = context_.underServer;
         environment.periodicTurn = context_.periodicTurn;
         environment.prompts = context_.prompts;
         environment.markSetupEdited = edited;

@@ -38,6 +38,10 @@ struct CardSetupWindowContext {
     // arrives in a handler's prompt, dialog or box waits for it.
     int* handlerDepth = nullptr;
     panels::SetupPrompts* prompts = nullptr;  // none: the program's dialogs
+    bool underServer = false;                 // the Sarvex server started the program
+    // The bit-sync pages' "Quick React Mode": sets the options' flag, saves
+    // it and has the card client send it; none: each page keeps its own.
+    std::function<void(bool)> setQuickReact;
 };
 
 class TMfCardSetupMMIForm : public QWidget {

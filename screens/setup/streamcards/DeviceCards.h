@@ -30,6 +30,8 @@ class BitsyncDevice {
     virtual bool LinkAnalysisReadable() const = 0;
     // A failed load gives its text for the program log.
     virtual bool LoadSetup(std::string& failure) = 0;
+    // mode: bits per minor frame, tolerance, pattern length, the pattern's
+    // high and low 32 bits (the driver's order).
     virtual bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]) = 0;
     virtual bool DisableFspSigQualMode() = 0;
     virtual bool GetFspCount(std::uint16_t& count) = 0;

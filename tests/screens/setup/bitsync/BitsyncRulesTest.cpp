@@ -29,6 +29,11 @@ class BitsyncRulesTest : public ::testing::Test {
         if (!rules_) {
             bitsync::BitsyncPageEnvironment environment;
             environment.quickReactOption = &quickReact;
+            environment.setQuickReact = [this](bool on) {
+                quickReact = on;
+                quickReactSets.push_back(on);
+            };
+            environment.underServer = underServer;
             environment.prompts = &prompts;
             environment.markSetupEdited = [this] { ++edited; };
             environment.sleepMs = [this](int ms) {
@@ -45,6 +50,8 @@ class BitsyncRulesTest : public ::testing::Test {
     RecordingDeviceCards cards;
     ScriptedPrompts prompts;
     bool quickReact = false;
+    std::vector<bool> quickReactSets;  // the options' flag set (and saved)
+    bool underServer = false;
     int edited = 0;
     std::atomic<bool> pollBusy{false};
     std::vector<int> sleeps;
@@ -149,6 +156,7 @@ TEST_F(BitsyncRulesTest, LoadOnADualTarnCardSendsNothingButUpdatesTheSummary) {
     EXPECT_TRUE(Rules().ChangedSinceSave());
 }
 
+// Frame bits, tolerance, length and the pattern, in the driver's order.
 TEST_F(BitsyncRulesTest, FspModeSendsTheDecommutatorsPattern) {
     setup::DecomSetupRecord& decom = cards.Decom();
     decom.WdArrayLength = 4;
@@ -162,7 +170,7 @@ TEST_F(BitsyncRulesTest, FspModeSendsTheDecommutatorsPattern) {
     Rules().SwitchFspMode(true);
     Rules().SwitchFspMode(false);
     EXPECT_EQ(cards.Take(),
-              (std::vector<std::string>{"EnableFsp 64 32 00000000 FE6B0040 2", "DisableFsp"}));
+              (std::vector<std::string>{"EnableFsp 64 2 32 00000000 FE6B0040", "DisableFsp"}));
 }
 
 TEST_F(BitsyncRulesTest, TheViewFollowsTheRecord) {
@@ -181,9 +189,29 @@ TEST_F(BitsyncRulesTest, TheViewFollowsTheRecord) {
     EXPECT_FALSE(view.forcedErrorVisible);
     EXPECT_TRUE(view.settingsNotLoadedVisible);
     EXPECT_EQ(edited, 1);
-    Rules().ToggleQuickReact();
-    EXPECT_TRUE(quickReact);
-    EXPECT_TRUE(Rules().Refresh().quickReactChecked);
+}
+
+// "Quick React Mode" sets the options' flag (the program saves it) and the
+// record; another page's change shows at the next refresh. Under the server
+// the item is disabled and changes nothing.
+TEST_F(BitsyncRulesTest, QuickReactIsTheOptionsChoiceExceptUnderTheServer) {
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "under the server" : "stand-alone");
+        rules_.reset();
+        underServer = server;
+        quickReact = false;
+        quickReactSets.clear();
+        Rules().ToggleQuickReact();
+        EXPECT_EQ(quickReactSets, server ? std::vector<bool>{} : std::vector<bool>{true});
+        EXPECT_EQ(Record().QuickReactMode, server ? 0 : 1);
+        bitsync::BitsyncSetupView view = Rules().Refresh();
+        EXPECT_EQ(view.settingsNotLoadedVisible, !server);
+        EXPECT_EQ(view.quickReactChecked, !server);
+        EXPECT_EQ(view.quickReactEnabled, !server);
+    }
+    quickReact = false;  // changed on another stream's page
+    EXPECT_FALSE(Rules().Refresh().quickReactChecked);
+    EXPECT_EQ(Record().QuickReactMode, 0);
 }
 
 TEST_F(BitsyncRulesTest, StatusShowsConfidenceAndDensityUnlessTheSynchronizerIsMissing) {

@@ -37,7 +37,7 @@ class RecordingBitsync : public streamcards::BitsyncDevice {
     }
     bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]) override {
         char text[96];
-        std::snprintf(text, sizeof text, "EnableFsp %u %u %08X %08X %u", mode[0], mode[1], mode[2],
+        std::snprintf(text, sizeof text, "EnableFsp %u %u %u %08X %08X", mode[0], mode[1], mode[2],
                       mode[3], mode[4]);
         calls_.push_back(text);
         fspEnabled = true;
