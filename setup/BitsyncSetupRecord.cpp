@@ -4,6 +4,16 @@
 
 namespace setup {
 
+bool BitsyncCodeIsBiPhase(std::uint32_t inputCode) {
+    return inputCode == 3 || inputCode == 4 || inputCode == 5 || inputCode == 11;
+}
+
+std::uint32_t BitsyncMaxBitRate(std::uint32_t model, std::uint32_t inputCode) {
+    const bool fast = model == 0 || model == 4;
+    const std::uint32_t most = fast ? 25'000'000 : 10'000'000;
+    return BitsyncCodeIsBiPhase(inputCode) ? most / 2 : most;
+}
+
 void SetBitsyncSetupDefaults(std::uint32_t model, BitsyncSetupRecord& record) {
     record.Model = model;
     record.InputSource = 1;

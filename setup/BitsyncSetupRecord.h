@@ -58,6 +58,13 @@ constexpr bool BitsyncBitRateInRange(std::uint32_t bitRate) {
     return bitRate != 0 && bitRate <= kBitsyncMaxBitRate;
 }
 
+// The highest bit rate the operator may set: 25,000,000 bit/s on the fast
+// models 0 and 4, 10,000,000 on the others, half that for the bi-phase
+// input codes 3, 4, 5 and 11 (BIOL, BIOM, BIOS, INV_BIOL). One rule for the
+// bit-sync setup page and the BERT window.
+std::uint32_t BitsyncMaxBitRate(std::uint32_t model, std::uint32_t inputCode);
+bool BitsyncCodeIsBiPhase(std::uint32_t inputCode);
+
 // Sets the defaults for the model: input 1, NRZL in and out, 1,024,000 bits
 // per second with its loop-bandwidth class, quick-react mode for models 0
 // and 1 only.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "setup/CodeNames.h"
+
 namespace setup {
 namespace {
 
@@ -21,6 +23,9 @@ void LimitWendSetupRecord(WendSetupRecord& record) {
     Clamp(record.DemodType, 0, 1);
     Clamp(record.BitsyncLoopBw, 0, 8);
     Clamp(record.BitRate, kWendMinBitRate, WendMaxBitRate(record.DemodType));
+    // The pages name the codes from their tables.
+    Clamp(record.InputCode, 0, static_cast<std::int64_t>(kPcmCodeNames.size()) - 1);
+    Clamp(record.OutputCode, 0, static_cast<std::int64_t>(kShortPcmCodeNames.size()) - 1);
 }
 
 bool ReadWendSetupRecord(std::FILE* file, WendSetupRecord& record) {

@@ -10,8 +10,8 @@
 namespace setup {
 
 // Holds FmDemodIndex to 0-15, DemodType to 0-1, BitsyncLoopBw to 0-8 and
-// BitRate to 30,000 ... WendMaxBitRate(DemodType), each taken as a signed
-// number.
+// BitRate to 30,000 ... WendMaxBitRate(DemodType), InputCode to 0-31 and
+// OutputCode to 0-18, each taken as a signed number.
 void LimitWendSetupRecord(WendSetupRecord& record);
 
 // Reads 40 bytes into the record (a short read keeps what was read), then

@@ -45,11 +45,12 @@ constexpr DemoStream kSimulationStreams[] = {
 };
 
 // The rates are the card file's signals: 2 Mbit/s at both channels of the
-// Tarn's card, 1.25 Mbit/s at the Wend's.
+// Tarn's card, 1.25 Mbit/s at the Wend's, 1 Mbit/s at the Pell's.
 constexpr DemoStream kVirtualCardStreams[] = {
     {2'000'000, 128, 16, 8, kTarnModel, false},
     {2'000'000, 200, 10, 8, kTarnModel, false},
     {1'250'000, 64, 12, 16, kPellV2Model, true},
+    {1'000'000, 96, 16, 8, kPellV2Model, false},
 };
 
 void MakeStreamSetup(const DemoStream& stream, setup::StreamSetup& setup) {

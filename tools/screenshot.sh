@@ -18,6 +18,9 @@
 #                                  tarn-setup.png (stream 1's Tarn window on
 #                                  the virtual cards, the same window's
 #                                  "Bitsync" tab),
+#                                  bitsync-page.png, irig-page.png (stream 4's
+#                                  card setup window on the virtual cards, a tab
+#                                  clicked) and wend-page.png (stream 3's),
 #                                  serial-dump.png, fpi-dump.png and
 #                                  pcm-analysis.png (stream 1's dump and analysis
 #                                  windows as they paint themselves)
@@ -137,6 +140,23 @@ capture demo-root-virtual-cards 6 "Setup :: " docs/screens/tarn-setup.png \
      x=$(xwininfo -id "$setup" | awk "/Absolute upper-left X/ { print \$4 }");
      y=$(xwininfo -id "$setup" | awk "/Absolute upper-left Y/ { print \$4 }");
      xdotool mousemove $((x + 173)) $((y + 31)) click 1; sleep 2'
+
+# The bit-sync and IRIG pages of stream 4 (the Pell alone) and the Wend page
+# of stream 3 on the virtual cards: the stream's setup window restored at
+# start-up at (20, 60), its tab clicked where the tab bar lays it out.
+device_page() {
+    local stream=$1 tab_x=$2 output=$3
+    rm -rf "${extra:?}"/*
+    mkdir -p "$extra/SYSTEM/OPTIONS" "$extra/SYSTEM/HARDWARECONFIGURATION"
+    printf '[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n' >"$extra/SYSTEM/OPTIONS/Server8xOptions.Opt"
+    printf '[ORVA Position Area OrvaNum_%d]\r\nCard %d_ScreenPosX=20\r\nCard %d_ScreenPosY=60\r\nCard %d_WasVisible=YES\r\n' \
+        $((stream - 1)) "$stream" "$stream" "$stream" >"$extra/SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"
+    capture demo-root-virtual-cards 14 "(Stream $stream) Setup :: " "$output" \
+        "xdotool mousemove $tab_x 111 click 1"
+}
+device_page 4 195 docs/screens/bitsync-page.png
+device_page 4 251 docs/screens/irig-page.png
+device_page 3 211 docs/screens/wend-page.png
 
 # Stream 1's frame dump windows and PCM analysis window as they paint
 # themselves: tools/WindowPictures.cpp opens them from the main window's menus.

@@ -89,15 +89,13 @@ void serveroptionclass::ReadOptions(common::options::OptionsRecord& record) cons
     CopyServerColorsToClient(record);
 }
 
-bool serveroptionclass::Write(const std::string& fileName,
-                              const common::options::OptionsRecord& record,
-                              std::uint8_t savedBy) const {
+template <class Chosen>
+bool serveroptionclass::WriteKeys(const std::string& fileName,
+                                  const common::options::OptionsRecord& record,
+                                  Chosen chosen) const {
     ProfileWriteBatch batch(fileName);
     for (const OptionKey& key : OptionKeys()) {
-        if ((key.savedBy & savedBy) != 0 &&
-            ((savedBy & kSavedByClient) == 0 || FlagSet(*this, key.writeFlag))) {
-            WriteOption(batch, key, record);
-        }
+        if (chosen(key)) WriteOption(batch, key, record);
     }
     std::string reason;
     std::vector<std::string> refused;
@@ -108,7 +106,32 @@ bool serveroptionclass::Write(const std::string& fileName,
                      0);
     }
     if (!written) LogError("COULD NOT SAVE OPTIONS TO " + fileName + ": " + reason, 0, false);
+    return written;
+}
+
+bool serveroptionclass::Write(const std::string& fileName,
+                              const common::options::OptionsRecord& record,
+                              std::uint8_t savedBy) const {
+    const bool written = WriteKeys(fileName, record, [&](const OptionKey& key) {
+        return (key.savedBy & savedBy) != 0 &&
+               ((savedBy & kSavedByClient) == 0 || FlagSet(*this, key.writeFlag));
+    });
     if ((savedBy & kSavedByServer) != 0) SetTimeSearchMarker(record.AllowCh10TimeSearch);
+    return written;
+}
+
+bool serveroptionclass::SaveOption(const common::options::OptionsRecord& record,
+                                   const void* field) const {
+    bool known = false;
+    for (const OptionKey& key : OptionKeys()) known = known || OptionAddress(record, key) == field;
+    if (!known) {
+        LogError("COULD NOT SAVE OPTIONS TO " + FileName + ": no key for the option", 0, false);
+        return false;
+    }
+    platform::MakeFolders(kOptionsFolder);
+    const bool written = WriteKeys(
+        FileName, record, [&](const OptionKey& key) { return OptionAddress(record, key) == field; });
+    FlushProfileFile(FileName);
     return written;
 }
 

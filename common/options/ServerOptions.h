@@ -36,6 +36,13 @@ class serveroptionclass {
     // file could not be written; the file is then as it was.
     bool SaveOptions(const common::options::OptionsRecord& record) const;
 
+    // Writes the one key of the record's field (whichever role saves it) in
+    // one replacement of the file, for a choice the operator makes while the
+    // program runs; the other keys stay as they are in the file. False,
+    // logged as SaveOptions does, when the file could not be written or the
+    // field has no key.
+    bool SaveOption(const common::options::OptionsRecord& record, const void* field) const;
+
     // Each writes its own key set in one replacement of the file.
     bool WriteServerOptions(const std::string& fileName,
                             const common::options::OptionsRecord& record) const;
@@ -67,6 +74,9 @@ class serveroptionclass {
 
     bool Write(const std::string& fileName, const common::options::OptionsRecord& record,
                std::uint8_t savedBy) const;
+    template <class Chosen>
+    bool WriteKeys(const std::string& fileName, const common::options::OptionsRecord& record,
+                   Chosen chosen) const;
 };
 
 }  // namespace common::options

@@ -33,7 +33,7 @@ bool progbitsyncclass::GetStatus(std::int32_t& status) {
 }
 
 bool progbitsyncclass::LoadSetup() {
-    setup_.QuickReactMode = cards_.Options().bitsyncQuickReact;
+    setup_.QuickReactMode = cards_.BitsyncQuickReact();
     cards_.LoadBitsyncSetup(stream_, setup_);
     fspCount_ = 0;
     return true;

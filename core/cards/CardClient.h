@@ -175,6 +175,10 @@ class progcardclass {
     const std::string& DirectorySuffix() const { return directorySuffix_; }
     const SetupFileVersions& FileVersions() const { return fileVersions_; }
     const CardClientOptions& Options() const { return options_; }
+    // The quick-react byte every bit-sync load sends: the options' value at
+    // start, then the operator's choice on a bit-sync page. Any thread.
+    std::uint8_t BitsyncQuickReact() const { return quickReact_.load(std::memory_order_relaxed); }
+    void SetBitsyncQuickReact(bool on) { quickReact_.store(on ? 1 : 0, std::memory_order_relaxed); }
     bool CardHasTarn(std::int32_t card) const;
     // Written by the decommutator setup page; used when the stream's input
     // source is the Tarn (3).
@@ -216,6 +220,7 @@ class progcardclass {
     std::int32_t TarnBitsyncStatus(int stream, std::int32_t card, std::int32_t channel);
 
     CardClientOptions options_;
+    std::atomic<std::uint8_t> quickReact_{options_.bitsyncQuickReact};
     StreamThreadHooks defaultHooks_;
     StreamThreadHooks* hooks_;
     StreamWindowHooks* windowHooks_ = nullptr;

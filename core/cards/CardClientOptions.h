@@ -14,7 +14,8 @@ struct CardClientOptions {
     // the card client's refusals and failure boxes name it.
     std::string programFileName = "Orvane.exe";
     // Copied into every bit-sync setup before it is loaded (the options
-    // object's bit-sync quick-react byte).
+    // object's bit-sync quick-react byte), until a page changes it
+    // (progcardclass::SetBitsyncQuickReact).
     std::uint8_t bitsyncQuickReact = 0;
     // The program was started with "SIMSTART": stream loads start the simulator
     // at its own rate instead of holding it.

@@ -172,6 +172,9 @@ class TOrvaneMainForm : public QMainWindow {
     // The card setup windows (OrvaneSetupWindows.cpp): made on first use and
     // kept until the orderly close destroys them before the card client.
     screens::cardsetup::TMfCardSetupMMIForm* CardSetupWindow(int stream);
+    // A bit-sync page's "Quick React Mode": the options' flag, saved, and the
+    // card client's for later loads.
+    void SetQuickReact(bool on);
     // Deferred start: the window a stream had open at the last close, at its place.
     void RestoreSetupWindow(int stream);
     // Hides every setup window; which were shown, when the options keep them.

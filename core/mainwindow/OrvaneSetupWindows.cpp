@@ -33,11 +33,21 @@ TMfCardSetupMMIForm* TOrvaneMainForm::CardSetupWindow(int stream) {
     context.tarnCard = [this, stream]() -> std::unique_ptr<screens::tarn::TarnCard> {
         return std::make_unique<screens::tarn::CardClientTarnCard>(*cards_, stream);
     };
+    context.underServer = underServer_;
+    context.setQuickReact = [this](bool on) { SetQuickReact(on); };
     window = new TMfCardSetupMMIForm(
         this, std::make_unique<screens::streamcards::CardClientStreamCards>(*cards_, stream),
         std::move(context));
     window->ApplySetupColors();
     return window;
+}
+
+// The choice is the options file's at once (the program never rewrites the
+// file at its close) and every later bit-sync load sends it.
+void TOrvaneMainForm::SetQuickReact(bool on) {
+    options_->OptionsRecord.PellQuickReactMode = on;
+    options_->SaveOption(options_->OptionsRecord, &options_->OptionsRecord.PellQuickReactMode);
+    if (cards_) cards_->SetBitsyncQuickReact(on);
 }
 
 void TOrvaneMainForm::RestoreSetupWindow(int stream) {

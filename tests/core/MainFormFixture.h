@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -63,6 +65,19 @@ class MainFormFixture : public ScratchRoot {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
+    }
+
+    // Answers the next prompt (a number or a text) with `text` once it shows.
+    static void AnswerNextPrompt(const QString& text) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            dialog->setTextValue(text);
+            dialog->accept();
+            poll->deleteLater();
+        });
+        poll->start(20);
     }
 
     static void Post(TOrvaneMainForm& form, std::uint32_t message, std::uintptr_t w,

@@ -47,10 +47,14 @@ struct DemoRoot {
 };
 
 const DemoRoot kDemoRoots[] = {
-    {"demo-root", nullptr, "DEMO_STREAM_", {RateFrom::Bitsync, RateFrom::Bitsync,
-                                            RateFrom::Bitsync, RateFrom::Bitsync}},
-    {"demo-root-virtual-cards", "--virtual-cards", "VCARD_STREAM_",
-     {RateFrom::Bitsync, RateFrom::Bitsync, RateFrom::Wend}},
+    {"demo-root",
+     nullptr,
+     "DEMO_STREAM_",
+     {RateFrom::Bitsync, RateFrom::Bitsync, RateFrom::Bitsync, RateFrom::Bitsync}},
+    {"demo-root-virtual-cards",
+     "--virtual-cards",
+     "VCARD_STREAM_",
+     {RateFrom::Bitsync, RateFrom::Bitsync, RateFrom::Wend, RateFrom::Bitsync}},
 };
 
 void PrintTo(const DemoRoot& demo, std::ostream* out) { *out << demo.folder; }
@@ -138,8 +142,8 @@ class DemoRootTest : public test::ScratchRoot {
         double first = 0, last = 0;
         std::uint32_t flag13 = 0, flag14 = 0, counter = 0;
         setup::DecodeTimeTag(block.frames.data(), first, flag13, counter, flag14);
-        setup::DecodeTimeTag(block.frames.data() + frameBytes * (frames - 1), last, flag13,
-                             counter, flag14);
+        setup::DecodeTimeTag(block.frames.data() + frameBytes * (frames - 1), last, flag13, counter,
+                             flag14);
         ASSERT_GT(last, first);
         const double measured = (frames - 1) * bitsPerFrame / (last - first);
         EXPECT_NEAR(measured, bitRate, bitRate * 0.01);
@@ -162,9 +166,8 @@ TEST_F(DemoRootTest, SetupFilesAreWhatTheGeneratorWrites) {
         const int streams = static_cast<int>(demo.streams.size());
         for (int stream = 1; stream <= streams; ++stream) {
             SCOPED_TRACE(SetupName(demo, stream));
-            const std::string committed = ReadWhole(kSourceFolder / demo.folder /
-                                                    "USER/SERVERFILES/DDBASE" /
-                                                    SetupName(demo, stream));
+            const std::string committed = ReadWhole(
+                kSourceFolder / demo.folder / "USER/SERVERFILES/DDBASE" / SetupName(demo, stream));
             ASSERT_FALSE(committed.empty());
             EXPECT_TRUE(ReadWhole(folder / SetupName(demo, stream)) == committed)
                 << "regenerate the demo files";
@@ -188,11 +191,11 @@ TEST_P(DemoRootStartTest, StartsCleanRunsEachStreamAtItsFilesRateAndFormatAndSav
     for (int stream = 1; stream <= streams; ++stream) {
         SCOPED_TRACE(SetupName(demo, stream));
         auto file = std::make_unique<setup::StreamSetup>();
-        ASSERT_TRUE(setup::ReadSetupFile(
-            Path("USER/SERVERFILES/DDBASE/" + SetupName(demo, stream)), *file));
+        ASSERT_TRUE(setup::ReadSetupFile(Path("USER/SERVERFILES/DDBASE/" + SetupName(demo, stream)),
+                                         *file));
         EXPECT_EQ(file->decom.eInputSource, 4) << "fed through the daughter card";
-        const double rate = demo.streams[stream - 1] == RateFrom::Wend ? file->wend.BitRate
-                                                                         : file->bitsync.BitRate;
+        const double rate =
+            demo.streams[stream - 1] == RateFrom::Wend ? file->wend.BitRate : file->bitsync.BitRate;
         PublishedBlock block;
         ASSERT_TRUE(ReadPublishedBlock(stream - 1, Path("block.bin"), block, deadline))
             << "no blocks published";
@@ -226,8 +229,9 @@ TEST_P(DemoRootStartTest, StartsCleanRunsEachStreamAtItsFilesRateAndFormatAndSav
                   std::string::npos)
             << last;
     }
-    EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos").find("[ORVANE Position Area Main]"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos").find("[ORVANE Position Area Main]"),
+        std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDemos, DemoRootStartTest, ::testing::ValuesIn(kDemoRoots),

@@ -127,6 +127,25 @@ TEST(BitsyncSetupDefaultsTest, QuickReactOnlyForTheFirstTwoModels) {
     }
 }
 
+// The setup page and the BERT window allow the same rates: model 3 is one of
+// the slow models in both.
+TEST(BitsyncMaxBitRateTest, FastModelsAndBiPhaseCodes) {
+    struct Case {
+        std::uint32_t model;
+        std::uint32_t inputCode;
+        std::uint32_t most;
+    };
+    const Case cases[] = {
+        {0, 0, 25'000'000}, {4, 0, 25'000'000}, {0, 3, 12'500'000}, {4, 11, 12'500'000},
+        {1, 0, 10'000'000}, {2, 0, 10'000'000}, {3, 0, 10'000'000}, {5, 0, 10'000'000},
+        {3, 4, 5'000'000},  {5, 5, 5'000'000},  {0, 10, 25'000'000}, {0, 20, 25'000'000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BitsyncMaxBitRate(c.model, c.inputCode), c.most)
+            << "model " << c.model << " code " << c.inputCode;
+    }
+}
+
 TEST(BitsyncOptionsDefaultsTest, SetTheNamedFieldsOnly) {
     BitsyncOptionsRecord record;
     std::memset(&record, 0xEE, sizeof record);

@@ -74,6 +74,25 @@ TEST(WendSetupFile, ValuesOutOfRangeAreHeldToIt) {
              EXPECT_EQ(r.FmDemodIndex, 15u);
              EXPECT_EQ(r.BitsyncLoopBw, 8u);
          }},
+        // The pages name the codes from tables of 32 and 19 entries.
+        {"codes past their tables",
+         [](WendSetupRecord& r) {
+             r.InputCode = 32;
+             r.OutputCode = 400;
+         },
+         [](const WendSetupRecord& r) {
+             EXPECT_EQ(r.InputCode, 31u);
+             EXPECT_EQ(r.OutputCode, 18u);
+         }},
+        {"negative codes",
+         [](WendSetupRecord& r) {
+             r.InputCode = 0xFFFFFFFF;
+             r.OutputCode = 0x80000000;
+         },
+         [](const WendSetupRecord& r) {
+             EXPECT_EQ(r.InputCode, 0u);
+             EXPECT_EQ(r.OutputCode, 0u);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

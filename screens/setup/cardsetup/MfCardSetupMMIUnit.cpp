@@ -3,15 +3,18 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
 #include "screens/setup/cardsetup/EmptySetupPage.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
 #include "screens/setup/decom/DecomTexts.h"
+#include "screens/setup/irig/IrigSetupMMIUnit.h"
 #include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/PanelWidgets.h"
 #include "screens/setup/simulator/SimSetupMMIUnit.h"
 #include "screens/setup/simulator/UserDefWaveUnit.h"
 #include "screens/setup/tarn/TarnSetupUnit.h"
+#include "screens/setup/wend/WendSetupMMIUnit.h"
 
 namespace screens::cardsetup {
 namespace {
@@ -128,7 +131,7 @@ void TMfCardSetupMMIForm::CreatePages() {
                                         {context_.closing, context_.handlerDepth, context_.prompts,
                                          context_.options});
         } else {
-            page = new TEmptySetupPage(TabControl);
+            page = CreateDevicePage(tab.kind);
         }
         page->Widget()->setObjectName(QString("Page") + tab.tab);
         TabControl->addTab(page->Widget(), tab.tab);
@@ -150,6 +153,48 @@ panels::SetupPage* TMfCardSetupMMIForm::CreateSimulatorPage() {
     };
     return new simulator::TSimSetupMMIForm(TabControl, *cards_, std::move(environment),
                                            context_.options);
+}
+
+panels::SetupPage* TMfCardSetupMMIForm::CreateDevicePage(PageKind kind) {
+    const common::options::OptionsRecord* options = context_.options;
+    const auto edited = [this] { MarkSetupEdited(); };
+    const streamcards::StreamDevices devices = cards_->Devices();
+    if (kind == PageKind::Bitsync && !devices.tarnCard && cards_->Bitsync() != nullptr) {
+        bitsync::BitsyncPageEnvironment environment;
+        if (options != nullptr) {
+            for (std::size_t i = 0; i < environment.inputNames.size(); ++i) {
+                environment.inputNames[i] = options->BitsyncInput[i];
+            }
+            environment.quickReact = options->PellQuickReactMode;
+            environment.quickReactOption = &options->PellQuickReactMode;
+        }
+        environment.setQuickReact = context_.setQuickReact;
+        environment.underServer = context_.underServer;
+        environment.periodicTurn = context_.periodicTurn;
+        environment.prompts = context_.prompts;
+        environment.markSetupEdited = edited;
+        environment.suspended = context_.closing;
+        return new bitsync::TBitsyncSetupMMIForm(TabControl, *cards_, std::move(environment),
+                                                 context_.handlerDepth, options);
+    }
+    if (kind == PageKind::Wend && cards_->Wend() != nullptr) {
+        wend::WendPageEnvironment environment;
+        environment.periodicTurn = context_.periodicTurn;
+        environment.prompts = context_.prompts;
+        environment.markSetupEdited = edited;
+        return new wend::TWendSetupMMIForm(TabControl, *cards_, std::move(environment),
+                                           context_.handlerDepth, options);
+    }
+    if (kind == PageKind::Irig && cards_->Irig() != nullptr) {
+        irig::IrigPageEnvironment environment;
+        environment.appState = context_.appState;
+        environment.periodicTurn = context_.periodicTurn;
+        environment.prompts = context_.prompts;
+        environment.markSetupEdited = edited;
+        return new irig::TIrigSetupMMIForm(TabControl, *cards_, std::move(environment),
+                                           context_.handlerDepth, options);
+    }
+    return new TEmptySetupPage(TabControl);
 }
 
 PageKind TMfCardSetupMMIForm::SelectedKind() const {

@@ -43,6 +43,10 @@ struct CardSetupWindowContext {
     panels::SetupPrompts* prompts = nullptr;  // none: the program's dialogs
     // The Tarn window's card, on a card with the Tarn; none: an empty page.
     std::function<std::unique_ptr<tarn::TarnCard>()> tarnCard;
+    bool underServer = false;                 // the Sarvex server started the program
+    // The bit-sync pages' "Quick React Mode": sets the options' flag, saves
+    // it and has the card client send it; none: each page keeps its own.
+    std::function<void(bool)> setQuickReact;
 };
 
 class TMfCardSetupMMIForm : public QWidget {
@@ -94,6 +98,8 @@ class TMfCardSetupMMIForm : public QWidget {
     void BuildMenus();
     void CreatePages();
     panels::SetupPage* CreateSimulatorPage();
+    // The bit-sync, Wend or IRIG page; an empty page for another kind.
+    panels::SetupPage* CreateDevicePage(PageKind kind);
     PageKind SelectedKind() const;
 
     std::unique_ptr<streamcards::StreamCards> cards_;

@@ -18,6 +18,9 @@ constexpr std::uint32_t kSourceSimulator = 5;
 CardClientStreamCards::CardClientStreamCards(core::cards::progcardclass& cards, int stream)
     : cards_(cards), stream_(stream), block_(*cards.Stream(stream)) {
     if (block_.simulator) simulator_ = std::make_unique<AdapterSimulatorCards>(*block_.simulator);
+    if (block_.bitsync) bitsync_ = std::make_unique<CardClientBitsync>(*block_.bitsync);
+    if (block_.wend) wend_ = std::make_unique<CardClientWend>(*block_.wend);
+    if (block_.irig) irig_ = std::make_unique<CardClientIrig>(cards, stream, *block_.irig);
 }
 
 StreamDevices CardClientStreamCards::Devices() const {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "screens/setup/streamcards/SimulatorCards.h"
+#include "screens/setup/streamcards/CardClientDevices.h"
 #include "screens/setup/streamcards/StreamCards.h"
 
 namespace core::cards {
@@ -47,6 +48,10 @@ class CardClientStreamCards : public StreamCards {
     void SetSetupDefaults() override;
     SimulatorCards* Simulator() override { return simulator_.get(); }
 
+    BitsyncDevice* Bitsync() override { return bitsync_.get(); }
+    WendDevice* Wend() override { return wend_.get(); }
+    IrigDevice* Irig() override { return irig_.get(); }
+
     core::cards::progcardclass& Cards() const { return cards_; }
 
   private:
@@ -54,6 +59,9 @@ class CardClientStreamCards : public StreamCards {
     int stream_;
     core::cards::StreamBlock& block_;
     std::unique_ptr<SimulatorCards> simulator_;
+    std::unique_ptr<CardClientBitsync> bitsync_;
+    std::unique_ptr<CardClientWend> wend_;
+    std::unique_ptr<CardClientIrig> irig_;
 };
 
 }  // namespace screens::streamcards

@@ -2,6 +2,8 @@
 
 #include "core/cards/BitsyncAdapter.h"
 #include "core/cards/CardClient.h"
+#include "core/cards/IrigAdapter.h"
+#include "core/cards/WendAdapter.h"
 
 namespace screens::streamcards {
 
@@ -21,6 +23,14 @@ void ComputeSetupStatus(core::cards::progcardclass& cards, SetupStatusSnapshots&
             out.bitsyncState = cards.CardHasTarn(static_cast<std::int32_t>(block->cardIndex))
                                    ? cards.LastTarnStatus(s)
                                    : block->bitsync->LastStatus();
+            out.bitsyncPercentages = block->bitsync->Options().PackedPercentages;
+        }
+        out.hasWend = block->wend != nullptr;
+        if (block->wend) out.wend = block->wend->Status();
+        out.hasIrig = block->irig != nullptr;
+        if (block->irig) {
+            out.irigStatus = block->irig->Status();
+            out.irigTime = block->irig->LastReaderTime();
         }
     }
 }

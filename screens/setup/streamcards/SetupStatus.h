@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/cards/StatusArea.h"
+#include "setup/WendRecords.h"
 
 namespace core::cards {
 class progcardclass;
@@ -26,6 +27,13 @@ struct SetupStatusSnapshot {
     // 0-5; the Tarn library's lock state on a Tarn card, else the bit
     // synchronizer's last status.
     std::int32_t bitsyncState = 0;
+    // The bit synchronizer's packed confidence percentages (its options block's word at 8).
+    std::uint32_t bitsyncPercentages = 0;
+    bool hasWend = false;
+    setup::WendStatusRecord wend{};
+    bool hasIrig = false;
+    std::int32_t irigStatus = 0;
+    double irigTime = 0.0;  // seconds of the year
 };
 
 using SetupStatusSnapshots = std::array<SetupStatusSnapshot, core::cards::kMaxStreams>;

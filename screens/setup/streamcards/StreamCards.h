@@ -15,6 +15,10 @@ class SimulatorCards;
 
 namespace screens::streamcards {
 
+class BitsyncDevice;
+class WendDevice;
+class IrigDevice;
+
 // The devices of a stream and where it sits on the cards.
 struct StreamDevices {
     std::int32_t cardIndex = 0;
@@ -72,6 +76,11 @@ class StreamCards {
 
     // The stream's PCM simulator; none when the stream has no simulator.
     virtual SimulatorCards* Simulator() { return nullptr; }
+    // The stream's daughter devices for their pages (DeviceCards.h); null
+    // when the stream has none.
+    virtual BitsyncDevice* Bitsync() { return nullptr; }
+    virtual WendDevice* Wend() { return nullptr; }
+    virtual IrigDevice* Irig() { return nullptr; }
 };
 
 }  // namespace screens::streamcards

@@ -383,6 +383,39 @@ TEST_F(OptionsTest, ClientSaveKeepsServerKeysAndABackup) {
     EXPECT_EQ(after.find("[DIRS]", 1), std::string::npos);  // no second section
 }
 
+// A choice saved while the program runs writes its one key, whichever role
+// saves it, and leaves every other line of the file as it was; a field
+// without a key saves nothing.
+TEST_F(OptionsTest, OneOptionSavesItsKeyAlone) {
+    const std::string before =
+        "[DIRS]\r\n"
+        "DisplayFilesDir=X:\\OLD\\\r\n"
+        "[OPERATIONS]\r\n"
+        "RxStatusSampleRateHz=20\r\n"
+        "PellQuickReactMode=NO\r\n";
+    WriteOptions(before);
+    OpenLog();
+    serveroptionclass options(false);  // the client role; the key is the server's
+    options.OptionsRecord.DisplayFilesDir = "X:\\NEW\\";
+    options.OptionsRecord.RxStatusSampleRateHz = 30;
+    options.OptionsRecord.PellQuickReactMode = true;
+    ASSERT_TRUE(options.SaveOption(options.OptionsRecord, &options.OptionsRecord.PellQuickReactMode));
+    std::string expected = before;
+    expected.replace(expected.find("=NO"), 3, "=YES");
+    EXPECT_EQ(ReadFile(kFile), expected);
+
+    EXPECT_FALSE(options.SaveOption(options.OptionsRecord, &options.OptionsRecord.ServerCpuUsageInfo.ProcessorCount));
+    EXPECT_EQ(ReadFile(kFile), expected);
+    EXPECT_NE(LogText().find("COULD NOT SAVE OPTIONS TO " + options.FileName), std::string::npos);
+
+    std::filesystem::permissions(Path(kFile), std::filesystem::perms::owner_read);
+    options.OptionsRecord.PellQuickReactMode = false;
+    EXPECT_FALSE(options.SaveOption(options.OptionsRecord, &options.OptionsRecord.PellQuickReactMode));
+    EXPECT_EQ(ReadFile(kFile), expected);
+    std::filesystem::permissions(Path(kFile), std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write);
+}
+
 TEST_F(OptionsTest, ColourSchemeAndTheServerColoursShownByClients) {
     ColourBlock colours;
     colours.GridColor = 0x123456;

@@ -82,6 +82,7 @@ TEST_F(CardOperationsTest, AFailedBitsyncLoadNamesTheCodeCardAndChannel) {
     EXPECT_EQ(lines[0].number, 27 * 100 + 1 * 10 + 1);
 }
 
+// The start-up option first; after a page changes it, the operator's choice.
 TEST_F(CardOperationsTest, TheBitsyncAdapterSendsTheQuickReactOption) {
     core::cards::CardClientOptions options;
     options.bitsyncQuickReact = 1;
@@ -91,6 +92,9 @@ TEST_F(CardOperationsTest, TheBitsyncAdapterSendsTheQuickReactOption) {
     progcardclass& cards = Start(options);
     ASSERT_TRUE(cards.Stream(0)->bitsync->LoadSetup());
     EXPECT_EQ(Calls().back().substr(Calls().back().rfind(' ')), " 1");
+    cards.SetBitsyncQuickReact(false);
+    ASSERT_TRUE(cards.Stream(0)->bitsync->LoadSetup());
+    EXPECT_EQ(Calls().back().substr(Calls().back().rfind(' ')), " 0");
 }
 
 // The driver takes one clock read a second and refuses the rest; the poll

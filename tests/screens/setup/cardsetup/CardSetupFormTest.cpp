@@ -6,6 +6,8 @@
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
 #include "screens/setup/simulator/SimSetupMMIUnit.h"
 #include "support/RecordingSimulator.h"
+#include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
+#include "support/RecordingDevices.h"
 #include "support/ScriptedPrompts.h"
 
 namespace screens::test {
@@ -141,6 +143,38 @@ TEST_F(CardSetupFormTest, TheSimulatorTabHoldsTheSimulatorPageWhichLoadAllLoads)
     window->MenuLoadAll->trigger();
     EXPECT_EQ(simulator.Take(), (std::vector<std::string>{"ValidateSetup", "LoadSetup"}));
     EXPECT_EQ(page->LabelRunState->text(), "Running");
+}
+
+// The bit-sync page's "Quick React Mode" is the program's: it reaches the
+// options through the window's context, and is disabled under the server.
+TEST_F(CardSetupFormTest, TheBitsyncPagesQuickReactIsTheProgramsChoice) {
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "under the server" : "stand-alone");
+        common::options::OptionsRecord options{};
+        std::vector<bool> set;
+        cardsetup::CardSetupWindowContext context;
+        context.options = &options;
+        context.prompts = &prompts;
+        context.underServer = server;
+        context.setQuickReact = [&](bool on) {
+            options.PellQuickReactMode = on;
+            set.push_back(on);
+        };
+        auto owned = std::make_unique<RecordingDeviceCards>();
+        RecordingDeviceCards& cards = *owned;
+        window = std::make_unique<TMfCardSetupMMIForm>(nullptr, std::move(owned), context);
+        window->show();
+        window->SelectPage(PageKind::Bitsync);
+        auto* page = dynamic_cast<bitsync::TBitsyncSetupMMIForm*>(window->Page(PageKind::Bitsync));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ItemQuickReact->isEnabled(), !server);
+        page->ItemQuickReact->trigger();
+        EXPECT_EQ(set, server ? std::vector<bool>{} : std::vector<bool>{true});
+        EXPECT_EQ(page->ItemQuickReact->isChecked(), !server);
+        QTest::mouseClick(page->ButtonLoadBitsync, Qt::LeftButton);
+        EXPECT_EQ(cards.bitsync.setup.QuickReactMode, server ? 0 : 1);
+        window.reset();
+    }
 }
 
 TEST_F(CardSetupFormTest, ClosingOnlyHidesTheWindow) {

@@ -9,23 +9,13 @@
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/SfidBitImage.h"
 #include "setup/PatternText.h"
+#include "support/MenuItems.h"
 
 namespace screens::test {
 namespace {
 
 // The item of that caption in the menu or its submenus, by path.
-QAction* Item(QMenu* menu, std::initializer_list<QString> path) {
-    QAction* found = nullptr;
-    for (const QString& caption : path) {
-        found = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->text() == caption) found = action;
-        }
-        if (found == nullptr) return nullptr;
-        if (found->menu() != nullptr) menu = found->menu();
-    }
-    return found;
-}
+QAction* Item(QMenu* menu, std::initializer_list<QString> path) { return MenuItem(menu, path); }
 
 class DecomFormTest : public DecomRulesTest {
   protected:

@@ -1,0 +1,26 @@
+#pragma once
+
+// The name a page shows for a record's coded field: the table's entry, or
+// the number itself when the value lies outside the table (a record changed
+// elsewhere is never read past its table).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace screens::panels {
+
+inline std::string NameAt(std::span<const std::string_view> table, std::int64_t index) {
+    if (index >= 0 && static_cast<std::uint64_t>(index) < table.size()) {
+        return std::string(table[static_cast<std::size_t>(index)]);
+    }
+    return std::to_string(index);
+}
+
+// The menu item to check for the value: -1 (none) outside the table.
+inline int CheckedItem(std::size_t items, std::int64_t index) {
+    return index >= 0 && static_cast<std::uint64_t>(index) < items ? static_cast<int>(index) : -1;
+}
+
+}  // namespace screens::panels
