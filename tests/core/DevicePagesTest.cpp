@@ -41,15 +41,7 @@ class DevicePagesTest : public test::MainFormFixture {
     // The virtual cards' attach talks to the daughter cards: it takes a while.
     template <class Done>
     static bool ProcessLongUntil(Done done) {
-        for (int round = 0; round < 6; ++round) {
-            if (ProcessUntil(done)) return true;
-        }
-        return false;
-    }
-
-    static void StartRunning(TOrvaneMainForm& form) {
-        form.show();
-        ASSERT_TRUE(ProcessLongUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+        return ProcessUntil(done, std::chrono::seconds(120));
     }
 
     // The stream's setup window with the page of that kind shown.

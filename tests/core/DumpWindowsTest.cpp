@@ -52,8 +52,7 @@ class DumpWindowsTest : public test::MainFormFixture {
     // Running, with stream 1's simulator at its own rate (stand-alone it is
     // held, a frame a second).
     static void StartRunning(TOrvaneMainForm& form) {
-        form.show();
-        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+        ASSERT_NO_FATAL_FAILURE(MainFormFixture::StartRunning(form));
         AsACommand(form, [](core::cards::progcardclass& cards) {
             cards.Stream(0)->simulator->SetHeld(false);
             cards.LoadDecomSetupAndStart(0);

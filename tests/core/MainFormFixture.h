@@ -16,6 +16,7 @@
 #include "common/ScratchRoot.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "core/mainwindow/WindowMessageEvent.h"
+#include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
 
 namespace test {
@@ -57,14 +58,21 @@ class MainFormFixture : public ScratchRoot {
 
     // Runs the event loop until `done` or a generous deadline.
     template <class Done>
-    static bool ProcessUntil(Done done) {
-        using namespace std::chrono_literals;
-        const auto end = std::chrono::steady_clock::now() + 20s;
+    static bool ProcessUntil(Done done,
+                             std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
+    }
+
+    // Shown and running (virtual cards under a sanitizer take a while to open).
+    static void StartRunning(TOrvaneMainForm& form) {
+        form.show();
+        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; },
+                                 std::chrono::seconds(120)));
     }
 
     // Answers the next prompt (a number or a text) with `text` once it shows.

@@ -48,11 +48,6 @@ class MainMenusTest : public test::MainFormFixture {
     static core::cards::progcardclass& Cards(TOrvaneMainForm& form) {
         return const_cast<core::cards::progcardclass&>(*form.Cards());
     }
-
-    static void StartRunning(TOrvaneMainForm& form) {
-        form.show();
-        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
-    }
 };
 
 TEST_F(MainMenusTest, StreamSubmenusHaveEightItemsShowingTheCardsStreams) {
