@@ -104,8 +104,7 @@ BitsyncSetupRules::BitsyncSetupRules(streamcards::StreamCards& cards,
 }
 
 void BitsyncSetupRules::Changed() {
-    changedSinceSave_ = true;
-    notLoaded_ = true;
+    PageFlags::Changed();
     berTesting_.store(Record().BerTestingEnabled != 0, std::memory_order_release);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/CommandTurn.h"
+#include "screens/setup/panels/PageFlags.h"
 #include "screens/setup/bitsync/FspPattern.h"
 #include "screens/setup/panels/SetupPrompts.h"
 #include "screens/setup/streamcards/DeviceCards.h"
@@ -126,15 +127,11 @@ LinkAnalysisView ComputeLinkAnalysisView(const setup::BitsyncOptionsRecord& opti
 // driver loads (WdArrayLength, held to the table).
 std::uint32_t MinorFrameBits(const setup::DecomSetupRecord& decom);
 
-class BitsyncSetupRules {
+class BitsyncSetupRules : public panels::PageFlags {
   public:
     // The stream must have a bit synchronizer.
     BitsyncSetupRules(streamcards::StreamCards& cards, BitsyncPageEnvironment environment);
 
-    bool ChangedSinceSave() const { return changedSinceSave_; }
-    bool NotLoaded() const { return notLoaded_; }
-    void SetChangedSinceSave(bool changed) { changedSinceSave_ = changed; }
-    void SetNotLoaded(bool notLoaded) { notLoaded_ = notLoaded; }
     bool Loading() const { return loading_.load(std::memory_order_acquire); }
     setup::BitsyncSetupRecord& Record() { return device_.Setup(); }
     streamcards::BitsyncDevice& Device() { return device_; }
@@ -199,8 +196,6 @@ class BitsyncSetupRules {
     BitsyncPageEnvironment env_;
     streamcards::StreamDevices devices_;
     bool localQuickReact_ = false;
-    bool changedSinceSave_ = false;
-    bool notLoaded_ = false;
     std::atomic<bool> loading_{false};
     const std::atomic<bool>* pollBusy_ = nullptr;
     std::int32_t pollTicks_ = 0;

@@ -51,11 +51,6 @@ bool DecomSetupRules::Refused() const {
     return true;
 }
 
-void DecomSetupRules::Changed() {
-    changedSinceSave_ = true;
-    notLoaded_ = true;
-}
-
 panels::SetupPrompts::Answer DecomSetupRules::Ask(const std::string& prompt, std::int32_t& value,
                                                   std::int32_t upper, std::int32_t lower) {
     return panels::AskNumber(env_.prompts, prompt, value, upper, lower);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/CommandTurn.h"
+#include "screens/setup/panels/PageFlags.h"
 #include "screens/setup/panels/PatternEdits.h"
 #include "screens/setup/panels/SetupPanelRoutines.h"
 #include "screens/setup/panels/SetupPrompts.h"
@@ -106,14 +107,10 @@ struct DecomPanelView {
     bool restartAfterDumpVisible = false;
 };
 
-class DecomSetupRules {
+class DecomSetupRules : public panels::PageFlags {
   public:
     DecomSetupRules(streamcards::StreamCards& cards, DecomPageEnvironment environment);
 
-    bool ChangedSinceSave() const { return changedSinceSave_; }
-    bool NotLoaded() const { return notLoaded_; }
-    void SetChangedSinceSave(bool changed) { changedSinceSave_ = changed; }
-    void SetNotLoaded(bool notLoaded) { notLoaded_ = notLoaded; }
     bool RestartAfterDumpShown() const { return restartShown_; }
     setup::DecomSetupRecord& Record() { return cards_.Decom(); }
     streamcards::StreamCards& Cards() { return cards_; }
@@ -177,7 +174,6 @@ class DecomSetupRules {
 
   private:
     bool Refused() const;  // a project is loaded: error beep
-    void Changed();
     // How a menu item's index is stored: refused in a project when it
     // changes the frame format, `offset` added, `then` run with it.
     struct StoreRule {
@@ -205,8 +201,6 @@ class DecomSetupRules {
     streamcards::StreamCards& cards_;
     DecomPageEnvironment env_;
     streamcards::StreamDevices devices_;
-    bool changedSinceSave_ = false;
-    bool notLoaded_ = false;
     bool restartShown_ = false;
     bool fileMenusVisible_ = true;
     bool protectedFile_ = false;

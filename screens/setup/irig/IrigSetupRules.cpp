@@ -49,11 +49,6 @@ IrigSetupRules::IrigSetupRules(streamcards::StreamCards& cards, IrigPageEnvironm
       env_(std::move(environment)),
       devices_(cards.Devices()) {}
 
-void IrigSetupRules::Changed() {
-    changedSinceSave_ = true;
-    notLoaded_ = true;
-}
-
 void IrigSetupRules::ChooseGeneratorCode(std::uint32_t code) {
     const panels::TurnScope turn(env_.periodicTurn);
     Record().GeneratorFormat = code;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/CommandTurn.h"
+#include "screens/setup/panels/PageFlags.h"
 #include "screens/setup/panels/SetupPrompts.h"
 #include "screens/setup/streamcards/DeviceCards.h"
 #include "screens/setup/streamcards/StreamCards.h"
@@ -59,15 +60,11 @@ std::string TrackModeName(std::uint32_t mode);
 // "OFF", "OK", "BUSY", "FLYWHEEL", "ERROR", "RTC".
 std::string ReaderStatusName(std::int64_t status);
 
-class IrigSetupRules {
+class IrigSetupRules : public panels::PageFlags {
   public:
     // The stream must have an IRIG reader.
     IrigSetupRules(streamcards::StreamCards& cards, IrigPageEnvironment environment);
 
-    bool ChangedSinceSave() const { return changedSinceSave_; }
-    bool NotLoaded() const { return notLoaded_; }
-    void SetChangedSinceSave(bool changed) { changedSinceSave_ = changed; }
-    void SetNotLoaded(bool notLoaded) { notLoaded_ = notLoaded; }
     setup::IrigSetupRecord& Record() { return device_.Setup(); }
 
     // Edits: each sets both flags.
@@ -97,7 +94,6 @@ class IrigSetupRules {
     void ReaderTexts(std::string& time, std::string& status);
 
   private:
-    void Changed();
     bool ReaderRefused() const;
     // The operator's time: false when cancelled or not in the form (said why).
     bool AskSeedTime(double& seconds);
@@ -106,8 +102,6 @@ class IrigSetupRules {
     streamcards::IrigDevice& device_;
     IrigPageEnvironment env_;
     streamcards::StreamDevices devices_;
-    bool changedSinceSave_ = false;
-    bool notLoaded_ = false;
     std::int32_t readerStatus_ = 0;
     double readerTime_ = 0.0;
 };

@@ -75,11 +75,6 @@ SimSetupRules::SimSetupRules(streamcards::StreamCards& cards, SimPageEnvironment
       env_(std::move(environment)),
       devices_(cards.Devices()) {}
 
-void SimSetupRules::Changed() {
-    changedSinceSave_ = true;
-    notLoaded_ = true;
-}
-
 panels::SetupPrompts::Answer SimSetupRules::Ask(const std::string& prompt, std::int32_t& value,
                                                 std::int32_t upper, std::int32_t lower) {
     return panels::AskNumber(env_.prompts, prompt, value, upper, lower);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/CommandTurn.h"
+#include "screens/setup/panels/PageFlags.h"
 #include "screens/setup/panels/SetupPanelRoutines.h"
 #include "screens/setup/panels/SetupPrompts.h"
 #include "screens/setup/streamcards/SimulatorCards.h"
@@ -111,15 +112,11 @@ struct DroppedPlace {
 // value.
 char UniqueGridKey(char key);
 
-class SimSetupRules {
+class SimSetupRules : public panels::PageFlags {
   public:
     // The stream must have a simulator.
     SimSetupRules(streamcards::StreamCards& cards, SimPageEnvironment environment);
 
-    bool ChangedSinceSave() const { return changedSinceSave_; }
-    bool NotLoaded() const { return notLoaded_; }
-    void SetChangedSinceSave(bool changed) { changedSinceSave_ = changed; }
-    void SetNotLoaded(bool notLoaded) { notLoaded_ = notLoaded; }
     setup::SimSetupRecord& Record() { return simulator_.Setup(); }
     streamcards::SimulatorCards& Simulator() { return simulator_; }
 
@@ -194,7 +191,6 @@ class SimSetupRules {
     void StartStop();
 
   private:
-    void Changed();
     template <class Field>
     bool Store(Field setup::SimSetupRecord::*field, Field value,
                void (SimSetupRules::*then)() = nullptr);
@@ -225,8 +221,6 @@ class SimSetupRules {
     streamcards::SimulatorCards& simulator_;
     SimPageEnvironment env_;
     streamcards::StreamDevices devices_;
-    bool changedSinceSave_ = false;
-    bool notLoaded_ = false;
     bool uniqueHex_ = false;
     int dynamicRow_ = 1;
     int dynamicColumn_ = kWaveFormColumn;

@@ -66,11 +66,6 @@ WendStatusView ComputeWendStatusView(const setup::WendStatusRecord& status) {
 WendSetupRules::WendSetupRules(streamcards::StreamCards& cards, WendPageEnvironment environment)
     : cards_(cards), device_(*cards.Wend()), env_(std::move(environment)) {}
 
-void WendSetupRules::Changed() {
-    changedSinceSave_ = true;
-    notLoaded_ = true;
-}
-
 void WendSetupRules::Sleep(int ms) { panels::SleepMs(env_.sleepMs, ms); }
 
 bool WendSetupRules::EditBitRate() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/CommandTurn.h"
+#include "screens/setup/panels/PageFlags.h"
 #include "screens/setup/panels/SetupPrompts.h"
 #include "screens/setup/streamcards/DeviceCards.h"
 #include "screens/setup/streamcards/StreamCards.h"
@@ -55,15 +56,11 @@ struct WendStatusView {
 
 WendStatusView ComputeWendStatusView(const setup::WendStatusRecord& status);
 
-class WendSetupRules {
+class WendSetupRules : public panels::PageFlags {
   public:
     // The stream must have a Wend.
     WendSetupRules(streamcards::StreamCards& cards, WendPageEnvironment environment);
 
-    bool ChangedSinceSave() const { return changedSinceSave_; }
-    bool NotLoaded() const { return notLoaded_; }
-    void SetChangedSinceSave(bool changed) { changedSinceSave_ = changed; }
-    void SetNotLoaded(bool notLoaded) { notLoaded_ = notLoaded; }
     bool Busy() const { return busy_; }
     setup::WendSetupRecord& Record() { return device_.Setup(); }
 
@@ -86,14 +83,11 @@ class WendSetupRules {
     WendSetupView Refresh();
 
   private:
-    void Changed();
     void Sleep(int ms);
 
     streamcards::StreamCards& cards_;
     streamcards::WendDevice& device_;
     WendPageEnvironment env_;
-    bool changedSinceSave_ = false;
-    bool notLoaded_ = false;
     bool busy_ = false;
 };
 
