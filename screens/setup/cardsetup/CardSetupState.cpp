@@ -1,7 +1,7 @@
+#include "platform/AsciiCase.h"
 #include "screens/setup/cardsetup/CardSetupState.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/app/ControllerCommand.h"
 #include "common/FileDialogs.h"
@@ -14,11 +14,6 @@
 
 namespace screens::cardsetup {
 namespace {
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The record-form file beside an INI-form one: Save after an import must
 // not write the record form over the file it imported.
@@ -78,7 +73,7 @@ void CardSetupState::CaptionChanged() {
 }
 
 bool CardSetupState::RefusedAsProtected(const std::string& path) const {
-    if (UpperCase(common::ExtractFileBaseName(path)) != kProtectedBaseName) return false;
+    if (platform::AsciiUppered(common::ExtractFileBaseName(path)) != kProtectedBaseName) return false;
     common::SpeakerWarningBeep();
     platform::ShowMessageBox(kProtectedText, "", platform::kMbOk | platform::kMbIconExclamation);
     return true;

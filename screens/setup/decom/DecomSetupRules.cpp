@@ -1,7 +1,7 @@
+#include "platform/AsciiCase.h"
 #include "screens/setup/decom/DecomSetupRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -13,6 +13,7 @@
 #include "screens/setup/decom/DecomTexts.h"
 #include "screens/setup/panels/HandlerScopes.h"
 #include "screens/setup/panels/PatternEdits.h"
+#include "screens/setup/panels/TableNames.h"
 #include "setup/PatternText.h"
 #include "setup/SetupValidation.h"
 
@@ -28,15 +29,6 @@ constexpr std::int32_t kHighestBitRate = 33'000'000;
 constexpr int kShortestWord = 3;
 
 std::string Number(std::int64_t value) { return std::to_string(value); }
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool InRange(int index, std::size_t count) {
-    return index >= 0 && static_cast<std::size_t>(index) < count;
-}
 
 using Decom = setup::DecomSetupRecord;
 
@@ -198,7 +190,7 @@ DecomPanelView DecomSetupRules::View() const {
 }
 
 void DecomSetupRules::ShowFileState(bool visible, const std::string& setupFileName) {
-    protectedFile_ = UpperCase(common::ExtractFileBaseName(setupFileName)) == kProtectedBaseName;
+    protectedFile_ = platform::AsciiUppered(common::ExtractFileBaseName(setupFileName)) == kProtectedBaseName;
     fileMenusVisible_ = visible;
 }
 
@@ -230,7 +222,7 @@ bool DecomSetupRules::ClickRawDataMode(bool checked) {
 template <class Field>
 bool DecomSetupRules::Store(int index, std::size_t count, Field setup::DecomSetupRecord::*field,
                             const StoreRule& rule) {
-    if (!InRange(index, count) || (rule.format && Refused())) return false;
+    if (!panels::InTable(index, count) || (rule.format && Refused())) return false;
     const panels::TurnScope edit(env_.periodicTurn);
     Record().*field = static_cast<Field>(index + rule.offset);
     if (rule.then != nullptr) (this->*rule.then)();
@@ -319,7 +311,7 @@ bool DecomSetupRules::ChooseDataSource(int index) {
 }
 
 bool DecomSetupRules::ChooseTarnRouting(int selection) {
-    if (!InRange(selection, kTarnRoutings)) return false;
+    if (!panels::InTable(selection, kTarnRoutings)) return false;
     const panels::TurnScope edit(env_.periodicTurn);
     Record().eInputSource = kSourceTarn;
     cards_.SetTarnInputRouting(selection);
@@ -413,7 +405,7 @@ bool DecomSetupRules::EditPattern(bool frameSync, std::uint32_t radix) {
         if (env_.prompts->AskText(kInputPatternCaption, prompt, typed)) text = typed;
     }
     const panels::TurnScope edit(env_.periodicTurn);
-    field.StoreText(UpperCase(text));
+    field.StoreText(platform::AsciiUppered(text));
     Changed();
     return true;
 }

@@ -11,8 +11,13 @@
 
 namespace screens::panels {
 
+// The index names an entry of a table of `count`.
+inline bool InTable(std::int64_t index, std::size_t count) {
+    return index >= 0 && static_cast<std::uint64_t>(index) < count;
+}
+
 inline std::string NameAt(std::span<const std::string_view> table, std::int64_t index) {
-    if (index >= 0 && static_cast<std::uint64_t>(index) < table.size()) {
+    if (InTable(index, table.size())) {
         return std::string(table[static_cast<std::size_t>(index)]);
     }
     return std::to_string(index);
@@ -20,7 +25,7 @@ inline std::string NameAt(std::span<const std::string_view> table, std::int64_t 
 
 // The menu item to check for the value: -1 (none) outside the table.
 inline int CheckedItem(std::size_t items, std::int64_t index) {
-    return index >= 0 && static_cast<std::uint64_t>(index) < items ? static_cast<int>(index) : -1;
+    return InTable(index, items) ? static_cast<int>(index) : -1;
 }
 
 }  // namespace screens::panels

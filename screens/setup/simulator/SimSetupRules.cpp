@@ -1,7 +1,8 @@
+#include "platform/AsciiCase.h"
+#include "screens/setup/panels/TableNames.h"
 #include "screens/setup/simulator/SimSetupRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -30,15 +31,6 @@ constexpr double kDefaultDeviationMaximum = 6000.0;
 
 std::string Number(std::int64_t value) { return std::to_string(value); }
 
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool InRange(int index, std::size_t count) {
-    return index >= 0 && static_cast<std::size_t>(index) < count;
-}
-
 // Decimal as TextToInt stores it (the leading number of a text that does not
 // read whole).
 std::int64_t Decimal(const std::string& text) {
@@ -66,7 +58,7 @@ std::int64_t Signed(std::uint32_t field) { return static_cast<std::int32_t>(fiel
 
 char UniqueGridKey(char key) {
     if (key == 'x') return key;
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    return platform::AsciiUpper(key);
 }
 
 SimSetupRules::SimSetupRules(streamcards::StreamCards& cards, SimPageEnvironment environment)
@@ -313,7 +305,7 @@ void SimSetupRules::SelectDynamicCell(int row, int column) {
 }
 
 bool SimSetupRules::DropOnDynamicRow(int row, const DroppedPlace& place) {
-    if (!InRange(row, kDynamicRows) || place.startWord < 0 || place.startFrame < 0) return false;
+    if (!panels::InTable(row, kDynamicRows) || place.startWord < 0 || place.startFrame < 0) return false;
     const panels::TurnScope edit(env_.periodicTurn);
     setup::SimDynamicWord& word = Record().DynamicWords[row];
     word.WordNum = static_cast<std::uint32_t>(place.startWord + 1);
@@ -323,7 +315,7 @@ bool SimSetupRules::DropOnDynamicRow(int row, const DroppedPlace& place) {
 }
 
 bool SimSetupRules::DropOnUniqueRow(int row, const DroppedPlace& place) {
-    if (!InRange(row, kUniqueRows) || place.startWord < 0 || place.startFrame < 0) return false;
+    if (!panels::InTable(row, kUniqueRows) || place.startWord < 0 || place.startFrame < 0) return false;
     const panels::TurnScope edit(env_.periodicTurn);
     setup::SimUniqueWord& word = Record().UniqueWords[row];
     word.StartWord = static_cast<std::uint32_t>(place.startWord + 1);
@@ -367,51 +359,51 @@ void SimSetupRules::ResetMinorFrameWithoutSubframes() {
 void SimSetupRules::SelectFilterForRate() { simulator_.SelectPremodFilter(); }
 
 bool SimSetupRules::ChooseCountDirection(int index) {
-    if (!InRange(index, std::size(kCountDirectionNames))) return false;
+    if (!panels::InTable(index, std::size(kCountDirectionNames))) return false;
     return Store(&Sim::SubframeDirection, static_cast<std::uint32_t>(index));
 }
 
 bool SimSetupRules::ChooseCountsFrom(int index) {
-    if (!InRange(index, 2)) return false;
+    if (!panels::InTable(index, 2)) return false;
     return Store(&Sim::FirstSubFrameNum, static_cast<std::uint32_t>(index));
 }
 
 bool SimSetupRules::ChooseSfidMsb(int index) {
-    if (!InRange(index, 16)) return false;
+    if (!panels::InTable(index, 16)) return false;
     return Store(&Sim::SfIdStartBit, static_cast<std::uint32_t>(index));
 }
 
 bool SimSetupRules::ChooseCommonWordLength(int index) {
-    if (!InRange(index, 14)) return false;
+    if (!panels::InTable(index, 14)) return false;
     return Store(&Sim::CommonWordLength, static_cast<std::uint32_t>(index + kShortestWord),
                  &SimSetupRules::ResetWordLengths);
 }
 
 bool SimSetupRules::ChooseBitOrder(int index) {
-    if (!InRange(index, std::size(kBitOrderNames))) return false;
+    if (!panels::InTable(index, std::size(kBitOrderNames))) return false;
     return Store(&Sim::BitOrder, static_cast<std::uint32_t>(index),
                  &SimSetupRules::ResetWordLengths);
 }
 
 bool SimSetupRules::ChooseFspLocation(int index) {
-    if (!InRange(index, std::size(kFspLocationNames))) return false;
+    if (!panels::InTable(index, std::size(kFspLocationNames))) return false;
     return Store(&Sim::PatternLeads, static_cast<std::uint32_t>(index));
 }
 
 bool SimSetupRules::ChooseSubframeMode(int index) {
-    if (!InRange(index, std::size(kSimSubframeModeNames))) return false;
+    if (!panels::InTable(index, std::size(kSimSubframeModeNames))) return false;
     return Store(&Sim::SubframeMode, static_cast<std::uint32_t>(index),
                  &SimSetupRules::ResetMinorFrameWithoutSubframes);
 }
 
 bool SimSetupRules::ChooseOutputCode(int index) {
-    if (!InRange(index, kOutputCodes)) return false;
+    if (!panels::InTable(index, kOutputCodes)) return false;
     return Store(&Sim::SimOutputCode, static_cast<std::uint32_t>(index),
                  &SimSetupRules::SelectFilterForRate);
 }
 
 bool SimSetupRules::ChooseConvolution(int index) {
-    if (!InRange(index, std::size(kConvolutionNames))) return false;
+    if (!panels::InTable(index, std::size(kConvolutionNames))) return false;
     const panels::TurnScope edit(env_.periodicTurn);
     Record().Convolution = static_cast<std::uint32_t>(index);
     Record().DiffEncodingEnable = index == 0 ? 0 : 1;
@@ -420,7 +412,7 @@ bool SimSetupRules::ChooseConvolution(int index) {
 }
 
 bool SimSetupRules::ChooseWaveForm(int index) {
-    if (!InRange(index, std::size(kWaveFormNames)) || !InRange(dynamicRow_ - 1, kDynamicRows)) {
+    if (!panels::InTable(index, std::size(kWaveFormNames)) || !panels::InTable(dynamicRow_ - 1, kDynamicRows)) {
         return false;
     }
     const int row = dynamicRow_ - 1;
@@ -450,7 +442,7 @@ bool SimSetupRules::ChooseWaveForm(int index) {
 }
 
 bool SimSetupRules::ChoosePremodFilter(int index) {
-    if (!InRange(index, streamcards::kSimPremodFilters)) return false;
+    if (!panels::InTable(index, streamcards::kSimPremodFilters)) return false;
     const panels::TurnScope edit(env_.periodicTurn);
     simulator_.SetPremodFilterSelection(index);
     changedSinceSave_ = true;
@@ -543,7 +535,7 @@ bool SimSetupRules::EditPattern(std::uint32_t radix) {
         return false;
     }
     const panels::TurnScope edit(env_.periodicTurn);
-    field.StoreText(UpperCase(text));
+    field.StoreText(platform::AsciiUppered(text));
     Changed();
     return true;
 }

@@ -1,7 +1,7 @@
+#include "platform/AsciiCase.h"
 #include "screens/setup/simulator/UserWaveEditor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "common/FileDialogs.h"
@@ -17,11 +17,6 @@ namespace {
 
 constexpr char kNotAssigned[] = "Not Assigned";
 constexpr char kCaptionStart[] = "UserDef Wave Editor : ";
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string WaveFolder() { return platform::ResolveExistingPath(kWaveFolder); }
 
@@ -161,7 +156,7 @@ bool UserWaveEditor::SaveAs() {
     if (files_ == nullptr) return false;
     std::string chosen = workingName_;
     if (!files_->ChooseSave(chosen)) return false;
-    return WriteTo(UpperCase(chosen));
+    return WriteTo(platform::AsciiUppered(chosen));
 }
 
 bool UserWaveEditor::OfferSave() {
@@ -177,7 +172,7 @@ bool UserWaveEditor::Recall() {
     if (!OfferSave() || files_ == nullptr) return false;
     std::string chosen = workingName_;
     if (!files_->ChooseOpen(chosen)) return false;
-    const std::string name = UpperCase(chosen);
+    const std::string name = platform::AsciiUppered(chosen);
     if (!setup::ReadUserDefWaveFile(WavePath(name), wave_)) {
         common::SpeakerErrorBeep();
         return false;
