@@ -4,13 +4,13 @@
 // one simulated card for the real driver library.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/ScratchRoot.h"
@@ -18,29 +18,24 @@
 #include "core/mainwindow/WindowMessageEvent.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
+#include "support/OffscreenApplication.h"
 
 namespace test {
 
-// The one application object of the test program, on the offscreen platform.
-// It goes when the tests end, before the statics Qt makes on the way (a tool
-// window's input devices) are destroyed at exit.
-inline QApplication* gOffscreenApplication = nullptr;
+// The one application object of the test program. It goes when the tests
+// end, before the statics Qt makes on the way (a tool window's input devices)
+// are destroyed at exit.
+inline std::unique_ptr<OffscreenApplication> gOffscreenApplication;
 
 class OffscreenApplicationEnvironment : public ::testing::Environment {
   public:
-    void TearDown() override {
-        delete gOffscreenApplication;
-        gOffscreenApplication = nullptr;
-    }
+    void TearDown() override { gOffscreenApplication.reset(); }
 };
 
 inline void StartOffscreenApplication() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
     static char name[] = "mainform_tests";
-    static char* argv[] = {name, nullptr};
     if (gOffscreenApplication != nullptr) return;
-    gOffscreenApplication = new QApplication(argc, argv);
+    gOffscreenApplication = std::make_unique<OffscreenApplication>(name);
     ::testing::AddGlobalTestEnvironment(new OffscreenApplicationEnvironment);
 }
 

@@ -3,10 +3,12 @@
 // Threads of this process, for tests that check nothing outlives its owner.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace test {
 
@@ -31,6 +33,16 @@ class StartedThreads {
         const std::set<long> now = ThreadIds();
         return static_cast<std::size_t>(std::count_if(
             now.begin(), now.end(), [this](long id) { return before_.count(id) == 0; }));
+    }
+
+    // Waits up to `limit` for them to end; true when none is left.
+    bool WaitUntilEnded(std::chrono::milliseconds limit) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (Count() != 0) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
   private:

@@ -2,23 +2,22 @@
 // platform, set in their environment).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <memory>
+
+#include "support/OffscreenApplication.h"
 
 namespace {
 
 class QtApplicationEnvironment : public testing::Environment {
   public:
     void SetUp() override {
-        static int argc = 1;
         static char name[] = "common_qt_tests";
-        static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
+        application_ = std::make_unique<test::OffscreenApplication>(name);
     }
     void TearDown() override { application_.reset(); }
 
   private:
-    std::unique_ptr<QApplication> application_;
+    std::unique_ptr<test::OffscreenApplication> application_;
 };
 
 [[maybe_unused]] testing::Environment* const kApplication =
