@@ -65,10 +65,13 @@ static_assert(sizeof(EventState) == 72 + EventState::kMaxWaiters * sizeof(EventW
 namespace {
 
 // How long a wait may spin before it sleeps: a set that comes this soon
-// costs neither side a system call. About one sleep-and-wake on this kind of
-// host; none with a single processor, where the setter cannot run while we
-// spin.
-std::atomic<std::uint32_t> gSpinNanoseconds{sysconf(_SC_NPROCESSORS_ONLN) > 1 ? 10'000u : 0u};
+// costs neither side a system call. A sleep costs the waiter its sleep and
+// wake-up and the setter a wake system call, a futex round trip in all
+// (15-24 us on this kind of host): a shorter spin leaves a waiter whose sets
+// come a little further apart (a consumer of a stream of small blocks)
+// asleep at every set, and the setter, the data path, paying each wake-up.
+// None with a single processor, where the setter cannot run while we spin.
+std::atomic<std::uint32_t> gSpinNanoseconds{sysconf(_SC_NPROCESSORS_ONLN) > 1 ? 20'000u : 0u};
 
 bool InitState(EventState& state, bool manualReset, bool initiallySet, bool processShared) {
     state.magic = EventState::kMagic;

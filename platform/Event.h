@@ -50,7 +50,7 @@ private:
 
 // How long a wait that finds its event not set spins before it sleeps
 // (process-wide; 0: sleep at once). A set that comes within it wakes the
-// waiter without a system call on either side. Default 10 us, 0 with one
+// waiter without a system call on either side. Default 20 us, 0 with one
 // processor. Each event adapts its spin within it: it shrinks to nothing
 // while sets do not come within it (then a rare short spin probes).
 ORVANE_PLATFORM_API void SetEventSpinNanoseconds(std::uint32_t nanoseconds);

@@ -12,7 +12,8 @@ namespace platform {
 // for about as long as such a section takes before it sleeps, so contention
 // that lasts a transfer costs no futex wake and no task switch; a holder
 // that keeps it longer still finds the others asleep. Not recursive. A
-// standard lockable, for std::lock_guard and std::unique_lock.
+// standard lockable, for std::lock_guard and std::unique_lock. Each lock has
+// a cache line of its own, so entering one never moves a neighbour's line.
 class ORVANE_PLATFORM_API SpinThenSleepLock {
   public:
     void lock();
@@ -34,7 +35,7 @@ class ORVANE_PLATFORM_API SpinThenSleepLock {
     static constexpr std::uint32_t kHeld = 1;
     static constexpr std::uint32_t kHeldWithSleepers = 2;  // may have: the leave wakes one
 
-    std::atomic<std::uint32_t> state_{kFree};
+    alignas(64) std::atomic<std::uint32_t> state_{kFree};
     std::atomic<std::uint64_t> contended_{0};
 };
 

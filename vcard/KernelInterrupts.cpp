@@ -53,12 +53,12 @@ std::uint32_t KernelInterrupts::Wait(std::uint32_t handle, WaitLocks& locks,
     if (!interrupt->enabled) return kStatusSuccess;
 
     const std::uint32_t generation = interrupt->generation;
-    ++pendingWaits_;
+    pendingWaits_.Add(0);
     interrupt->changed.wait(locks, [&] {
         return interrupt->generation != generation || interrupt->cutShort ||
                interrupt->count != interrupt->consumed;
     });
-    --pendingWaits_;
+    pendingWaits_.Subtract(0);
 
     record.interruptCount = interrupt->count;
     if (interrupt->generation != generation) return kStatusSuccess;  // disabled

@@ -10,6 +10,7 @@
 
 #include "driver/kernel/KernelDriverInterface.h"
 #include "vcard/DriverLock.h"
+#include "vcard/StripedCounts.h"
 
 namespace vcard {
 
@@ -64,23 +65,26 @@ class KernelInterrupts {
     // Whether an enabled interrupt of the card names a kernel plug-in.
     bool HandledByPlugIn(int card) const;
     std::size_t EnabledCount() const;
-    std::size_t PendingWaits() const { return pendingWaits_; }
+    std::size_t PendingWaits() const { return pendingWaits_.Total(0); }
 
   private:
-    struct Interrupt {
+    // The requests of every card read what names an interrupt; only its own
+    // card's waits write its counts. The two lie on lines of their own, so
+    // a card's waits never move a line that another card reads.
+    struct alignas(64) Interrupt {
         int card = -1;
         bool enabled = false;
-        bool cutShort = false;
         std::uint32_t generation = 0;  // bumped by every enable and disable
-        std::uint32_t count = 0;
-        std::uint32_t consumed = 0;  // the count the previous wait reported
         std::uint32_t plugInHandle = 0;
+        alignas(64) std::uint32_t count = 0;
+        std::uint32_t consumed = 0;  // the count the previous wait reported
+        bool cutShort = false;
         std::condition_variable_any changed;
     };
 
     std::map<std::uint32_t, std::shared_ptr<Interrupt>> interrupts_;
     std::uint32_t nextHandle_ = 0x1000;
-    std::atomic<std::size_t> pendingWaits_{0};
+    StripedCounts<1> pendingWaits_;  // every card's waits change it
 };
 
 }  // namespace vcard

@@ -57,8 +57,9 @@ class KernelPlugIn {
         std::uint8_t value = 0;
     };
 
-    // One driver card index.
-    struct Slot {
+    // One driver card index, on lines of its own: each card's interrupts
+    // and acknowledgements write its index alone.
+    struct alignas(64) Slot {
         std::mutex lock;  // guards the members below
         int card = -1;    // the virtual card the index stands for; -1 none
         std::array<ClearEntry, 2> clearEntries{};

@@ -88,7 +88,7 @@ bool StandInDriver::Request(std::uint32_t code, void* record, std::uint32_t reco
         return false;
     }
     const HandlerEntry& entry = found->second;
-    requestCounts_[entry.index].fetch_add(1, std::memory_order_relaxed);
+    requestCounts_.Add(entry.index);
     if (record == nullptr || recordSize < entry.minimumSize) return false;
     Fault& fault = faults_[entry.index];
     for (int left = fault.remaining.load(); left > 0;) {
@@ -359,7 +359,7 @@ bool StandInDriver::AccessArea(int card, int area, std::uint32_t offset, int byt
 
 std::uint32_t StandInDriver::RequestCount(std::uint32_t code) {
     const auto handler = Handlers().find(code);
-    if (handler != Handlers().end()) return requestCounts_[handler->second.index].load();
+    if (handler != Handlers().end()) return requestCounts_.Total(handler->second.index);
     Lock lock(mutex_);
     const auto found = unknownRequestCounts_.find(code);
     return found == unknownRequestCounts_.end() ? 0 : found->second;
@@ -367,7 +367,7 @@ std::uint32_t StandInDriver::RequestCount(std::uint32_t code) {
 
 void StandInDriver::ResetRequestCounts() {
     Lock lock(mutex_);
-    for (auto& count : requestCounts_) count.store(0);
+    requestCounts_.Reset();
     unknownRequestCounts_.clear();
 }
 

@@ -18,6 +18,7 @@
 #include "vcard/FrameGenerator.h"
 #include "vcard/KernelInterrupts.h"
 #include "vcard/KernelPlugIn.h"
+#include "vcard/StripedCounts.h"
 #include "vcard/VirtualCard.h"
 
 namespace vcard {
@@ -171,7 +172,7 @@ class StandInDriver final : private FrameHost {
     KernelPlugIn plugIn_;
     std::map<std::uint32_t, Registration> registrations_;  // by card handle
     std::uint32_t nextCardHandle_ = 0x3000;
-    std::array<std::atomic<std::uint32_t>, kHandlerCount> requestCounts_{};
+    StripedCounts<kHandlerCount> requestCounts_;
     std::map<std::uint32_t, std::uint32_t> unknownRequestCounts_;
     std::array<Fault, kHandlerCount> faults_;
     std::uint32_t driverVersion_ = kDefaultVersion;
