@@ -183,11 +183,15 @@ void SetWithWaiters(EventState& s, bool stored, bool processShared) {
 
 }  // namespace
 
-// The spin adapts per event: it doubles (up to the limit) while sets come
-// within it and halves while they do not. A setter that shares our
-// processor cannot run while we spin, so there every spin fails: once the
-// spin is down to nothing, only every kProbeEvery-th wait tries a short one
-// (a sixteenth of the limit) to find out whether spinning pays again.
+// The spin adapts per event: a set that comes within it restores the whole
+// limit, and it halves while sets do not come within it. (Were it only to
+// double on success, a spin that had shrunk below half the sets' spacing
+// would fail more often than not and could only shrink: a waiter whose sets
+// come a little apart would then sleep at every set for good.) A setter that
+// shares our processor cannot run while we spin, so there every spin fails:
+// once the spin is down to nothing, only every kProbeEvery-th wait tries a
+// short one (a sixteenth of the limit) to find out whether spinning pays
+// again.
 template <class Done>
 bool Event::Spin(const Deadline& deadline, Done&& done) {
     constexpr std::uint32_t kProbeEvery = 16;
@@ -205,8 +209,7 @@ bool Event::Spin(const Deadline& deadline, Done&& done) {
     }
     if (budget == 0) return false;
     const bool got = SpinUntil(budget, done);
-    spinNanoseconds_.store(got ? std::min(limit, budget * 2) : budget / 2,
-                           std::memory_order_relaxed);
+    spinNanoseconds_.store(got ? limit : budget / 2, std::memory_order_relaxed);
     return got;
 }
 

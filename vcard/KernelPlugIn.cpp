@@ -39,10 +39,9 @@ std::uint32_t KernelPlugIn::Call(std::uint32_t message, void* data, std::uint32_
                 slot.armedCard.store(slot.card, std::memory_order_release);
                 break;
             }
-            PlugInInterruptRecord& record = slot.records[block.channel];
-            record.pending = 0;
-            record.channel0Ready = 0;
-            record.channel1Ready = 0;
+            LiveRecord& record = slot.records[block.channel];
+            record.pending.store(0, std::memory_order_relaxed);
+            record.ready.store(0, std::memory_order_relaxed);
             break;
         }
         default:
@@ -54,11 +53,16 @@ std::uint32_t KernelPlugIn::Call(std::uint32_t message, void* data, std::uint32_
 
 void KernelPlugIn::ReadRecords(void* data) {
     auto* out = static_cast<unsigned char*>(data);
-    constexpr std::size_t kSlotBytes = 2 * sizeof(PlugInInterruptRecord);
     for (std::size_t index = 0; index < kCards; ++index) {
-        Slot& slot = slots_[index];
-        std::lock_guard lock(slot.lock);
-        std::memcpy(out + index * kSlotBytes, slot.records.data(), kSlotBytes);
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            const LiveRecord& live = slots_[index].records[channel];
+            PlugInInterruptRecord record{};
+            record.pending = live.pending.load(std::memory_order_acquire);
+            record.value = live.value.load(std::memory_order_relaxed);
+            (channel == 0 ? record.channel0Ready : record.channel1Ready) =
+                live.ready.load(std::memory_order_relaxed);
+            std::memcpy(out + (2 * index + channel) * sizeof record, &record, sizeof record);
+        }
     }
     const std::uint16_t version = version_.load();
     std::memcpy(out + offsetof(PlugInInterruptRecord, version), &version, sizeof version);
@@ -89,10 +93,11 @@ void KernelPlugIn::CardInterrupt(int cardNumber, int channel, CardRegisters& reg
         if (slot.armedCard.load(std::memory_order_acquire) != cardNumber) continue;
         std::lock_guard lock(slot.lock);
         if (slot.armedCard.load(std::memory_order_relaxed) != cardNumber) continue;  // changed meanwhile
-        PlugInInterruptRecord& record = slot.records[static_cast<std::size_t>(channel)];
-        record.pending = 1;
-        ++record.value;
-        (channel == 0 ? record.channel0Ready : record.channel1Ready) = 1;
+        LiveRecord& record = slot.records[static_cast<std::size_t>(channel)];
+        record.value.store(record.value.load(std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
+        record.pending.store(1, std::memory_order_release);
+        record.ready.store(1, std::memory_order_relaxed);
         const ClearEntry& clear = slot.clearEntries[static_cast<std::size_t>(channel)];
         if (clear.set)
             registers.Write(clear.reg,

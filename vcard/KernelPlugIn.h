@@ -22,10 +22,12 @@ namespace vcard {
 //
 // Opening and closing come under the stand-in's lock held alone; messages
 // and card interrupts of several cards come at once, so each driver card
-// index keeps its records and entries under a lock of its own, taken after
-// the card's: cards do not wait for each other here. A read of the records
-// takes the indexes one after the other, as a reader of the kernel's
-// records sees each card's interrupts as they come.
+// index keeps its entries under a lock of its own, taken after the card's,
+// and its records' changes are made under it too: cards do not wait for
+// each other here. A read of the records, which every card's interrupt
+// makes, takes no lock: it reads each record's fields as they stand, as a
+// reader of the kernel's records sees each card's interrupts as they come
+// (a record's count is in place before it shows pending).
 class KernelPlugIn {
   public:
     static constexpr char kName[] = "ORVANE";
@@ -57,13 +59,22 @@ class KernelPlugIn {
         std::uint8_t value = 0;
     };
 
+    // What an interrupt and an acknowledgement change in one channel's
+    // record (its ready flag is channel0Ready in record 0, channel1Ready in
+    // record 1; the rest of a record is zero).
+    struct LiveRecord {
+        std::atomic<std::uint32_t> value{0};
+        std::atomic<std::uint32_t> pending{0};
+        std::atomic<std::uint32_t> ready{0};
+    };
+
     // One driver card index, on lines of its own: each card's interrupts
     // and acknowledgements write its index alone.
     struct alignas(64) Slot {
-        std::mutex lock;  // guards the members below
+        std::mutex lock;  // guards the members below; records change under it
         int card = -1;    // the virtual card the index stands for; -1 none
         std::array<ClearEntry, 2> clearEntries{};
-        std::array<driver::PlugInInterruptRecord, 2> records{};
+        std::array<LiveRecord, 2> records{};
         // The card while armed, else -1; an atomic, so that an interrupt
         // finds its index without taking every index's lock.
         std::atomic<int> armedCard{-1};
