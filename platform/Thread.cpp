@@ -133,4 +133,10 @@ void Thread::Join() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
+std::uint32_t ThreadOrdinal() {
+    static std::atomic<std::uint32_t> next{0};
+    thread_local const std::uint32_t ordinal = next.fetch_add(1, std::memory_order_relaxed);
+    return ordinal;
+}
+
 }  // namespace platform

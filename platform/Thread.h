@@ -76,4 +76,11 @@ private:
 // Nice value that stands for a Windows priority.
 ORVANE_PLATFORM_API int NiceValueFor(ThreadPriority priority);
 
+// The calling thread's number: 0, 1, 2, ... in the order threads first ask,
+// the same for the thread's whole life. For spreading per-thread state over
+// a few slots; it lives here, in a library loaded with the process, because
+// a module loaded and unloaded at run time must not keep thread-local state
+// in threads that outlive it.
+ORVANE_PLATFORM_API std::uint32_t ThreadOrdinal();
+
 }  // namespace platform

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+
+#include "platform/Thread.h"
 
 namespace vcard {
 
 // State that every card's thread writes on every request is split into
 // stripes, one cache line each, so that two cards' threads never write the
-// same line. Threads take stripes in turn: the few threads of a run's cards
-// each have one of their own.
+// same line. Threads take stripes in the order they first come (the
+// platform numbers them: this module is unloaded at run time while the
+// threads that called it live on, so it keeps no thread-local state): the
+// few threads of a run's cards each have one of their own.
 inline constexpr std::size_t kThreadStripes = 16;
 
-inline std::size_t ThreadStripe() {
-    static std::atomic<std::size_t> next{0};
-    thread_local const std::size_t stripe =
-        next.fetch_add(1, std::memory_order_relaxed) % kThreadStripes;
-    return stripe;
-}
+inline std::size_t ThreadStripe() { return platform::ThreadOrdinal() % kThreadStripes; }
 
 }  // namespace vcard

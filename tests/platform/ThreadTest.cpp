@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "PeerProcess.h"
 #include "platform/Event.h"
@@ -128,3 +129,18 @@ TEST(Thread, NiceValuesFollowWindowsOrder) {
 
 }  // namespace
 }  // namespace platform
+
+// Each thread keeps one number for its life, and no two threads share one.
+TEST(ThreadOrdinal, IsTheThreadsOwnAndStaysTheSame) {
+    const std::uint32_t mine = platform::ThreadOrdinal();
+    EXPECT_EQ(platform::ThreadOrdinal(), mine);
+    std::uint32_t first = mine, second = mine;
+    std::thread a([&] { first = platform::ThreadOrdinal(); });
+    a.join();
+    std::thread b([&] { second = platform::ThreadOrdinal(); });
+    b.join();
+    EXPECT_NE(first, mine);
+    EXPECT_NE(second, mine);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(platform::ThreadOrdinal(), mine);
+}
