@@ -88,7 +88,8 @@ TEST(StartedThreadsTest, AThreadEndingThatWasThereBeforeIsNotCounted) {
     EXPECT_EQ(started.Count(), 1u);
     endNewer.set_value();
     newer.join();
-    EXPECT_EQ(started.Count(), 0u);
+    // A joined thread leaves the task list a moment after the join returns.
+    EXPECT_TRUE(started.WaitUntilEnded(std::chrono::seconds(10)));
 }
 
 TEST_F(DriverInterruptTest, InterruptsCallTheHandlerCutShortWaitsDoNot) {
