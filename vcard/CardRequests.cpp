@@ -61,10 +61,8 @@ VirtualCard* StandInDriver::CardAt(const PciLocation& location) {
 }
 
 bool StandInDriver::Registered(int card) const {
-    for (const auto& [handle, registration] : registrations_) {
-        if (registration.card == card) return true;
-    }
-    return false;
+    return card >= 0 && card < static_cast<int>(registrationsOfCard_.size()) &&
+           registrationsOfCard_[static_cast<std::size_t>(card)] > 0;
 }
 
 // The card whose address space holds the address: a port for I/O, a kernel address for memory.
@@ -156,6 +154,7 @@ std::uint32_t StandInDriver::CardRegister(void* record, std::uint32_t, Lock&) {
         }
     }
     registration.cardHandle = nextCardHandle_++;
+    ++registrationsOfCard_[static_cast<std::size_t>(kept.card)];
     registrations_[registration.cardHandle] = std::move(kept);
     return kStatusSuccess;
 }
@@ -171,6 +170,7 @@ std::uint32_t StandInDriver::CardUnregister(void* record, std::uint32_t, Lock&) 
     const auto found = registrations_.find(As<CardRegistrationRecord>(record).cardHandle);
     if (found == registrations_.end()) return kStatusInvalidHandle;
     ReleaseRegistration(found->second);
+    --registrationsOfCard_[static_cast<std::size_t>(found->second.card)];
     registrations_.erase(found);
     return kStatusSuccess;
 }

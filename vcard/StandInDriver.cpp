@@ -217,6 +217,7 @@ bool StandInDriver::ReplaceCards(std::vector<CardDescription> cards) {
     Lock lock(mutex_);
     if (!registrations_.empty() || dmaLocks_.Count() != 0) return false;
     cards_.clear();
+    registrationsOfCard_.assign(cards.size(), 0);
     for (std::size_t number = 0; number < cards.size(); ++number)
         cards_.push_back(
             std::make_unique<VirtualCard>(static_cast<int>(number), cards[number], dmaLocks_));

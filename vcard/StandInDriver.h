@@ -171,6 +171,9 @@ class StandInDriver final : private FrameHost {
     KernelInterrupts interrupts_;
     KernelPlugIn plugIn_;
     std::map<std::uint32_t, Registration> registrations_;  // by card handle
+    // Registrations of each card, by card number: every request of the data
+    // path asks whether a card is registered.
+    std::vector<int> registrationsOfCard_;
     std::uint32_t nextCardHandle_ = 0x3000;
     StripedCounts<kHandlerCount> requestCounts_;
     std::map<std::uint32_t, std::uint32_t> unknownRequestCounts_;
