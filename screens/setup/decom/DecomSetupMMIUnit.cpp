@@ -23,8 +23,6 @@ using panels::ShowText;
 
 namespace {
 
-constexpr int kSfidImageWidth = 230;
-constexpr int kSfidImageHeight = 44;
 
 }  // namespace
 
@@ -36,7 +34,7 @@ TDecomSetupMMIForm::TDecomSetupMMIForm(QWidget* parent, streamcards::StreamCards
       options_(options),
       markSetupEdited_(environment.markSetupEdited),
       handlerDepth_(environment.handlerDepth),
-      sfidImage_(kSfidImageWidth, kSfidImageHeight, QImage::Format_RGB32) {
+      sfidImage_(panels::kSfidPictureWidth, panels::kSfidPictureHeight, QImage::Format_RGB32) {
     setObjectName("DecomSetupMMIForm");
     setAutoFillBackground(true);
     BuildPanels();
@@ -103,7 +101,7 @@ void TDecomSetupMMIForm::BuildPanels() {
     LabelSubframeMode = major.subframeMode;
 
     const panels::MinorFramePanel minor = panels::BuildMinorFramePanel(
-        this, "Minor Frame", QRect(215, 125, 240, 190), QSize(kSfidImageWidth, kSfidImageHeight));
+        this, "Minor Frame", QRect(215, 125, 240, 190));
     PanelMinorFrame = minor.panel;
     LabelCountDirection = minor.countDirection;
     LabelFirstMinorFrame = minor.firstMinorFrame;

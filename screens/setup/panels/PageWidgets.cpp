@@ -1,6 +1,7 @@
 #include "screens/setup/panels/PageWidgets.h"
 
 #include "screens/setup/panels/SetupPanelRoutines.h"
+#include "screens/setup/panels/SfidBitImage.h"
 
 namespace screens::panels {
 namespace {
@@ -23,8 +24,7 @@ MajorFramePanel BuildMajorFramePanel(QWidget* parent, const QString& title, cons
     return built;
 }
 
-MinorFramePanel BuildMinorFramePanel(QWidget* parent, const QString& title, const QRect& place,
-                                     const QSize& sfidImageSize) {
+MinorFramePanel BuildMinorFramePanel(QWidget* parent, const QString& title, const QRect& place) {
     MinorFramePanel built;
     ValuePanel* panel = new ValuePanel(parent, title, place);
     built.panel = panel;
@@ -41,7 +41,7 @@ MinorFramePanel BuildMinorFramePanel(QWidget* parent, const QString& title, cons
     built.sfidCaption->move(5, panel->NextRowTop());
     built.sfidImage = new QLabel(panel);
     built.sfidImage->setObjectName("ImageSfid");
-    built.sfidImage->setGeometry(QRect(QPoint(5, panel->NextRowTop() + 16), sfidImageSize));
+    built.sfidImage->setGeometry(QRect(QPoint(5, panel->NextRowTop() + 16), QSize(kSfidPictureWidth, kSfidPictureHeight)));
     built.sfidImage->setToolTip("Red ticks show the bits used in SFID");
     return built;
 }

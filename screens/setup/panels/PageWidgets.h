@@ -28,8 +28,7 @@ struct MinorFramePanel {
     QLabel *countDirection = nullptr, *firstMinorFrame = nullptr, *numMinorFrames = nullptr,
            *sfidWord = nullptr, *sfidMsb = nullptr, *sfidCaption = nullptr, *sfidImage = nullptr;
 };
-MinorFramePanel BuildMinorFramePanel(QWidget* parent, const QString& title, const QRect& place,
-                                     const QSize& sfidImageSize);
+MinorFramePanel BuildMinorFramePanel(QWidget* parent, const QString& title, const QRect& place);
 
 // The stream's clock, frame lock and bit-sync lamps; the first row's caption
 // is the page's ("Clock Rate", "Bit Rate").

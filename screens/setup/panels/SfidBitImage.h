@@ -12,6 +12,10 @@
 
 namespace screens::panels {
 
+// The picture's size on both pages that show it.
+inline constexpr int kSfidPictureWidth = 230;
+inline constexpr int kSfidPictureHeight = 44;
+
 // The colour of a 0x00BBGGRR value.
 QColor ColourOf(std::uint32_t bgr);
 

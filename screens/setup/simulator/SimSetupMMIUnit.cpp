@@ -29,8 +29,6 @@ using panels::ShowText;
 
 namespace {
 
-constexpr int kSfidImageWidth = 230;
-constexpr int kSfidImageHeight = 44;
 
 // The unique grid's cell editor: every key typed marks the page, and all but
 // the "x" of "0x" is upper-cased as it is typed.
@@ -71,7 +69,7 @@ TSimSetupMMIForm::TSimSetupMMIForm(QWidget* parent, streamcards::StreamCards& ca
       suspended_(environment.suspended),
       prompts_(environment.prompts),
       handlerDepth_(environment.handlerDepth),
-      sfidImage_(kSfidImageWidth, kSfidImageHeight, QImage::Format_RGB32) {
+      sfidImage_(panels::kSfidPictureWidth, panels::kSfidPictureHeight, QImage::Format_RGB32) {
     setObjectName("SimSetupMMIForm");
     setAutoFillBackground(true);
     BuildPanels();
@@ -141,8 +139,7 @@ void TSimSetupMMIForm::BuildPanels() {
             Handler([this] { ScrollBarDeviationChange(); }));
 
     Major = panels::BuildMajorFramePanel(this, "Major Frame", QRect(215, 5, 240, 112));
-    Minor = panels::BuildMinorFramePanel(this, "Minor Frame", QRect(215, 122, 240, 180),
-                                         QSize(kSfidImageWidth, kSfidImageHeight));
+    Minor = panels::BuildMinorFramePanel(this, "Minor Frame", QRect(215, 122, 240, 180));
 
     PanelPattern = new ValuePanel(this, "Pattern", QRect(215, 307, 240, 130));
     PanelPattern->setObjectName("PanelPattern");
