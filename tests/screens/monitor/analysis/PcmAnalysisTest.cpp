@@ -194,6 +194,39 @@ TEST(PcmAnalysisConcurrency, TheCheckIsReplacedOnlyBetweenFrames) {
     EXPECT_EQ(engine.View().crcErrors, 0u);
 }
 
+// The window reads the CRC settings (to show them, to keep them for the
+// next run) while the data-ready thread meets a new frame format and pulls
+// the CRC word start back into it: the read never races the pull.
+TEST(PcmAnalysisConcurrency, SettingsAreReadWhileTheFormatChanges) {
+    PcmAnalysis engine;
+    CrcSettings settings;
+    settings.wantCrc = true;
+    settings.crcWordStart = kWords - 1;
+    engine.Open({16, kWords, 1, 1, 0}, settings);
+    engine.Activate();
+    const std::vector<std::uint8_t> longFrame = Record(100.0, 0);
+    const std::vector<std::uint8_t> shortFrame = Record(100.0, 0, false, 4);
+    std::atomic<bool> done{false};
+    std::atomic<int> frames{0};
+    std::thread dataReady([&] {
+        for (int i = 0; !done; ++i) {
+            const bool shortOne = i % 2 != 0;
+            engine.AnalyzePcmFrame((shortOne ? shortFrame : longFrame).data(), 0, 250.0, 0, 1, 0, 1,
+                                   shortOne ? 4 : kWords, 16);
+            frames.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // Enough reads to meet the thread's format changes, however the two are scheduled.
+    for (int round = 0; round < 20'000 || frames.load(std::memory_order_relaxed) < 1'000; ++round) {
+        const CrcSettings read = engine.Settings();
+        ASSERT_TRUE(read.crcWordStart == kWords - 1 || read.crcWordStart == 3) << read.crcWordStart;
+        ASSERT_TRUE(read.wantCrc);
+    }
+    done = true;
+    dataReady.join();
+    EXPECT_EQ(engine.Settings().crcWordStart, 3) << "the start pulled into the short frame stays there";
+}
+
 TEST(AnalysisMemo, The32001stLineIsTheLast) {
     AnalysisMemo memo;
     for (std::size_t i = 0; i < kMemoLineLimit; ++i) ASSERT_TRUE(memo.Add("line"));
