@@ -39,15 +39,19 @@ std::vector<std::uint8_t> Record(double time, std::uint16_t sfid, bool bad = fal
     return bytes;
 }
 
+// The window opened over the engine and shown, CRC-16 wanted in the
+// frame's last word (where Record puts it).
+void OpenAndShow(PcmAnalysis& engine, const FrameFormat& format) {
+    CrcSettings settings;
+    settings.wantCrc = true;
+    settings.crcWordStart = kWords - 1;
+    engine.Open(format, settings);
+    engine.Activate();
+}
+
 class PcmAnalysisTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        CrcSettings settings;
-        settings.wantCrc = true;
-        settings.crcWordStart = kWords - 1;
-        engine_.Open({16, kWords, 4, 2, 0}, settings);
-        engine_.Activate();
-    }
+    void SetUp() override { OpenAndShow(engine_, {16, kWords, 4, 2, 0}); }
     // One record of a 2-record batch of a 4-minor-frame major frame.
     void Feed(const std::vector<std::uint8_t>& record, std::int32_t index, std::uint32_t lost = 0,
               std::int32_t words = kWords) {
@@ -156,11 +160,7 @@ TEST_F(PcmAnalysisTest, ActionsAndResets) {
 // checked whole against one check, never one being replaced.
 TEST(PcmAnalysisConcurrency, TheCheckIsReplacedOnlyBetweenFrames) {
     PcmAnalysis engine;
-    CrcSettings settings;
-    settings.wantCrc = true;
-    settings.crcWordStart = kWords - 1;
-    engine.Open({16, kWords, 1, 1, 0}, settings);
-    engine.Activate();
+    OpenAndShow(engine, {16, kWords, 1, 1, 0});
     engine.SetLogging(true);
     const std::vector<std::uint8_t> good = Record(100.0, 0);
     std::atomic<bool> done{false};
@@ -173,8 +173,7 @@ TEST(PcmAnalysisConcurrency, TheCheckIsReplacedOnlyBetweenFrames) {
         engine.SetCharString(false);
         if (round % 50 == 0) {
             engine.Close();
-            engine.Open({16, kWords, 1, 1, 0}, settings);
-            engine.Activate();
+            OpenAndShow(engine, {16, kWords, 1, 1, 0});
             engine.SetLogging(true);
         }
         // Every frame is good for CRC-16 at the last word: no error, ever.
@@ -199,11 +198,7 @@ TEST(PcmAnalysisConcurrency, TheCheckIsReplacedOnlyBetweenFrames) {
 // the CRC word start back into it: the read never races the pull.
 TEST(PcmAnalysisConcurrency, SettingsAreReadWhileTheFormatChanges) {
     PcmAnalysis engine;
-    CrcSettings settings;
-    settings.wantCrc = true;
-    settings.crcWordStart = kWords - 1;
-    engine.Open({16, kWords, 1, 1, 0}, settings);
-    engine.Activate();
+    OpenAndShow(engine, {16, kWords, 1, 1, 0});
     const std::vector<std::uint8_t> longFrame = Record(100.0, 0);
     const std::vector<std::uint8_t> shortFrame = Record(100.0, 0, false, 4);
     std::atomic<bool> done{false};
