@@ -170,7 +170,12 @@ void PcmAnalysis::RebuildCrc() {
                     settings_.useCharStrCrc);
     crcExists_ = true;
     Published& p = *published_;
+    // A new count: the ratio starts from it (the old baseline would make
+    // the unsigned difference wrap).
+    ber_.Restart(static_cast<std::uint32_t>(format_.wordLength),
+                 static_cast<std::uint32_t>(format_.wordsPerFrame), Get(p.framesProcessed));
     Put(p.crcErrors, 0u);
+    Put(p.crcRatio, 0.0);
     Put(p.crc32, settings_.doCrc32);
     Put(p.charString, settings_.useCharStrCrc);
     Put(p.includeCrcWords, settings_.usePcmCrcWords);

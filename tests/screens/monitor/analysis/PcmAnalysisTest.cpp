@@ -55,7 +55,7 @@ class PcmAnalysisTest : public ::testing::Test {
     // One record of a 2-record batch of a 4-minor-frame major frame.
     void Feed(const std::vector<std::uint8_t>& record, std::int32_t index, std::uint32_t lost = 0,
               std::int32_t words = kWords) {
-        engine_.AnalyzePcmFrame(record.data(), index, 250.0, lost, 2, 0, 4, words, 16);
+        engine_.AnalyzePcmFrame(record.data(), index, 250.0, lost, 2, 0, minorFrames_, words, 16);
     }
     std::vector<std::string> Drain() {
         std::vector<std::string> lines;
@@ -63,6 +63,7 @@ class PcmAnalysisTest : public ::testing::Test {
         return lines;
     }
     PcmAnalysis engine_;
+    std::int32_t minorFrames_ = 4;
 };
 
 TEST_F(PcmAnalysisTest, FramesAreTimedCountedAndChecked) {
@@ -153,6 +154,41 @@ TEST_F(PcmAnalysisTest, ActionsAndResets) {
     engine_.Close();
     Feed(Record(100.2, 2), 0);
     EXPECT_EQ(engine_.View().framesProcessed, 0u) << "a closed window analyses nothing";
+}
+
+// Every rebuild of the check starts its error count again at 0, and the
+// ratio's count with it: good frames after the rebuild read as no errors,
+// and the peak of the errors before stays (until "Analysis Reset").
+TEST_F(PcmAnalysisTest, ARebuiltCheckStartsTheRatioWithItsCount) {
+    struct Rebuild {
+        const char* name;
+        void (*run)(PcmAnalysis& engine, std::int32_t& minorFrames);
+    };
+    const Rebuild rebuilds[] = {
+        {"CRC Reset", [](PcmAnalysis& engine, std::int32_t&) { engine.CrcReset(); }},
+        {"CRC type", [](PcmAnalysis& engine, std::int32_t&) { engine.ChooseCrc(CrcChoice::Crc16); }},
+        {"start word", [](PcmAnalysis& engine, std::int32_t&) { engine.SetCrcWordStart(kWords - 1); }},
+        {"fill value", [](PcmAnalysis& engine, std::int32_t&) { engine.SetFillValue(0x1234); }},
+        {"text mode", [](PcmAnalysis& engine, std::int32_t&) { engine.SetCharString(false); }},
+        {"CRC words included", [](PcmAnalysis& engine, std::int32_t&) { engine.SetIncludeCrcWords(false); }},
+        {"frame format", [](PcmAnalysis&, std::int32_t& minorFrames) { minorFrames = 8; }},
+    };
+    for (const Rebuild& rebuild : rebuilds) {
+        SCOPED_TRACE(rebuild.name);
+        OpenAndShow(engine_, {16, kWords, 4, 2, 0});
+        minorFrames_ = 4;
+        Feed(Record(100.0, 0, true), 0);
+        Feed(Record(101.5, 1, true), 1);
+        const double peak = engine_.View().peakRatio;
+        ASSERT_GT(peak, 0.0);
+        rebuild.run(engine_, minorFrames_);
+        Feed(Record(103.0, 2), 0);
+        Feed(Record(104.5, 3), 1);
+        const AnalysisView view = engine_.View();
+        EXPECT_EQ(view.crcErrors, 0u);
+        EXPECT_EQ(view.crcRatio, 0.0);
+        EXPECT_EQ(view.peakRatio, peak);
+    }
 }
 
 // The window rebuilds, removes and resets the CRC check, and closes and
