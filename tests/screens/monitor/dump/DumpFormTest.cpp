@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "DumpBlocks.h"
@@ -24,6 +25,7 @@
 #include "platform/Speaker.h"
 #include "platform/UiHooks.h"
 #include "screens/monitor/analysis/PcmAnalysisUnit.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "screens/monitor/dump/MfFpiDataDumpUnit.h"
 #include "screens/monitor/dump/MfSerialDataDumpUnit.h"
 #include "screens/monitor/dump/SnapshotFile.h"
@@ -237,6 +239,31 @@ TEST_F(DumpFormTest, AnalysisWindowTakesAndGivesBackItsSettings) {
     EXPECT_FALSE(form.SpeedButtonAnal->isChecked());
     EXPECT_FALSE(program_.place.crc.useCharStrCrc);
     EXPECT_FALSE(program_.place.visible);
+}
+
+// Closing the dump window, by the operator or by the program's hide of
+// every dump window (BERT start, project load, playback), closes its
+// analysis window, which no longer gets frames, and keeps its settings.
+TEST_F(DumpFormTest, ClosingTheDumpWindowClosesItsAnalysisWindow) {
+    DumpWindowSet windows(program_);
+    const std::function<void(TMfSerialDataDumpForm&)> closes[] = {
+        [](TMfSerialDataDumpForm& form) { form.close(); },
+        [&](TMfSerialDataDumpForm&) { windows.HideAll(); },
+    };
+    for (const auto& close : closes) {
+        windows.OpenSerial(0);
+        TMfSerialDataDumpForm& form = *windows.Serial(0);
+        form.SpeedButtonAnal->click();
+        screens::analysis::TPcmAnalysisForm* analysis = form.AnalysisForm();
+        ASSERT_NE(analysis, nullptr);
+        ASSERT_TRUE(analysis->isVisible());
+        analysis->CheckBoxCharStr->click();
+        close(form);
+        EXPECT_EQ(form.AnalysisForm(), nullptr);
+        EXPECT_FALSE(analysis->isVisible());
+        EXPECT_FALSE(form.SpeedButtonAnal->isChecked());
+        EXPECT_EQ(program_.place.crc.useCharStrCrc, analysis->CheckBoxCharStr->isChecked());
+    }
 }
 
 // A prompt of the analysis window runs a nested event loop, in which a grid
