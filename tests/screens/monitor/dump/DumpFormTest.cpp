@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QTimer>
 #include <QKeyEvent>
+#include <QTest>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "FakeDumpProgram.h"
 #include "common/FileDialogs.h"
 #include "common/ProgramLog.h"
+#include "common/Speaker.h"
 #include "common/ScratchRoot.h"
 #include "platform/Speaker.h"
 #include "platform/UiHooks.h"
@@ -164,6 +166,45 @@ TEST_F(DumpFormTest, WatchItemsByClickByTypingAndFromTheirFile) {
     EXPECT_EQ(WatchFileText(form.Watches()), saved);
     ASSERT_FALSE(platform::UnattendedBoxes().empty());
     EXPECT_NE(platform::UnattendedBoxes().back().text.find("was not recalled"), std::string::npos);
+}
+
+// A double click on the frame grid watches the word under it; where there
+// is no word (past the last row or column, on a frame number) it clicks.
+TEST_F(DumpFormTest, ADoubleClickOutsideTheCellsClicks) {
+    TMfSerialDataDumpForm form(program_, 0);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTableView& grid = *form.GridFrameData;
+    const QRect lastCell = grid.visualRect(form.FrameModel()->index(3, 12));
+    ASSERT_LT(lastCell.bottom() + 10, grid.viewport()->height()) << "room below the rows";
+    ASSERT_LT(lastCell.right() + 10, grid.viewport()->width()) << "room past the columns";
+    QWidget* titles = grid.horizontalHeader()->viewport();
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+        bool watches;
+    };
+    const Case cases[] = {
+        {"a cell", grid.viewport(), grid.visualRect(form.FrameModel()->index(1, 7)).center(), true},
+        {"below the rows", grid.viewport(), {lastCell.center().x(), lastCell.bottom() + 8}, false},
+        {"a frame number", grid.verticalHeader()->viewport(), {5, lastCell.center().y()}, false},
+        {"a title", titles, {lastCell.center().x(), titles->height() / 2}, true},
+        {"past the last title", titles, {lastCell.right() + 8, titles->height() / 2}, false},
+    };
+    platform::ClearRecordedBeeps();
+    common::SpeakerClick();
+    const std::vector<platform::BeepRecord> click = platform::RecordedBeeps();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ClearRecordedBeeps();
+        form.MenuEraseClick();
+        // As a mouse does it: a click, then the second press as a double click.
+        QTest::mouseClick(c.widget, Qt::LeftButton, Qt::NoModifier, c.at);
+        QTest::mouseDClick(c.widget, Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(form.Watches().Highest() >= 0, c.watches);
+        EXPECT_EQ(platform::RecordedBeeps(), c.watches ? std::vector<platform::BeepRecord>{} : click);
+    }
 }
 
 TEST_F(DumpFormTest, SnapFileAndHardcopy) {
