@@ -470,7 +470,8 @@ void FrameDumpFormBase::MenuSnapFileClick() {
     if (program_.AppState() < kAppStateRunning || program_.ShuttingDown()) return;
     const NestedLoopScope loop(program_);
     const std::string path = DumpFolder() + SnapshotFileName(stream_ + 1, fpi_);
-    const std::string text = SnapshotText(buffer_, source_.shape, source_.quickRadix, stream_ + 1);
+    if (source_.decom == nullptr) return;
+    const std::string text = SnapshotText(buffer_, *source_.decom, source_.shape, source_.quickRadix, stream_ + 1);
     std::string reason;
     if (!AppendSnapshot(path, text, reason)) {
         common::SpeakerErrorBeep();

@@ -213,11 +213,11 @@ TEST_F(DumpFormTest, SnapFileAndHardcopy) {
     Feed({0, 1, 2, 3});
     form.MenuSnapFileClick();
     const std::string name = "HARDCOPIES/SerialStream_1_SnapShot.FSNP";
-    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), form.Source().shape, kRadixHex, 1));
+    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), *form.Source().decom, form.Source().shape, kRadixHex, 1));
     // Not while the program is not running.
     program_.appState = 5;
     form.MenuSnapFileClick();
-    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), form.Source().shape, kRadixHex, 1));
+    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), *form.Source().decom, form.Source().shape, kRadixHex, 1));
     program_.appState = 6;
     // A file of something else is left as it was, with a box.
     WriteFile(name, "notes");
