@@ -142,7 +142,7 @@ TEST_F(DumpWindowsTest, FlushZeroesTheWindowsAndASetupChangeResetsThem) {
 }
 
 // Under the server, loading a project and the switch to playback hide the
-// dump windows.
+// dump windows, and the serial window's analysis window with it.
 TEST_F(DumpWindowsTest, ProjectLoadAndPlaybackHideThem) {
     core::server::ServerSide server;
     ASSERT_TRUE(server.Made());
@@ -153,12 +153,17 @@ TEST_F(DumpWindowsTest, ProjectLoadAndPlaybackHideThem) {
         SCOPED_TRACE(code);
         form.findChild<QAction*>("SubMenuFrameDump0")->trigger();
         form.findChild<QAction*>("SubMenuFpiDump0")->trigger();
-        ASSERT_NE(Window<screens::dump::TMfSerialDataDumpForm>(), nullptr);
+        auto* serial = Window<screens::dump::TMfSerialDataDumpForm>();
+        ASSERT_NE(serial, nullptr);
+        serial->SpeedButtonAnal->click();
+        ASSERT_NE(Window<screens::analysis::TPcmAnalysisForm>(), nullptr);
         server.Send(code);  // load project; playback
         EXPECT_TRUE(ProcessUntil([&] {
             return Window<screens::dump::TMfSerialDataDumpForm>() == nullptr &&
-                   Window<screens::dump::TMfFpiDataDumpForm>() == nullptr;
+                   Window<screens::dump::TMfFpiDataDumpForm>() == nullptr &&
+                   Window<screens::analysis::TPcmAnalysisForm>() == nullptr;
         }));
+        EXPECT_EQ(serial->AnalysisForm(), nullptr);
         if (code == 7u) {
             // Live again (the project loaded: state 7 until the command ran).
             ASSERT_EQ(form.AppState(), core::app::kAppProjectLoaded);

@@ -13,6 +13,13 @@ void crcberclass::Init(std::uint32_t wordLength, std::uint32_t wordsPerFrame,
     peakRatio_ = 0.0;
 }
 
+void crcberclass::Restart(std::uint32_t wordLength, std::uint32_t wordsPerFrame,
+                          std::uint32_t frames) {
+    const double peak = peakRatio_;
+    Init(wordLength, wordsPerFrame, 0, frames, -1.0);
+    peakRatio_ = peak;
+}
+
 double crcberclass::Update(std::uint32_t frames, std::uint32_t errors, double time) {
     if (startTime_ < 0.0) {
         startTime_ = time;

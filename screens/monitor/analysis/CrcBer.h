@@ -12,6 +12,10 @@ class crcberclass {
   public:
     void Init(std::uint32_t wordLength, std::uint32_t wordsPerFrame, std::uint32_t errors,
               std::uint32_t frames, double time);
+    // The CRC check was built again (its error count starts from 0 at
+    // `frames`, perhaps for a new format): the ratio starts again from
+    // there, the next update only takes the time; the peak stays.
+    void Restart(std::uint32_t wordLength, std::uint32_t wordsPerFrame, std::uint32_t frames);
     // The first call (no start time yet) only takes the time.
     double Update(std::uint32_t frames, std::uint32_t errors, double time);
 

@@ -68,9 +68,7 @@ void PcmAnalysis::Open(const FrameFormat& format, const CrcSettings& settings) {
         format_ = format;
         format_.firstFrame = std::clamp(format_.firstFrame, 0, 1);
         settings_ = settings;
-        settings_.crcWordStart =
-            std::clamp(settings_.crcWordStart, 0, std::max(0, format_.wordsPerFrame - 1));
-        Put(crcWordStart_, settings_.crcWordStart);
+        HoldCrcWordStart(settings.crcWordStart);
         published_->Format(format_);
         RemoveCrc();
         ClearCounters();
@@ -128,8 +126,7 @@ void PcmAnalysis::SetIncludeCrcWords(bool on) {
 void PcmAnalysis::SetCrcWordStart(std::int32_t zeroBased) {
     Locked([&] {
         StopLogging();
-        settings_.crcWordStart = std::clamp(zeroBased, 0, std::max(0, format_.wordsPerFrame - 1));
-        Put(crcWordStart_, settings_.crcWordStart);
+        HoldCrcWordStart(zeroBased);
         if (settings_.wantCrc) RebuildCrc();
     });
 }
@@ -158,6 +155,10 @@ void PcmAnalysis::AnalysisReset() {
     });
 }
 
+void PcmAnalysis::HoldCrcWordStart(std::int32_t zeroBased) {
+    Put(crcWordStart_, std::clamp(zeroBased, 0, std::max(0, format_.wordsPerFrame - 1)));
+}
+
 void PcmAnalysis::RemoveCrc() {
     crcExists_ = false;
     Put(published_->crcExists, false);
@@ -165,11 +166,16 @@ void PcmAnalysis::RemoveCrc() {
 
 void PcmAnalysis::RebuildCrc() {
     crc_->Configure(settings_.doCrc32, format_.wordLength, format_.wordsPerFrame,
-                    settings_.crcWordStart, settings_.usePcmCrcWords, settings_.crcWordFillValue,
+                    Get(crcWordStart_), settings_.usePcmCrcWords, settings_.crcWordFillValue,
                     settings_.useCharStrCrc);
     crcExists_ = true;
     Published& p = *published_;
+    // A new count: the ratio starts from it (the old baseline would make
+    // the unsigned difference wrap).
+    ber_.Restart(static_cast<std::uint32_t>(format_.wordLength),
+                 static_cast<std::uint32_t>(format_.wordsPerFrame), Get(p.framesProcessed));
     Put(p.crcErrors, 0u);
+    Put(p.crcRatio, 0.0);
     Put(p.crc32, settings_.doCrc32);
     Put(p.charString, settings_.useCharStrCrc);
     Put(p.includeCrcWords, settings_.usePcmCrcWords);
@@ -225,8 +231,8 @@ AnalysisView PcmAnalysis::View() const {
 }
 
 CrcSettings PcmAnalysis::Settings() const {
-    // The GUI thread writes these (under the gate); the thread changes only
-    // the start, which is atomic.
+    // Only the GUI thread writes `settings_`; the start, which the data-ready
+    // thread also moves, is atomic.
     CrcSettings settings = settings_;
     settings.crcWordStart = Get(crcWordStart_);
     return settings;
@@ -267,9 +273,7 @@ void PcmAnalysis::AnalyzePcmFrame(const std::uint8_t* record, std::int32_t recor
         RemoveCrc();
         format_ = format;
         p.Format(format_);
-        settings_.crcWordStart =
-            std::clamp(settings_.crcWordStart, 0, std::max(0, format_.wordsPerFrame - 1));
-        Put(crcWordStart_, settings_.crcWordStart);
+        HoldCrcWordStart(Get(crcWordStart_));
         if (settings_.wantCrc) RebuildCrc();
     }
     // 2. Record index, rate and the thread's lost frames.

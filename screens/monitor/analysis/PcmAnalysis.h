@@ -122,6 +122,7 @@ class PcmAnalysis {
     struct Published;
 
     // Under the gate.
+    void HoldCrcWordStart(std::int32_t zeroBased);
     void RebuildCrc();
     void RemoveCrc();
     void ClearCounters();
@@ -133,8 +134,13 @@ class PcmAnalysis {
     std::mutex gate_;
     std::atomic<bool> active_{false};
     std::atomic<bool> logging_{false};
+    // The CRC word start in force, held inside the frame: set by the GUI
+    // thread and pulled back by the data-ready thread at a new format, both
+    // under the gate; read anywhere.
     std::atomic<std::int32_t> crcWordStart_{0};
-    // Written by the GUI thread under the gate; read under it.
+    // The operator's choices: written by the GUI thread alone (under the
+    // gate), read by the data-ready thread under it and by the GUI thread
+    // anywhere. Its crcWordStart is not used: crcWordStart_ is the start.
     CrcSettings settings_;
     FrameFormat format_;
     bool crcExists_ = false;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -148,6 +149,11 @@ void FrameDumpFormBase::BuildPanels() {
     connect(GridFrameData, &QTableView::doubleClicked, this, &FrameDumpFormBase::GridFrameDataDblClick);
     connect(GridFrameData->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &FrameDumpFormBase::GridFrameDataTitleDblClick);
+    // Double clicks where there is no word to watch click (eventFilter).
+    for (QWidget* area : {GridFrameData->viewport(), GridFrameData->horizontalHeader()->viewport(),
+                          GridFrameData->verticalHeader()->viewport()}) {
+        area->installEventFilter(this);
+    }
     serial->addWidget(GridFrameData, 1);
     top->addWidget(PanelSerialData, 3);
     setCentralWidget(client);
@@ -209,7 +215,21 @@ void FrameDumpFormBase::Detach() {
     attached_ = false;
 }
 
+// A double click on the frame grid with no word under it: past the last row
+// or column, or on a frame number.
+bool FrameDumpFormBase::OutsideFrameCells(const QObject* area, QPoint at) const {
+    if (area == GridFrameData->viewport()) return !GridFrameData->indexAt(at).isValid();
+    if (area == GridFrameData->horizontalHeader()->viewport()) {
+        return GridFrameData->horizontalHeader()->logicalIndexAt(at) < 0;
+    }
+    return area == GridFrameData->verticalHeader()->viewport();
+}
+
 bool FrameDumpFormBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        OutsideFrameCells(watched, static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        common::SpeakerClick();
+    }
     if (watched == GridQuickData && event->type() == QEvent::KeyPress) {
         lastKey_ = static_cast<QKeyEvent*>(event)->key();
         // While a cell is edited its editor takes the keys, not the grid.
@@ -337,8 +357,10 @@ void FrameDumpFormBase::GridFrameDataDblClick(const QModelIndex& cell) {
     if (watches_.Add({cell.row(), cell.column()}, &slot)) quickModel_->Changed();
 }
 
-// On the title row: the column's word for every frame row in view.
+// On the title row: the column's word for every frame row in view. Past the
+// last title (section -1) there is none: eventFilter clicks.
 void FrameDumpFormBase::GridFrameDataTitleDblClick(int section) {
+    if (section < 0) return;
     const QRect view = GridFrameData->viewport()->rect();
     int top = GridFrameData->rowAt(view.top());
     int bottom = GridFrameData->rowAt(view.bottom());
@@ -448,7 +470,8 @@ void FrameDumpFormBase::MenuSnapFileClick() {
     if (program_.AppState() < kAppStateRunning || program_.ShuttingDown()) return;
     const NestedLoopScope loop(program_);
     const std::string path = DumpFolder() + SnapshotFileName(stream_ + 1, fpi_);
-    const std::string text = SnapshotText(buffer_, source_.shape, source_.quickRadix, stream_ + 1);
+    if (source_.decom == nullptr) return;
+    const std::string text = SnapshotText(buffer_, *source_.decom, source_.shape, source_.quickRadix, stream_ + 1);
     std::string reason;
     if (!AppendSnapshot(path, text, reason)) {
         common::SpeakerErrorBeep();

@@ -85,6 +85,7 @@ class FrameDumpFormBase : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // The quick-look grid's keys: Delete erases the selected row's item.
+    // The frame grid's double clicks outside its cells: the click.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     DumpProgram& program_;
@@ -95,6 +96,7 @@ class FrameDumpFormBase : public QMainWindow {
     void RefreshLabels();
     void RefreshGrids();
     bool ShapeChanged() const;
+    bool OutsideFrameCells(const QObject* area, QPoint at) const;
     void ReportCaptureOverflow();
     void ShowRadixChecks();
     void Detach();

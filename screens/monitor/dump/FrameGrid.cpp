@@ -51,22 +51,21 @@ std::string FrameGridCell(const DumpFrameBuffer& buffer, const setup::DecomSetup
         return std::to_string(gridColumn - kTitleColumns);
     }
     if (gridColumn == 0) return std::to_string(shape.firstFrame + gridRow - 1);
-    const std::int32_t word = gridColumn - 1;
-    const std::int32_t bits = WordBits(decom, shape, word);
-    const std::uint16_t raw = buffer.RecordWord(gridRow - 1, shape.RecordWords(), word);
+    return RecordWordText(buffer, decom, shape, radix, gridRow - 1, gridColumn - 1);
+}
+
+std::string RecordWordText(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                           const DumpShape& shape, std::uint32_t radix, std::int32_t frameRow,
+                           std::int32_t recordWord) {
+    const std::int32_t bits = WordBits(decom, shape, recordWord);
+    const std::uint16_t raw = buffer.RecordWord(frameRow, shape.RecordWords(), recordWord);
     return FormatWordRadix(AlignedWordValue(raw, bits, shape.wordAlignment), bits, radix);
 }
 
-std::string QuickLookValue(const DumpFrameBuffer& buffer, const DumpShape& shape,
-                           std::uint32_t radix, const WatchItem& item) {
+std::string QuickLookValue(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                           const DumpShape& shape, std::uint32_t radix, const WatchItem& item) {
     if (item.name.empty()) return {};
-    std::int32_t bits = shape.commonWordLength;
-    for (std::string_view title : kColumnTitles) {
-        if (item.name.find(title) != std::string::npos) bits = kWordBits;
-    }
-    bits = std::clamp<std::int32_t>(bits, 1, kWordBits);
-    const std::uint16_t raw = buffer.RecordWord(item.frame, shape.RecordWords(), item.wordColumn);
-    return FormatWordRadix(AlignedWordValue(raw, bits, shape.wordAlignment), bits, radix);
+    return RecordWordText(buffer, decom, shape, radix, item.frame, item.wordColumn);
 }
 
 std::string DumpCaption(int stream, bool fpi) {

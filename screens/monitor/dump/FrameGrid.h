@@ -44,15 +44,21 @@ DumpShape MakeDumpShape(const setup::DecomSetupRecord& decom, bool fpi);
 std::int32_t WordBits(const setup::DecomSetupRecord& decom, const DumpShape& shape,
                       std::int32_t recordWord);
 
+// A record word of a frame row as the grid, the quick-look list and the
+// snapshot show it: its own bits (WordBits, AlignedWordValue) in the radix.
+std::string RecordWordText(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                           const DumpShape& shape, std::uint32_t radix, std::int32_t frameRow,
+                           std::int32_t recordWord);
+
 // A cell of the grid (row 0 the titles, column 0 the frame numbers).
 std::string FrameGridCell(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
                           const DumpShape& shape, std::uint32_t radix, std::int32_t gridRow,
                           std::int32_t gridColumn);
 
-// A watched word's value text: the common word length, or 16 for a name
-// holding a column title; empty for a free slot.
-std::string QuickLookValue(const DumpFrameBuffer& buffer, const DumpShape& shape,
-                           std::uint32_t radix, const WatchItem& item);
+// A watched word's value text, as its cell in the grid shows it; empty for
+// a free slot.
+std::string QuickLookValue(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                           const DumpShape& shape, std::uint32_t radix, const WatchItem& item);
 
 // The window's captions: "MF Decom (Orvane) Stream <n> Serial Data" and
 // "... FPI Serial Data"; `stream` counts from 1.

@@ -53,8 +53,8 @@ QVariant QuickListModel::data(const QModelIndex& index, int role) const {
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid()) return {};
     const WatchItem& item = list_.Item(index.row());
     if (index.column() == 0) return Q(item.name);
-    if (source_.buffer == nullptr) return {};
-    return Q(QuickLookValue(*source_.buffer, source_.shape, source_.quickRadix, item));
+    if (source_.buffer == nullptr || source_.decom == nullptr) return {};
+    return Q(QuickLookValue(*source_.buffer, *source_.decom, source_.shape, source_.quickRadix, item));
 }
 
 QVariant QuickListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,5 +1,6 @@
 #include "screens/monitor/dump/MfSerialDataDumpUnit.h"
 
+#include <QHideEvent>
 #include <QSignalBlocker>
 
 #include "screens/monitor/analysis/PcmAnalysisUnit.h"
@@ -28,6 +29,11 @@ bool TMfSerialDataDumpForm::event(QEvent* event) {
         return true;
     }
     return FrameDumpFormBase::event(event);
+}
+
+void TMfSerialDataDumpForm::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) CloseAnalysis();
+    FrameDumpFormBase::hideEvent(event);
 }
 
 void TMfSerialDataDumpForm::SpeedButtonAnalClick() {

@@ -36,6 +36,9 @@ class TMfSerialDataDumpForm final : public FrameDumpFormBase {
 
   protected:
     bool event(QEvent* event) override;
+    // Closed or hidden by the program: its analysis window closes too (it
+    // would get no more frames). A minimised window keeps it.
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void OpenAnalysis();

@@ -4,19 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/TimeText.h"
-#include "screens/monitor/dump/WordRadix.h"
 #include "setup/TimeTag.h"
 
 namespace screens::dump {
 namespace {
 
-constexpr std::int32_t kWordBits = 16;
 constexpr char kLineEnd[] = "\r\n";
 
 std::string PadRight(std::string text, std::size_t width) {
@@ -69,9 +66,8 @@ std::string HardcopyFileName(int stream, bool fpi, int number) {
            Cut(std::to_string(stream), 2) + Cut(std::to_string(number), 4);
 }
 
-std::string SnapshotText(const DumpFrameBuffer& buffer, const DumpShape& shape,
-                         std::uint32_t radix, int stream) {
-    const std::int32_t bits = std::clamp<std::int32_t>(shape.commonWordLength, 1, kWordBits);
+std::string SnapshotText(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                         const DumpShape& shape, std::uint32_t radix, int stream) {
     std::string text = "---------------- Frame Dump Start For Serial Stream Card " +
                        std::to_string(stream) + "  -----------------" + kLineEnd;
     text += PadRight("TIMESTAMP", 19) + "  " + "  T1    T2    T3    T4    STAT  ";
@@ -87,10 +83,7 @@ std::string SnapshotText(const DumpFrameBuffer& buffer, const DumpShape& shape,
         setup::DecodeDumpTimeTag(header, time, counter, flag13, flag14);
         text += common::SecondsToTimeTextMicro(time) + "  ";
         for (std::int32_t k = 0; k < words; ++k) {
-            const std::uint16_t raw = buffer.RecordWord(row, words, k);
-            // The header words are whole 16-bit words; only data words are shifted.
-            const std::uint32_t value = k < kTitleColumns ? raw : AlignedWordValue(raw, bits, shape.wordAlignment);
-            text += "  " + FormatWordRadix(value, k < kTitleColumns ? kWordBits : bits, radix);
+            text += "  " + RecordWordText(buffer, decom, shape, radix, row, k);
         }
         text += kLineEnd;
     }

@@ -29,10 +29,10 @@ std::string SnapshotFileName(int stream, bool fpi);
 std::string HardcopyFileName(int stream, bool fpi, int number);
 
 // One dump: the banner, the title line, a line per frame row (time-tag text
-// and the L words in the radix; data words shifted as the grid shifts them)
-// and the footer. `stream` counts from 1.
-std::string SnapshotText(const DumpFrameBuffer& buffer, const DumpShape& shape,
-                         std::uint32_t radix, int stream);
+// and the L words in the radix, each as the grid shows it) and the footer.
+// `stream` counts from 1.
+std::string SnapshotText(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                         const DumpShape& shape, std::uint32_t radix, int stream);
 
 // Appends the text to the file (a Linux path), creating it; false with the
 // reason when the file is refused or the write fails (the file then keeps

@@ -37,8 +37,9 @@ std::optional<std::uint32_t> ParseWordRadix(std::string_view text, std::uint32_t
 }
 
 std::uint32_t AlignedWordValue(std::uint16_t word, std::int32_t bits, std::uint32_t wordAlignment) {
-    if (bits < kWordBits && bits > 0 && wordAlignment == 0) return word >> (kWordBits - bits);
-    return word;
+    if (bits <= 0 || bits >= kWordBits) return word;
+    const std::uint32_t value = wordAlignment == 0 ? word >> (kWordBits - bits) : word;
+    return value & ((1u << bits) - 1);
 }
 
 }  // namespace screens::dump

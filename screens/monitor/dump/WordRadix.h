@@ -23,7 +23,10 @@ std::optional<std::uint32_t> ParseWordRadix(std::string_view text, std::uint32_t
 
 // The value a cell shows: a word shorter than 16 bits stands right-aligned
 // unless the frame's words come left-aligned (eWordAlignment 0), when it is
-// shifted down to its bits.
+// shifted down to its bits. Only the word's own bits count: anything above
+// them in its slot (a simulated word set wider than its length, a foreign
+// frame source) is not shown, so the text never holds a wider value's top
+// digits.
 std::uint32_t AlignedWordValue(std::uint16_t word, std::int32_t bits, std::uint32_t wordAlignment);
 
 }  // namespace screens::dump

@@ -39,19 +39,23 @@ std::vector<std::uint8_t> Record(double time, std::uint16_t sfid, bool bad = fal
     return bytes;
 }
 
+// The window opened over the engine and shown, CRC-16 wanted in the
+// frame's last word (where Record puts it).
+void OpenAndShow(PcmAnalysis& engine, const FrameFormat& format) {
+    CrcSettings settings;
+    settings.wantCrc = true;
+    settings.crcWordStart = kWords - 1;
+    engine.Open(format, settings);
+    engine.Activate();
+}
+
 class PcmAnalysisTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        CrcSettings settings;
-        settings.wantCrc = true;
-        settings.crcWordStart = kWords - 1;
-        engine_.Open({16, kWords, 4, 2, 0}, settings);
-        engine_.Activate();
-    }
+    void SetUp() override { OpenAndShow(engine_, {16, kWords, 4, 2, 0}); }
     // One record of a 2-record batch of a 4-minor-frame major frame.
     void Feed(const std::vector<std::uint8_t>& record, std::int32_t index, std::uint32_t lost = 0,
               std::int32_t words = kWords) {
-        engine_.AnalyzePcmFrame(record.data(), index, 250.0, lost, 2, 0, 4, words, 16);
+        engine_.AnalyzePcmFrame(record.data(), index, 250.0, lost, 2, 0, minorFrames_, words, 16);
     }
     std::vector<std::string> Drain() {
         std::vector<std::string> lines;
@@ -59,6 +63,7 @@ class PcmAnalysisTest : public ::testing::Test {
         return lines;
     }
     PcmAnalysis engine_;
+    std::int32_t minorFrames_ = 4;
 };
 
 TEST_F(PcmAnalysisTest, FramesAreTimedCountedAndChecked) {
@@ -151,16 +156,47 @@ TEST_F(PcmAnalysisTest, ActionsAndResets) {
     EXPECT_EQ(engine_.View().framesProcessed, 0u) << "a closed window analyses nothing";
 }
 
+// Every rebuild of the check starts its error count again at 0, and the
+// ratio's count with it: good frames after the rebuild read as no errors,
+// and the peak of the errors before stays (until "Analysis Reset").
+TEST_F(PcmAnalysisTest, ARebuiltCheckStartsTheRatioWithItsCount) {
+    struct Rebuild {
+        const char* name;
+        void (*run)(PcmAnalysis& engine, std::int32_t& minorFrames);
+    };
+    const Rebuild rebuilds[] = {
+        {"CRC Reset", [](PcmAnalysis& engine, std::int32_t&) { engine.CrcReset(); }},
+        {"CRC type", [](PcmAnalysis& engine, std::int32_t&) { engine.ChooseCrc(CrcChoice::Crc16); }},
+        {"start word", [](PcmAnalysis& engine, std::int32_t&) { engine.SetCrcWordStart(kWords - 1); }},
+        {"fill value", [](PcmAnalysis& engine, std::int32_t&) { engine.SetFillValue(0x1234); }},
+        {"text mode", [](PcmAnalysis& engine, std::int32_t&) { engine.SetCharString(false); }},
+        {"CRC words included", [](PcmAnalysis& engine, std::int32_t&) { engine.SetIncludeCrcWords(false); }},
+        {"frame format", [](PcmAnalysis&, std::int32_t& minorFrames) { minorFrames = 8; }},
+    };
+    for (const Rebuild& rebuild : rebuilds) {
+        SCOPED_TRACE(rebuild.name);
+        OpenAndShow(engine_, {16, kWords, 4, 2, 0});
+        minorFrames_ = 4;
+        Feed(Record(100.0, 0, true), 0);
+        Feed(Record(101.5, 1, true), 1);
+        const double peak = engine_.View().peakRatio;
+        ASSERT_GT(peak, 0.0);
+        rebuild.run(engine_, minorFrames_);
+        Feed(Record(103.0, 2), 0);
+        Feed(Record(104.5, 3), 1);
+        const AnalysisView view = engine_.View();
+        EXPECT_EQ(view.crcErrors, 0u);
+        EXPECT_EQ(view.crcRatio, 0.0);
+        EXPECT_EQ(view.peakRatio, peak);
+    }
+}
+
 // The window rebuilds, removes and resets the CRC check, and closes and
 // opens again, while the data-ready thread checks frames: each frame is
 // checked whole against one check, never one being replaced.
 TEST(PcmAnalysisConcurrency, TheCheckIsReplacedOnlyBetweenFrames) {
     PcmAnalysis engine;
-    CrcSettings settings;
-    settings.wantCrc = true;
-    settings.crcWordStart = kWords - 1;
-    engine.Open({16, kWords, 1, 1, 0}, settings);
-    engine.Activate();
+    OpenAndShow(engine, {16, kWords, 1, 1, 0});
     engine.SetLogging(true);
     const std::vector<std::uint8_t> good = Record(100.0, 0);
     std::atomic<bool> done{false};
@@ -173,8 +209,7 @@ TEST(PcmAnalysisConcurrency, TheCheckIsReplacedOnlyBetweenFrames) {
         engine.SetCharString(false);
         if (round % 50 == 0) {
             engine.Close();
-            engine.Open({16, kWords, 1, 1, 0}, settings);
-            engine.Activate();
+            OpenAndShow(engine, {16, kWords, 1, 1, 0});
             engine.SetLogging(true);
         }
         // Every frame is good for CRC-16 at the last word: no error, ever.
@@ -192,6 +227,35 @@ TEST(PcmAnalysisConcurrency, TheCheckIsReplacedOnlyBetweenFrames) {
     dataReady.join();
     EXPECT_GE(engine.View().framesProcessed, 100u);
     EXPECT_EQ(engine.View().crcErrors, 0u);
+}
+
+// The window reads the CRC settings (to show them, to keep them for the
+// next run) while the data-ready thread meets a new frame format and pulls
+// the CRC word start back into it: the read never races the pull.
+TEST(PcmAnalysisConcurrency, SettingsAreReadWhileTheFormatChanges) {
+    PcmAnalysis engine;
+    OpenAndShow(engine, {16, kWords, 1, 1, 0});
+    const std::vector<std::uint8_t> longFrame = Record(100.0, 0);
+    const std::vector<std::uint8_t> shortFrame = Record(100.0, 0, false, 4);
+    std::atomic<bool> done{false};
+    std::atomic<int> frames{0};
+    std::thread dataReady([&] {
+        for (int i = 0; !done; ++i) {
+            const bool shortOne = i % 2 != 0;
+            engine.AnalyzePcmFrame((shortOne ? shortFrame : longFrame).data(), 0, 250.0, 0, 1, 0, 1,
+                                   shortOne ? 4 : kWords, 16);
+            frames.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // Enough reads to meet the thread's format changes, however the two are scheduled.
+    for (int round = 0; round < 20'000 || frames.load(std::memory_order_relaxed) < 1'000; ++round) {
+        const CrcSettings read = engine.Settings();
+        ASSERT_TRUE(read.crcWordStart == kWords - 1 || read.crcWordStart == 3) << read.crcWordStart;
+        ASSERT_TRUE(read.wantCrc);
+    }
+    done = true;
+    dataReady.join();
+    EXPECT_EQ(engine.Settings().crcWordStart, 3) << "the start pulled into the short frame stays there";
 }
 
 TEST(AnalysisMemo, The32001stLineIsTheLast) {

@@ -12,18 +12,22 @@
 #include <QInputDialog>
 #include <QTimer>
 #include <QKeyEvent>
+#include <QTest>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "DumpBlocks.h"
 #include "FakeDumpProgram.h"
 #include "common/FileDialogs.h"
 #include "common/ProgramLog.h"
+#include "common/Speaker.h"
 #include "common/ScratchRoot.h"
 #include "platform/Speaker.h"
 #include "platform/UiHooks.h"
 #include "screens/monitor/analysis/PcmAnalysisUnit.h"
+#include "screens/monitor/dump/DumpWindowSet.h"
 #include "screens/monitor/dump/MfFpiDataDumpUnit.h"
 #include "screens/monitor/dump/MfSerialDataDumpUnit.h"
 #include "screens/monitor/dump/SnapshotFile.h"
@@ -164,17 +168,56 @@ TEST_F(DumpFormTest, WatchItemsByClickByTypingAndFromTheirFile) {
     EXPECT_NE(platform::UnattendedBoxes().back().text.find("was not recalled"), std::string::npos);
 }
 
+// A double click on the frame grid watches the word under it; where there
+// is no word (past the last row or column, on a frame number) it clicks.
+TEST_F(DumpFormTest, ADoubleClickOutsideTheCellsClicks) {
+    TMfSerialDataDumpForm form(program_, 0);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTableView& grid = *form.GridFrameData;
+    const QRect lastCell = grid.visualRect(form.FrameModel()->index(3, 12));
+    ASSERT_LT(lastCell.bottom() + 10, grid.viewport()->height()) << "room below the rows";
+    ASSERT_LT(lastCell.right() + 10, grid.viewport()->width()) << "room past the columns";
+    QWidget* titles = grid.horizontalHeader()->viewport();
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+        bool watches;
+    };
+    const Case cases[] = {
+        {"a cell", grid.viewport(), grid.visualRect(form.FrameModel()->index(1, 7)).center(), true},
+        {"below the rows", grid.viewport(), {lastCell.center().x(), lastCell.bottom() + 8}, false},
+        {"a frame number", grid.verticalHeader()->viewport(), {5, lastCell.center().y()}, false},
+        {"a title", titles, {lastCell.center().x(), titles->height() / 2}, true},
+        {"past the last title", titles, {lastCell.right() + 8, titles->height() / 2}, false},
+    };
+    platform::ClearRecordedBeeps();
+    common::SpeakerClick();
+    const std::vector<platform::BeepRecord> click = platform::RecordedBeeps();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ClearRecordedBeeps();
+        form.MenuEraseClick();
+        // As a mouse does it: a click, then the second press as a double click.
+        QTest::mouseClick(c.widget, Qt::LeftButton, Qt::NoModifier, c.at);
+        QTest::mouseDClick(c.widget, Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(form.Watches().Highest() >= 0, c.watches);
+        EXPECT_EQ(platform::RecordedBeeps(), c.watches ? std::vector<platform::BeepRecord>{} : click);
+    }
+}
+
 TEST_F(DumpFormTest, SnapFileAndHardcopy) {
     TMfSerialDataDumpForm form(program_, 0);
     form.show();
     Feed({0, 1, 2, 3});
     form.MenuSnapFileClick();
     const std::string name = "HARDCOPIES/SerialStream_1_SnapShot.FSNP";
-    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), form.Source().shape, kRadixHex, 1));
+    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), *form.Source().decom, form.Source().shape, kRadixHex, 1));
     // Not while the program is not running.
     program_.appState = 5;
     form.MenuSnapFileClick();
-    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), form.Source().shape, kRadixHex, 1));
+    EXPECT_EQ(ReadFile(name), SnapshotText(form.Buffer(), *form.Source().decom, form.Source().shape, kRadixHex, 1));
     program_.appState = 6;
     // A file of something else is left as it was, with a box.
     WriteFile(name, "notes");
@@ -237,6 +280,31 @@ TEST_F(DumpFormTest, AnalysisWindowTakesAndGivesBackItsSettings) {
     EXPECT_FALSE(form.SpeedButtonAnal->isChecked());
     EXPECT_FALSE(program_.place.crc.useCharStrCrc);
     EXPECT_FALSE(program_.place.visible);
+}
+
+// Closing the dump window, by the operator or by the program's hide of
+// every dump window (BERT start, project load, playback), closes its
+// analysis window, which no longer gets frames, and keeps its settings.
+TEST_F(DumpFormTest, ClosingTheDumpWindowClosesItsAnalysisWindow) {
+    DumpWindowSet windows(program_);
+    const std::function<void(TMfSerialDataDumpForm&)> closes[] = {
+        [](TMfSerialDataDumpForm& form) { form.close(); },
+        [&](TMfSerialDataDumpForm&) { windows.HideAll(); },
+    };
+    for (const auto& close : closes) {
+        windows.OpenSerial(0);
+        TMfSerialDataDumpForm& form = *windows.Serial(0);
+        form.SpeedButtonAnal->click();
+        screens::analysis::TPcmAnalysisForm* analysis = form.AnalysisForm();
+        ASSERT_NE(analysis, nullptr);
+        ASSERT_TRUE(analysis->isVisible());
+        analysis->CheckBoxCharStr->click();
+        close(form);
+        EXPECT_EQ(form.AnalysisForm(), nullptr);
+        EXPECT_FALSE(analysis->isVisible());
+        EXPECT_FALSE(form.SpeedButtonAnal->isChecked());
+        EXPECT_EQ(program_.place.crc.useCharStrCrc, analysis->CheckBoxCharStr->isChecked());
+    }
 }
 
 // A prompt of the analysis window runs a nested event loop, in which a grid

@@ -78,10 +78,10 @@ TEST_F(FrameGridTest, WordsInEachRadixShiftedToTheirLength) {
     for (const Case& c : cases) {
         EXPECT_EQ(FrameGridCell(buffer_, *decom_, shape, c.radix, 1, c.column), c.text) << c.column;
     }
-    // Right-aligned words stand as they are; a 16-bit common length shows 16 bits.
+    // Right-aligned words stand as they are, their own bits only (the 12-bit
+    // 0xABC0 carries 0xBC0); a 16-bit common length shows 16 bits.
     decom_->eWordAlignment = 1;
-    EXPECT_EQ(FrameGridCell(buffer_, *decom_, MakeDumpShape(*decom_, false), kRadixDecimal, 1, 6),
-              "43968");
+    EXPECT_EQ(FrameGridCell(buffer_, *decom_, MakeDumpShape(*decom_, false), kRadixHex, 1, 6), "BC0");
     decom_->eWordAlignment = 0;
     decom_->CommonWordLength = 16;
     EXPECT_EQ(FrameGridCell(buffer_, *decom_, MakeDumpShape(*decom_, false), kRadixHex, 1, 9), "5A00");
@@ -91,11 +91,13 @@ TEST_F(FrameGridTest, WatchedValues) {
     StoreRecord();
     const DumpShape shape = MakeDumpShape(*decom_, false);
     WatchList list;
-    list.Set(0, {0, 5});  // FR0W1: common length 12, shifted
+    list.Set(0, {0, 5});  // FR0W1: 12 bits, shifted
     list.Set(1, {0, 4});  // FR0S1: 16 bits
-    EXPECT_EQ(QuickLookValue(buffer_, shape, kRadixHex, list.Item(0)), "ABC");
-    EXPECT_EQ(QuickLookValue(buffer_, shape, kRadixHex, list.Item(1)), "4001");
-    EXPECT_EQ(QuickLookValue(buffer_, shape, kRadixHex, list.Item(2)), "");
+    list.Set(3, {0, 8});  // FR0W4: an 8-bit word among 12-bit ones, as its cell shows it
+    EXPECT_EQ(QuickLookValue(buffer_, *decom_, shape, kRadixHex, list.Item(0)), "ABC");
+    EXPECT_EQ(QuickLookValue(buffer_, *decom_, shape, kRadixHex, list.Item(1)), "4001");
+    EXPECT_EQ(QuickLookValue(buffer_, *decom_, shape, kRadixHex, list.Item(2)), "");
+    EXPECT_EQ(QuickLookValue(buffer_, *decom_, shape, kRadixHex, list.Item(3)), "5A");
 }
 
 // The largest grid, 1,025 x 16,389 cells, reads far past the 0xFFFF8 words:
@@ -110,7 +112,7 @@ TEST_F(FrameGridTest, EveryReadIsBoundedByTheBuffer) {
     EXPECT_EQ(FrameGridCell(buffer_, *decom_, shape, kRadixHex, 1024, 16'388), "0000");
     EXPECT_EQ(FrameGridCell(buffer_, *decom_, shape, kRadixHex, 70, 3), "0000");
     WatchItem far{"FR1000W16383", 1000, 16'387};
-    EXPECT_EQ(QuickLookValue(buffer_, shape, kRadixDecimal, far), "0");
+    EXPECT_EQ(QuickLookValue(buffer_, *decom_, shape, kRadixDecimal, far), "0");
     EXPECT_EQ(buffer_.RecordWord(2'000'000'000, 2'000'000'000, 5), 0);
     EXPECT_EQ(buffer_.Word(kFrameBufferWords), 0);
 }

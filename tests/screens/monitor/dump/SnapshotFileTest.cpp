@@ -27,13 +27,16 @@ class SnapshotFileTest : public test::ScratchRoot {
         decom_->NumSubframes = 2;
         decom_->FirstFrame = 0;
         decom_->eWordAlignment = 0;
+        decom_->Words[0].WordLen = decom_->Words[1].WordLen = 12;
         auto block = test::MakeDumpBlock({0, 1}, 2, 2, 0);
         const std::uint16_t data[] = {0xABC0, 0x0010};
         std::memcpy(block.bytes.data() + 10, data, sizeof data);
         SerialFrameCapture capture(buffer_, nullptr);
         capture.TakeBlock(block.taken);
     }
-    std::string Dump() const { return SnapshotText(buffer_, MakeDumpShape(*decom_, false), kRadixHex, 3); }
+    std::string Dump() const {
+        return SnapshotText(buffer_, *decom_, MakeDumpShape(*decom_, false), kRadixHex, 3);
+    }
 
     std::unique_ptr<setup::DecomSetupRecord> decom_;
     DumpFrameBuffer buffer_;
@@ -51,12 +54,14 @@ TEST_F(SnapshotFileTest, TheTextOfADump) {
               "---------------- Frame Dump Complete -----------------\r\n\r\n");
 }
 
-// Read back, every word of every row is the buffer's, in each radix.
+// Read back, every word of every row is the buffer's, in each radix, each
+// data word with its own length (word 2 is an 8-bit word among 12-bit ones).
 TEST_F(SnapshotFileTest, EveryWordReadsBackInEachRadix) {
+    decom_->Words[1].WordLen = 8;
     const DumpShape shape = MakeDumpShape(*decom_, false);
     for (std::uint32_t radix : {kRadixDecimal, kRadixHex, kRadixBinary, kRadixOctal}) {
         SCOPED_TRACE(radix);
-        std::istringstream text(SnapshotText(buffer_, shape, radix, 3));
+        std::istringstream text(SnapshotText(buffer_, *decom_, shape, radix, 3));
         std::string line;
         std::getline(text, line);  // banner
         std::getline(text, line);  // titles
@@ -67,7 +72,7 @@ TEST_F(SnapshotFileTest, EveryWordReadsBackInEachRadix) {
                 std::string cell;
                 ASSERT_TRUE(cells >> cell);
                 const std::uint16_t raw = buffer_.RecordWord(row, shape.RecordWords(), k);
-                const std::uint32_t shown = k < 5 ? raw : AlignedWordValue(raw, 12, 0);
+                const std::uint32_t shown = k < 5 ? raw : AlignedWordValue(raw, k == 6 ? 8 : 12, 0);
                 EXPECT_EQ(ParseWordRadix(cell, radix), shown) << "row " << row << " word " << k;
             }
         }

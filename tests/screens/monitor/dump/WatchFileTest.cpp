@@ -46,7 +46,10 @@ TEST_F(WatchFileTest, RoundTripKeepsEachItemInItsSlot) {
     ASSERT_TRUE(SaveWatchFile(Path("old.QUK"), longer, reason));
     ASSERT_TRUE(SaveWatchFile(Path("old.QUK"), SampleList(), reason));
     for (const char* name : {"list.QUK", "old.QUK"}) {
+        // The recalled list replaces the one shown, row for row.
         WatchList list;
+        list.Set(3, {1, 1});
+        list.Set(9, {2, 2});
         ASSERT_TRUE(RecallWatchFile(Path(name), 4, 20, list, reason)) << reason;
         EXPECT_EQ(list.Highest(), 5);
         EXPECT_EQ(list.Item(0).name, "FR2W10");

@@ -53,11 +53,27 @@ TEST(WordRadix, ParseTable) {
     }
 }
 
-TEST(WordRadix, LeftAlignedWordsAreShiftedDown) {
-    // A 12-bit word left-aligned in its slot (eWordAlignment 0).
-    EXPECT_EQ(AlignedWordValue(0xABC0, 12, 0), 0xABCu);
-    EXPECT_EQ(AlignedWordValue(0xABC0, 12, 1), 0xABC0u);
-    EXPECT_EQ(AlignedWordValue(0xABC0, 16, 0), 0xABC0u);
+// A word shows its own bits: shifted down when left-aligned (eWordAlignment
+// 0), and nothing from above them when right-aligned, where a simulated
+// word set wider than its length, or a foreign frame source, may put bits.
+TEST(WordRadix, AWordShowsItsOwnBits) {
+    struct Case {
+        std::uint16_t word;
+        std::int32_t bits;
+        std::uint32_t alignment;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {0xABC0, 12, 0, 0xABC}, {0x0ABC, 12, 1, 0xABC}, {0xABC0, 12, 1, 0xBC0},
+        {0x01FF, 8, 1, 0xFF},   {0xABC0, 16, 0, 0xABC0}, {0xABC0, 16, 1, 0xABC0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AlignedWordValue(c.word, c.bits, c.alignment), c.value)
+            << std::hex << c.word << " " << std::dec << c.bits << " bits, alignment " << c.alignment;
+    }
+    // The text routine alone keeps a wider value's top digits: never fed one.
+    EXPECT_EQ(FormatWordRadix(0x1FF, 8, kRadixHex), "1F");
+    EXPECT_EQ(FormatWordRadix(AlignedWordValue(0x01FF, 8, 1), 8, kRadixHex), "FF");
 }
 
 }  // namespace
