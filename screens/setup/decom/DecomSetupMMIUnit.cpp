@@ -509,17 +509,15 @@ void TDecomSetupMMIForm::CheckBoxRawDataModeClick() {
     Edited(rules_.ClickRawDataMode(CheckBoxRawDataMode->isChecked()));
 }
 
-void TDecomSetupMMIForm::RadioFspClick(std::uint32_t radix) { RadioClick(Fsp, true, radix); }
+void TDecomSetupMMIForm::RadioFspClick(std::uint32_t radix) { RadioClick(true, radix); }
 
-void TDecomSetupMMIForm::RadioUrcClick(std::uint32_t radix) { RadioClick(Urc, false, radix); }
+void TDecomSetupMMIForm::RadioUrcClick(std::uint32_t radix) { RadioClick(false, radix); }
 
-void TDecomSetupMMIForm::RadioClick(PatternPanel& panel, bool frameSync, std::uint32_t radix) {
+void TDecomSetupMMIForm::RadioClick(bool frameSync, std::uint32_t radix) {
     if (refreshing_) return;
-    if (rules_.ClickRadix(frameSync, radix) != radix) {
-        // Refused: the selection goes back to Binary and nothing else happens.
-        panel.radioBinary->setChecked(true);
-        return;
-    }
+    rules_.ClickRadix(frameSync, radix);
+    // Converted or refused, the buttons show the radix the record holds: the
+    // "Pattern" prompt asks in the checked one.
     RefreshDecomPanel();
 }
 

@@ -112,7 +112,7 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     void ApplyView(const DecomPanelView& view);
     void ApplyPatternView(PatternPanel& target, const PatternPanelView& view);
     void ApplyDataSourceMenu(const DataSourceMenuView& menu);
-    void RadioClick(PatternPanel& panel, bool frameSync, std::uint32_t radix);
+    void RadioClick(bool frameSync, std::uint32_t radix);
     // The operator's handler `run`, counted while it runs (HandlerScope).
     template <class Run>
     auto Handler(Run run) {

@@ -411,14 +411,14 @@ bool DecomSetupRules::EditPattern(bool frameSync, std::uint32_t radix) {
 }
 
 std::uint32_t DecomSetupRules::ClickRadix(bool frameSync, std::uint32_t radix) {
-    const panels::PatternField field = panels::DecomPatternField(Record(), frameSync);
+    // The URC panel's Octal converts without the don't-care check.
     const bool checked = radix == setup::kRadixHex || (frameSync && radix == setup::kRadixOctal);
-    if (checked && panels::CheckDontCareBits(field.Text())) return setup::kRadixBinary;
-    const panels::TurnScope edit(env_.periodicTurn);
     bool converted = false;
-    const std::uint32_t shown = panels::ConvertPatternTo(field, radix, converted);
+    const std::uint32_t held =
+        panels::ClickPatternRadix(panels::DecomPatternField(Record(), frameSync), radix, checked,
+                                  env_.periodicTurn, converted);
     if (converted) Changed();
-    return shown;
+    return held;
 }
 
 // --- Word attributes ---------------------------------------------------------

@@ -155,8 +155,10 @@ class DecomSetupRules : public panels::PageFlags {
     // `radix` is the panel's checked button.
     bool EditPattern(bool frameSync, std::uint32_t radix);
 
-    // A radix button clicked; returns the radix whose button is to be
-    // checked afterwards (binary when don't-care digits refuse the change).
+    // A radix button clicked; returns the radix the pattern holds afterwards,
+    // whose button is to be checked (the stored one when don't-care digits
+    // refuse the change or the text does not convert; the refresh shows a
+    // frame-sync pattern with don't-care digits in binary).
     std::uint32_t ClickRadix(bool frameSync, std::uint32_t radix);
 
     // "Word Attributes": the entries to edit, and the dialog's result.

@@ -555,10 +555,9 @@ void TSimSetupMMIForm::CheckBoxUniqueHexClick() {
 
 void TSimSetupMMIForm::RadioPatternClick(std::uint32_t radix) {
     if (refreshing_) return;
-    if (rules_.ClickRadix(radix) != radix) {
-        RadioBinary->setChecked(true);
-        return;
-    }
+    rules_.ClickRadix(radix);
+    // Converted or refused, the buttons show the radix the setup holds: the
+    // "Pattern" prompt asks in the checked one.
     RefreshSimPanel();
 }
 

@@ -541,14 +541,12 @@ bool SimSetupRules::EditPattern(std::uint32_t radix) {
 }
 
 std::uint32_t SimSetupRules::ClickRadix(std::uint32_t radix) {
-    const panels::PatternField field = panels::SimPatternField(Record());
     const bool checked = radix == setup::kRadixHex || radix == setup::kRadixOctal;
-    if (checked && panels::CheckDontCareBits(field.Text())) return setup::kRadixBinary;
-    const panels::TurnScope edit(env_.periodicTurn);
     bool converted = false;
-    const std::uint32_t shown = panels::ConvertPatternTo(field, radix, converted);
+    const std::uint32_t held = panels::ClickPatternRadix(panels::SimPatternField(Record()), radix,
+                                                         checked, env_.periodicTurn, converted);
     if (converted) Changed();
-    return shown;
+    return held;
 }
 
 // --- Word values --------------------------------------------------------------------

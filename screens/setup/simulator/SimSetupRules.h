@@ -172,7 +172,8 @@ class SimSetupRules : public panels::PageFlags {
     bool EditBitRate();
     // `radix` is the panel's checked button.
     bool EditPattern(std::uint32_t radix);
-    // A radix button clicked; the radix whose button is to be checked.
+    // A radix button clicked; the radix the pattern holds afterwards, whose
+    // button is to be checked (the stored one when it was not converted).
     std::uint32_t ClickRadix(std::uint32_t radix);
 
     // A parameter dropped on a data row (0-based) of a grid.
