@@ -149,7 +149,7 @@ panels::SetupPage* TMfCardSetupMMIForm::CreateSimulatorPage() {
     environment.suspended = context_.closing;
     environment.editUserWave = [prompts = context_.prompts](setup::UserDefWaveRecord& wave,
                                                             std::string& fileName, int length) {
-        simulator::RunUserWaveEditor(nullptr, prompts, wave, fileName, length);
+        return simulator::RunUserWaveEditor(nullptr, prompts, wave, fileName, length);
     };
     return new simulator::TSimSetupMMIForm(TabControl, *cards_, std::move(environment),
                                            context_.options);
