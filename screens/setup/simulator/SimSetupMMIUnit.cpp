@@ -472,7 +472,12 @@ void TSimSetupMMIForm::Collect() {
     collecting_ = true;
     rules_.Collect(GridTexts(), CheckBoxTrackDecom->isChecked());
     collecting_ = false;
-    ShowText(LabelRunState, rules_.View().runState);
+    // Collect took the decommutator's format in: every panel shows it.
+    if (rules_.Record().TrackDecom != 0) {
+        RefreshSimPanel();
+    } else {
+        ShowText(LabelRunState, rules_.View().runState);
+    }
 }
 
 void TSimSetupMMIForm::ColourStep() {

@@ -189,6 +189,34 @@ TEST_F(SimFormTest, TrackDecomLocksTheFormatPanels) {
     EXPECT_EQ(form->Major.wordsPerMinorFrame->text(), QString::number(cards.Decom().WordsPerFrame));
 }
 
+// With "Track Decom" set, Collect takes the decommutator's format in and
+// every panel shows it, at the points that run no refresh of their own.
+TEST_F(SimFormTest, CollectWithTrackDecomShowsTheDecomsFormatOnThePanels) {
+    struct Point {
+        const char* what;
+        std::function<void(TSimSetupMMIForm&)> act;
+    };
+    const Point points[] = {
+        {"a press in the dynamic grid",
+         [](TSimSetupMMIForm& f) {
+             QTest::mousePress(f.GridDynamic->viewport(), Qt::LeftButton, {},
+                               CellCentre(f.GridDynamic, 2, 1));
+         }},
+        {"a cell selection in the unique grid",
+         [](TSimSetupMMIForm& f) { f.GridUnique->setCurrentCell(4, 2); }},
+    };
+    QTest::mouseClick(form->CheckBoxTrackDecom, Qt::LeftButton);
+    ASSERT_EQ(Record().TrackDecom, 1);
+    std::int16_t words = 300;
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.what);
+        cards.Decom().WordsPerFrame = ++words;  // the decommutator page's edit
+        point.act(*form);
+        EXPECT_EQ(Record().WordsPerMinorFrame, static_cast<std::uint32_t>(words));
+        EXPECT_EQ(form->Major.wordsPerMinorFrame->text(), QString::number(words));
+    }
+}
+
 // A radix button that does not convert the pattern leaves the button of the
 // radix the setup holds checked, and "Pattern" asks in it.
 TEST_F(SimFormTest, ARadixButtonLeavesTheButtonsOnTheSetupsRadix) {
