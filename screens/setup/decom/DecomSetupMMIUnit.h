@@ -110,6 +110,7 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     void BuildMenus();
     void BuildPatternPanel(PatternPanel& target, bool frameSync, const QRect& place);
     void ApplyView(const DecomPanelView& view);
+    void ApplyFileState(const FileStateView& state);
     void ApplyPatternView(PatternPanel& target, const PatternPanelView& view);
     void ApplyDataSourceMenu(const DataSourceMenuView& menu);
     void RadioClick(bool frameSync, std::uint32_t radix);

@@ -152,6 +152,35 @@ TEST_F(DecomFormTest, ARadixButtonLeavesTheButtonsOnTheRecordsRadix) {
     }
 }
 
+// The file state comes ten times a second from the main window's menu
+// refresh: it enables, disables, shows and hides, and refreshes nothing.
+TEST_F(DecomFormTest, TheFileStateEnablesAndShowsWithoutARefresh) {
+    cards.devices.simulator = true;  // a refresh's simulator follow step is recorded
+    decom::TDecomSetupMMIForm& form = Form();
+    cards.Take();
+    Record().WordsPerFrame = 300;  // not refreshed yet
+
+    form.ShowFileState(true, "/x/USER/SERVERFILES/DDBASE/DecomRawRecord.BOV");
+    EXPECT_FALSE(form.PanelMajorFrame->isEnabled());
+    EXPECT_FALSE(form.Fsp.panel->isEnabled());
+    EXPECT_FALSE(form.ButtonLoadDecom->isEnabled());
+    EXPECT_FALSE(form.ItemSetMaxFpi->isEnabled());
+    EXPECT_TRUE(form.ItemWordsPerMinorFrame->isVisible());
+
+    form.ShowFileState(false, "/x/USER/SERVERFILES/DDBASE/RUN1.BOV");
+    EXPECT_TRUE(form.PanelMajorFrame->isEnabled());
+    EXPECT_TRUE(form.ButtonLoadDecom->isEnabled());
+    EXPECT_FALSE(form.ItemWordsPerMinorFrame->isVisible());
+    EXPECT_FALSE(form.ItemFramesPerInterrupt->isVisible());
+    EXPECT_FALSE(form.CheckBoxFacEnable->isEnabled());
+
+    form.ShowFileState(true, "/x/USER/SERVERFILES/DDBASE/RUN1.BOV");
+    EXPECT_TRUE(form.ItemWordsPerMinorFrame->isVisible());
+    EXPECT_TRUE(form.CheckBoxMajorFrameMode->isEnabled());
+    EXPECT_TRUE(cards.Take().empty()) << "no refresh ran";
+    EXPECT_EQ(form.LabelWordsPerMinorFrame->text(), "256");
+}
+
 TEST_F(DecomFormTest, TheLiveStatusShowsLocksClockAndBitSync) {
     cards.devices.bitsync = true;
     decom::TDecomSetupMMIForm& form = Form();
