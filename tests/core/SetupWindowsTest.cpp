@@ -28,6 +28,7 @@
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/decom/DecomMsbWlUnit.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
+#include "screens/monitor/status/MfStatusMainUnit.h"
 #include "setup/files/SetupRecordFile.h"
 
 namespace {
@@ -107,10 +108,22 @@ TEST_F(SetupWindowsTest, TheFileMenuSavesRecallsExportsAndImportsTheStreamsSetup
     EXPECT_FALSE(window.windowTitle().startsWith("*"));
     EXPECT_TRUE(form.Cards()->Stream(0)->threadRunning);
 
+    // The stream status window is out of the way while Import runs, and back after.
+    form.findChild<QAction*>("MenuViewStatus")->trigger();
+    QWidget* status = form.findChild<screens::status::TMfStatusMainForm*>();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(status->isVisible());
+    bool statusShownInDialog = true;
+    common::SetFileDialogHandler([&](const common::FileDialogRequest&) -> std::optional<std::string> {
+        statusShownInDialog = status->isVisible();
+        return chosen;
+    });
     chosen = Path("USER/SERVERFILES/DDBASE/RUN1.AOV");
     window.MenuImportAsciiClick();
     EXPECT_EQ(words(), 300);
     EXPECT_TRUE(window.windowTitle().startsWith("*"));
+    EXPECT_FALSE(statusShownInDialog);
+    EXPECT_TRUE(status->isVisible());
     platform::SetMessageBoxHandler({});
     common::SetFileDialogHandler({});
     form.CloseProgram();

@@ -36,7 +36,9 @@ TMfCardSetupMMIForm::TMfCardSetupMMIForm(QWidget* owner,
       context_(std::move(context)),
       state_(*cards_, CardSetupEnvironment{context_.appState, context_.periodicTurn,
                                            [this] { UpdateSetupCaption(); },
-                                           [this](bool visible) { ShowSetupFileMenus(visible); }}) {
+                                           [this](bool visible) { ShowSetupFileMenus(visible); },
+                                           context_.hideStatusWindow,
+                                           context_.showStatusWindow}) {
     setObjectName("MfCardSetupMMIForm");
     // 1-2
     move(kLeft, kTop);
