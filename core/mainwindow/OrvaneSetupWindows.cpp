@@ -120,6 +120,14 @@ void TOrvaneMainForm::DestroySetupWindows() {
     }
 }
 
+// The main window's colour step (also after the options are read again):
+// every setup window takes the colours now, not at its next activation.
+void TOrvaneMainForm::ApplySetupWindowsColours() {
+    for (TMfCardSetupMMIForm* window : cardSetup_) {
+        if (window != nullptr) window->ApplySetupColors();
+    }
+}
+
 void TOrvaneMainForm::RepaintSetupWindows() {
     for (TMfCardSetupMMIForm* window : cardSetup_) {
         if (window != nullptr && window->isVisible()) window->update();

@@ -195,6 +195,37 @@ TEST_F(SetupWindowsTest, AProjectLoadHidesTheWindowsAndShowsThemAgainOnTheProjec
     form.CloseProgram();
 }
 
+// The server's "reload options" reads the options again; a shown setup
+// window takes the new colours at once, not at its next activation.
+TEST_F(SetupWindowsTest, ReloadedOptionsColourTheShownSetupWindowsAtOnce) {
+    MakeFolder("SYSTEM/OPTIONS");
+    const auto options = [this](std::uint32_t background) {
+        WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+                  "[HW APP COLORS]\r\nDeviceSetup BackgroundColor=" + std::to_string(background) +
+                      "\r\n");
+    };
+    options(0x808080);
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    TMfCardSetupMMIForm& window = *SetupWindow(form);
+    const auto background = [&window] {
+        return window.DecomPage()->palette().color(QPalette::Window);
+    };
+    ASSERT_EQ(background(), QColor(0x80, 0x80, 0x80));
+
+    options(0x0000FF);  // 0x00BBGGRR: red
+    server.Send(6);
+    ASSERT_TRUE(ProcessUntil(
+        [&] { return Log().find("got message to reload options") != std::string::npos; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(background(), QColor(0xFF, 0, 0));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0xFF, 0, 0));
+    form.CloseProgram();
+}
+
 TEST_F(SetupWindowsTest, ACloseInTheWordDialogWaitsUntilItsHandlerHasReturned) {
     TOrvaneMainForm form("");
     StartRunning(form);
