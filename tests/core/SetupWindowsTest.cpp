@@ -25,10 +25,10 @@
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 #include "platform/UiHooks.h"
+#include "screens/monitor/status/MfStatusMainUnit.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/decom/DecomMsbWlUnit.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
-#include "screens/monitor/status/MfStatusMainUnit.h"
 #include "setup/files/SetupRecordFile.h"
 
 namespace {
@@ -114,10 +114,11 @@ TEST_F(SetupWindowsTest, TheFileMenuSavesRecallsExportsAndImportsTheStreamsSetup
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(status->isVisible());
     bool statusShownInDialog = true;
-    common::SetFileDialogHandler([&](const common::FileDialogRequest&) -> std::optional<std::string> {
-        statusShownInDialog = status->isVisible();
-        return chosen;
-    });
+    common::SetFileDialogHandler(
+        [&](const common::FileDialogRequest&) -> std::optional<std::string> {
+            statusShownInDialog = status->isVisible();
+            return chosen;
+        });
     chosen = Path("USER/SERVERFILES/DDBASE/RUN1.AOV");
     window.MenuImportAsciiClick();
     EXPECT_EQ(words(), 300);

@@ -37,8 +37,7 @@ TMfCardSetupMMIForm::TMfCardSetupMMIForm(QWidget* owner,
       state_(*cards_, CardSetupEnvironment{context_.appState, context_.periodicTurn,
                                            [this] { UpdateSetupCaption(); },
                                            [this](bool visible) { ShowSetupFileMenus(visible); },
-                                           context_.hideStatusWindow,
-                                           context_.showStatusWindow}) {
+                                           context_.hideStatusWindow, context_.showStatusWindow}) {
     setObjectName("MfCardSetupMMIForm");
     // 1-2
     move(kLeft, kTop);

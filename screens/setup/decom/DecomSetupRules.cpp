@@ -193,8 +193,7 @@ FileStateView DecomSetupRules::FileState() const {
     state.fileItemsVisible = protectedFile_ || fileMenusVisible_;
     state.majorFrameModeBoxEnabled = protectedFile_ || fileMenusVisible_;
     state.facEnableBoxEnabled = protectedFile_ || fileMenusVisible_;
-    state.fpiItemsVisible =
-        state.fileItemsVisible && cards_.Decom().bMajorFrameModeEnable == 0;
+    state.fpiItemsVisible = state.fileItemsVisible && cards_.Decom().bMajorFrameModeEnable == 0;
     return state;
 }
 

@@ -36,8 +36,8 @@ bool AskPatternText(SetupPrompts& prompts, const std::string& prompt, std::uint3
     }
 }
 
-std::uint32_t ClickPatternRadix(const PatternField& field, std::uint32_t radix,
-                                bool checkDontCare, common::CommandTurn* turn, bool& converted) {
+std::uint32_t ClickPatternRadix(const PatternField& field, std::uint32_t radix, bool checkDontCare,
+                                common::CommandTurn* turn, bool& converted) {
     converted = false;
     const std::uint32_t stored = std::min<std::uint32_t>(*field.radix, setup::kRadixHex);
     if (checkDontCare && CheckDontCareBits(field.Text())) return stored;

@@ -35,8 +35,8 @@ bool AskPatternText(SetupPrompts& prompts, const std::string& prompt, std::uint3
 // stored one (don't-care digits, or a text that does not read in its
 // radix), so the buttons never say another radix than the record.
 // `converted` tells whether the field was rewritten.
-std::uint32_t ClickPatternRadix(const PatternField& field, std::uint32_t radix,
-                                bool checkDontCare, common::CommandTurn* turn, bool& converted);
+std::uint32_t ClickPatternRadix(const PatternField& field, std::uint32_t radix, bool checkDontCare,
+                                common::CommandTurn* turn, bool& converted);
 
 // "HEX", "BINARY" or "OCTAL" for a stored radix (2 and above are hex).
 const char* PatternRadixWord(std::uint32_t radix);

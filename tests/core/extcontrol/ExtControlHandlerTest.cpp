@@ -264,10 +264,12 @@ TEST_F(ExtControlHandlerTest, LoadAllRefreshesThePageOfEverySetupItApplied) {
     // Every stream of these cards has an IRIG reader.
     const Case cases[] = {
         {kWendStream,
-         {{kWendStream, SetupPage::Decom}, {kWendStream, SetupPage::Irig},
+         {{kWendStream, SetupPage::Decom},
+          {kWendStream, SetupPage::Irig},
           {kWendStream, SetupPage::Wend}}},
         {kBitsyncStream,
-         {{kBitsyncStream, SetupPage::Decom}, {kBitsyncStream, SetupPage::Irig},
+         {{kBitsyncStream, SetupPage::Decom},
+          {kBitsyncStream, SetupPage::Irig},
           {kBitsyncStream, SetupPage::Bitsync}}},
         {kBareStream, {{kBareStream, SetupPage::Decom}, {kBareStream, SetupPage::Irig}}},
     };

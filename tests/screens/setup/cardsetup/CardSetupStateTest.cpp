@@ -236,7 +236,7 @@ TEST_F(CardSetupStateTest, RecallAndImportHideTheStatusWindowUntilTheyEnd) {
     struct Case {
         const char* name;
         bool ascii;
-        bool edited;  // asks "Save First?", answered Cancel
+        bool edited;       // asks "Save First?", answered Cancel
         const char* file;  // "": the choice cancelled
         std::vector<std::string> events;
     };
@@ -245,7 +245,10 @@ TEST_F(CardSetupStateTest, RecallAndImportHideTheStatusWindowUntilTheyEnd) {
         {"imported", true, false, "RUN1.AOV", {"hide", "dialog", "show"}},
         {"Cancel at Save First?", false, true, "RUN1.BOV", {"hide", "box SAVE", "show"}},
         {"file choice cancelled", true, false, "", {"hide", "dialog", "show"}},
-        {"invalid record file", false, false, "BAD.BOV",
+        {"invalid record file",
+         false,
+         false,
+         "BAD.BOV",
          {"hide", "dialog", "box INVALID FILE", "show"}},
         {"invalid INI file", true, false, "BAD.AOV", {"hide", "dialog", "box ERROR", "show"}},
     };
