@@ -122,6 +122,14 @@ void ExtControlHandler::Applied(int stream, SetupPage page) {
     if (refresh_) refresh_(stream, page);
 }
 
+// Command 5 applied every device setup the stream has: their pages show it too.
+void ExtControlHandler::RefreshDevicePages(int stream, const cards::StreamBlock& target) {
+    if (!refresh_) return;
+    if (target.irig) refresh_(stream, SetupPage::Irig);
+    if (target.bitsync) refresh_(stream, SetupPage::Bitsync);
+    if (target.wend) refresh_(stream, SetupPage::Wend);
+}
+
 void ExtControlHandler::LoadDecom(int stream) {
     cards_.DisableStreamInterrupts(stream);
     cards_.LoadDecomSetupAndStart(stream);
@@ -152,6 +160,7 @@ void ExtControlHandler::ExtControlCommand(ExtControlBlock& block, int stream, st
             if (target.bitsync) target.bitsync->LoadSetup();
             if (target.wend) target.wend->LoadSetup();
             Applied(stream, SetupPage::Decom);
+            RefreshDevicePages(stream, target);
             break;
         case kCmdFlushAndStart:
             cards_.FlushDecomFrameBuffers(stream);

@@ -17,6 +17,7 @@
 
 namespace core::cards {
 class progcardclass;
+struct StreamBlock;
 }
 
 namespace core::extcontrol {
@@ -50,6 +51,7 @@ class ExtControlHandler {
 
   private:
     void Applied(int stream, SetupPage page);
+    void RefreshDevicePages(int stream, const cards::StreamBlock& target);
     void LoadDecom(int stream);
 
     cards::progcardclass& cards_;

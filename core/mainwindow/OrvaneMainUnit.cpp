@@ -672,7 +672,7 @@ void TOrvaneMainForm::ApplyColours() {
             static_cast<std::uint32_t>(block.DeviceStatus.Data),
             static_cast<std::uint32_t>(block.GaugeBackgroundColor)});
     }
-    // The card setup windows apply their own.
+    ApplySetupWindowsColours();
     if (dumpWindows_) dumpWindows_->Windows().ApplyColours();
 }
 

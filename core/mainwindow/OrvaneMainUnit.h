@@ -187,6 +187,7 @@ class TOrvaneMainForm : public QMainWindow {
     void RememberSetupWindowPlaces();
     void DestroySetupWindows();
     void RepaintSetupWindows();
+    void ApplySetupWindowsColours();
     // A page refreshed after an external controller applied its setup.
     void RefreshSetupPage(int stream, core::extcontrol::SetupPage page);
     // The server link (OrvaneServerLink.cpp).

@@ -11,6 +11,8 @@
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlHandler.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
+#include "screens/monitor/MonitorWindows.h"
+#include "screens/monitor/status/MfStatusMainUnit.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/streamcards/CardClientStreamCards.h"
 #include "screens/setup/tarn/CardClientTarnCard.h"
@@ -35,6 +37,16 @@ TMfCardSetupMMIForm* TOrvaneMainForm::CardSetupWindow(int stream) {
     };
     context.underServer = underServer_;
     context.setQuickReact = [this](bool on) { SetQuickReact(on); };
+    // Recall and Import hide the stream status window while they run.
+    context.hideStatusWindow = [this] {
+        QWidget* status = monitor_ ? monitor_->StatusWindow() : nullptr;
+        if (status == nullptr || !status->isVisible()) return false;
+        status->hide();
+        return true;
+    };
+    context.showStatusWindow = [this] {
+        if (QWidget* status = monitor_ ? monitor_->StatusWindow() : nullptr) status->show();
+    };
     window = new TMfCardSetupMMIForm(
         this, std::make_unique<screens::streamcards::CardClientStreamCards>(*cards_, stream),
         std::move(context));
@@ -105,6 +117,14 @@ void TOrvaneMainForm::DestroySetupWindows() {
     for (TMfCardSetupMMIForm*& window : cardSetup_) {
         delete window;
         window = nullptr;
+    }
+}
+
+// The main window's colour step (also after the options are read again):
+// every setup window takes the colours now, not at its next activation.
+void TOrvaneMainForm::ApplySetupWindowsColours() {
+    for (TMfCardSetupMMIForm* window : cardSetup_) {
+        if (window != nullptr) window->ApplySetupColors();
     }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 #include "platform/UiHooks.h"
+#include "screens/monitor/status/MfStatusMainUnit.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/decom/DecomMsbWlUnit.h"
 #include "screens/setup/decom/DecomSetupMMIUnit.h"
@@ -107,10 +108,23 @@ TEST_F(SetupWindowsTest, TheFileMenuSavesRecallsExportsAndImportsTheStreamsSetup
     EXPECT_FALSE(window.windowTitle().startsWith("*"));
     EXPECT_TRUE(form.Cards()->Stream(0)->threadRunning);
 
+    // The stream status window is out of the way while Import runs, and back after.
+    form.findChild<QAction*>("MenuViewStatus")->trigger();
+    QWidget* status = form.findChild<screens::status::TMfStatusMainForm*>();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(status->isVisible());
+    bool statusShownInDialog = true;
+    common::SetFileDialogHandler(
+        [&](const common::FileDialogRequest&) -> std::optional<std::string> {
+            statusShownInDialog = status->isVisible();
+            return chosen;
+        });
     chosen = Path("USER/SERVERFILES/DDBASE/RUN1.AOV");
     window.MenuImportAsciiClick();
     EXPECT_EQ(words(), 300);
     EXPECT_TRUE(window.windowTitle().startsWith("*"));
+    EXPECT_FALSE(statusShownInDialog);
+    EXPECT_TRUE(status->isVisible());
     platform::SetMessageBoxHandler({});
     common::SetFileDialogHandler({});
     form.CloseProgram();
@@ -179,6 +193,37 @@ TEST_F(SetupWindowsTest, AProjectLoadHidesTheWindowsAndShowsThemAgainOnTheProjec
     server.Send(8);
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
     EXPECT_TRUE(window->MenuRecall->isVisible());
+    form.CloseProgram();
+}
+
+// The server's "reload options" reads the options again; a shown setup
+// window takes the new colours at once, not at its next activation.
+TEST_F(SetupWindowsTest, ReloadedOptionsColourTheShownSetupWindowsAtOnce) {
+    MakeFolder("SYSTEM/OPTIONS");
+    const auto options = [this](std::uint32_t background) {
+        WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+                  "[HW APP COLORS]\r\nDeviceSetup BackgroundColor=" + std::to_string(background) +
+                      "\r\n");
+    };
+    options(0x808080);
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    TMfCardSetupMMIForm& window = *SetupWindow(form);
+    const auto background = [&window] {
+        return window.DecomPage()->palette().color(QPalette::Window);
+    };
+    ASSERT_EQ(background(), QColor(0x80, 0x80, 0x80));
+
+    options(0x0000FF);  // 0x00BBGGRR: red
+    server.Send(6);
+    ASSERT_TRUE(ProcessUntil(
+        [&] { return Log().find("got message to reload options") != std::string::npos; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(background(), QColor(0xFF, 0, 0));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0xFF, 0, 0));
     form.CloseProgram();
 }
 

@@ -30,6 +30,23 @@ std::string SetupPath(const std::string& name) {
     return CardSetupState::SetupFolder() + name;
 }
 
+// The stream status window hidden for a scope and shown again at its end,
+// when it was shown.
+class StatusWindowHidden {
+  public:
+    explicit StatusWindowHidden(const CardSetupEnvironment& env)
+        : env_(env), wasShown_(env.hideStatusWindow && env.hideStatusWindow()) {}
+    ~StatusWindowHidden() {
+        if (wasShown_ && env_.showStatusWindow) env_.showStatusWindow();
+    }
+    StatusWindowHidden(const StatusWindowHidden&) = delete;
+    StatusWindowHidden& operator=(const StatusWindowHidden&) = delete;
+
+  private:
+    const CardSetupEnvironment& env_;
+    bool wasShown_;
+};
+
 }  // namespace
 
 CardSetupState::CardSetupState(streamcards::StreamCards& cards, CardSetupEnvironment environment)
@@ -130,6 +147,8 @@ void CardSetupState::LoadFile(bool ascii) {
         const panels::TurnScope turn(env_.periodicTurn);
         cards_.DisableStreamInterrupts();
     }
+    // Shown again after every ending below, success or not.
+    const StatusWindowHidden statusHidden(env_);
     // A choice given up or a file that does not load leaves the stream as it was.
     const auto restart = [this, wasRunning] {
         if (!wasRunning) return;

@@ -38,6 +38,11 @@ struct CardSetupEnvironment {
     common::CommandTurn* periodicTurn = nullptr;
     std::function<void()> captionChanged;          // the window shows Caption()
     std::function<void(bool)> showSetupFileMenus;  // the window's ShowSetupFileMenus
+    // The stream status window, out of the way while Recall or Import runs:
+    // hides it when it is shown and says whether it was; shows it again.
+    // None: there is no status window.
+    std::function<bool()> hideStatusWindow;
+    std::function<void()> showStatusWindow;
 };
 
 class CardSetupState {

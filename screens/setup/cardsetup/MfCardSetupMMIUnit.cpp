@@ -36,7 +36,8 @@ TMfCardSetupMMIForm::TMfCardSetupMMIForm(QWidget* owner,
       context_(std::move(context)),
       state_(*cards_, CardSetupEnvironment{context_.appState, context_.periodicTurn,
                                            [this] { UpdateSetupCaption(); },
-                                           [this](bool visible) { ShowSetupFileMenus(visible); }}) {
+                                           [this](bool visible) { ShowSetupFileMenus(visible); },
+                                           context_.hideStatusWindow, context_.showStatusWindow}) {
     setObjectName("MfCardSetupMMIForm");
     // 1-2
     move(kLeft, kTop);
@@ -149,7 +150,7 @@ panels::SetupPage* TMfCardSetupMMIForm::CreateSimulatorPage() {
     environment.suspended = context_.closing;
     environment.editUserWave = [prompts = context_.prompts](setup::UserDefWaveRecord& wave,
                                                             std::string& fileName, int length) {
-        simulator::RunUserWaveEditor(nullptr, prompts, wave, fileName, length);
+        return simulator::RunUserWaveEditor(nullptr, prompts, wave, fileName, length);
     };
     return new simulator::TSimSetupMMIForm(TabControl, *cards_, std::move(environment),
                                            context_.options);

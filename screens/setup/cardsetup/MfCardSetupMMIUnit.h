@@ -47,6 +47,10 @@ struct CardSetupWindowContext {
     // The bit-sync pages' "Quick React Mode": sets the options' flag, saves
     // it and has the card client send it; none: each page keeps its own.
     std::function<void(bool)> setQuickReact;
+    // The stream status window around Recall and Import: hidden when shown
+    // (true), shown again. None: no status window.
+    std::function<bool()> hideStatusWindow;
+    std::function<void()> showStatusWindow;
 };
 
 class TMfCardSetupMMIForm : public QWidget {

@@ -356,8 +356,6 @@ void TDecomSetupMMIForm::ApplyView(const DecomPanelView& view) {
         {CheckBoxRawDataMode, view.rawDataMode},
     };
     for (const auto& [box, checked] : boxes) box->setChecked(checked);
-    CheckBoxMajorFrameMode->setEnabled(view.majorFrameModeBoxEnabled);
-    CheckBoxFacEnable->setEnabled(view.facEnableBoxEnabled);
 
     const std::pair<QLabel*, const std::string*> texts[] = {
         {LabelSyncWindow, &view.syncWindow},
@@ -386,24 +384,29 @@ void TDecomSetupMMIForm::ApplyView(const DecomPanelView& view) {
     ApplyPatternView(Fsp, view.fsp);
     ApplyPatternView(Urc, view.urc);
     ApplyDataSourceMenu(view.dataSourceMenu);
+    ApplyFileState(view);
+    LabelSettingsNotLoaded->setVisible(view.settingsNotLoadedVisible);
+    ButtonRestartAfterDump->setVisible(view.restartAfterDumpVisible);
+}
 
+void TDecomSetupMMIForm::ApplyFileState(const FileStateView& state) {
+    CheckBoxMajorFrameMode->setEnabled(state.majorFrameModeBoxEnabled);
+    CheckBoxFacEnable->setEnabled(state.facEnableBoxEnabled);
     for (QWidget* panel :
          {static_cast<QWidget*>(PanelMajorFrame), static_cast<QWidget*>(PanelMinorFrame),
           static_cast<QWidget*>(Fsp.panel)}) {
-        panel->setEnabled(view.formatPanelsEnabled);
+        panel->setEnabled(state.formatPanelsEnabled);
     }
-    ButtonLoadDecom->setEnabled(view.loadDecomEnabled);
-    ItemOutputAlignment->setEnabled(view.outputAlignmentItemEnabled);
+    ButtonLoadDecom->setEnabled(state.loadDecomEnabled);
+    ItemOutputAlignment->setEnabled(state.outputAlignmentItemEnabled);
     for (QAction* item : {ItemFramesPerInterrupt, ItemSetMaxFpi}) {
-        item->setEnabled(view.fpiItemsEnabled);
-        item->setVisible(view.fpiItemsVisible);
+        item->setEnabled(state.fpiItemsEnabled);
+        item->setVisible(state.fpiItemsVisible);
     }
     for (QAction* item :
          {ItemCountsFrom, ItemMinorFrameCount, ItemWordsPerMinorFrame, ItemCommonWordLength}) {
-        item->setVisible(view.fileItemsVisible);
+        item->setVisible(state.fileItemsVisible);
     }
-    LabelSettingsNotLoaded->setVisible(view.settingsNotLoadedVisible);
-    ButtonRestartAfterDump->setVisible(view.restartAfterDumpVisible);
 }
 
 void TDecomSetupMMIForm::ApplyPatternView(PatternPanel& target, const PatternPanelView& view) {
@@ -457,9 +460,11 @@ void TDecomSetupMMIForm::UpdateStatus(const streamcards::SetupStatusSnapshot& st
 
 void TDecomSetupMMIForm::FocusFirstControl() { ButtonLoadDecom->setFocus(); }
 
+// The main window tells every window on each menu-state refresh, ten times a
+// second: this only enables, disables, shows and hides, without a refresh.
 void TDecomSetupMMIForm::ShowFileState(bool visible, const std::string& setupFileName) {
     rules_.ShowFileState(visible, setupFileName);
-    RefreshDecomPanel();
+    ApplyFileState(rules_.FileState());
 }
 
 void TDecomSetupMMIForm::ButtonLoadDecomClick() {
@@ -509,17 +514,15 @@ void TDecomSetupMMIForm::CheckBoxRawDataModeClick() {
     Edited(rules_.ClickRawDataMode(CheckBoxRawDataMode->isChecked()));
 }
 
-void TDecomSetupMMIForm::RadioFspClick(std::uint32_t radix) { RadioClick(Fsp, true, radix); }
+void TDecomSetupMMIForm::RadioFspClick(std::uint32_t radix) { RadioClick(true, radix); }
 
-void TDecomSetupMMIForm::RadioUrcClick(std::uint32_t radix) { RadioClick(Urc, false, radix); }
+void TDecomSetupMMIForm::RadioUrcClick(std::uint32_t radix) { RadioClick(false, radix); }
 
-void TDecomSetupMMIForm::RadioClick(PatternPanel& panel, bool frameSync, std::uint32_t radix) {
+void TDecomSetupMMIForm::RadioClick(bool frameSync, std::uint32_t radix) {
     if (refreshing_) return;
-    if (rules_.ClickRadix(frameSync, radix) != radix) {
-        // Refused: the selection goes back to Binary and nothing else happens.
-        panel.radioBinary->setChecked(true);
-        return;
-    }
+    rules_.ClickRadix(frameSync, radix);
+    // Converted or refused, the buttons show the radix the record holds: the
+    // "Pattern" prompt asks in the checked one.
     RefreshDecomPanel();
 }
 

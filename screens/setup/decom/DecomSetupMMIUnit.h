@@ -110,9 +110,10 @@ class TDecomSetupMMIForm : public QWidget, public panels::SetupPage {
     void BuildMenus();
     void BuildPatternPanel(PatternPanel& target, bool frameSync, const QRect& place);
     void ApplyView(const DecomPanelView& view);
+    void ApplyFileState(const FileStateView& state);
     void ApplyPatternView(PatternPanel& target, const PatternPanelView& view);
     void ApplyDataSourceMenu(const DataSourceMenuView& menu);
-    void RadioClick(PatternPanel& panel, bool frameSync, std::uint32_t radix);
+    void RadioClick(bool frameSync, std::uint32_t radix);
     // The operator's handler `run`, counted while it runs (HandlerScope).
     template <class Run>
     auto Handler(Run run) {

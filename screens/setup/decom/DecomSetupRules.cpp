@@ -175,18 +175,26 @@ DecomPanelView DecomSetupRules::View() const {
     view.pcmInputCode = NameOf(kPcmInputCodeNames, record.PcmInputCode);
     view.dataSourceMenu = DataSourceMenu();
 
-    view.formatPanelsEnabled = !protectedFile_;
-    view.loadDecomEnabled = !protectedFile_;
-    view.outputAlignmentItemEnabled = !protectedFile_;
-    view.fpiItemsEnabled = !protectedFile_;
-    view.fileItemsVisible = protectedFile_ || fileMenusVisible_;
-    view.majorFrameModeBoxEnabled = protectedFile_ || fileMenusVisible_;
-    view.facEnableBoxEnabled = protectedFile_ || fileMenusVisible_;
-    view.fpiItemsVisible = view.fileItemsVisible && record.bMajorFrameModeEnable == 0;
+    static_cast<FileStateView&>(view) = FileState();
     view.bitsyncStatusVisible = devices_.bitsync;
     view.settingsNotLoadedVisible = notLoaded_;
     view.restartAfterDumpVisible = restartShown_;
     return view;
+}
+
+// Major-frame mode is the GUI thread's to change, so this reads the record
+// without the update thread's turn.
+FileStateView DecomSetupRules::FileState() const {
+    FileStateView state;
+    state.formatPanelsEnabled = !protectedFile_;
+    state.loadDecomEnabled = !protectedFile_;
+    state.outputAlignmentItemEnabled = !protectedFile_;
+    state.fpiItemsEnabled = !protectedFile_;
+    state.fileItemsVisible = protectedFile_ || fileMenusVisible_;
+    state.majorFrameModeBoxEnabled = protectedFile_ || fileMenusVisible_;
+    state.facEnableBoxEnabled = protectedFile_ || fileMenusVisible_;
+    state.fpiItemsVisible = state.fileItemsVisible && cards_.Decom().bMajorFrameModeEnable == 0;
+    return state;
 }
 
 void DecomSetupRules::ShowFileState(bool visible, const std::string& setupFileName) {
@@ -411,14 +419,14 @@ bool DecomSetupRules::EditPattern(bool frameSync, std::uint32_t radix) {
 }
 
 std::uint32_t DecomSetupRules::ClickRadix(bool frameSync, std::uint32_t radix) {
-    const panels::PatternField field = panels::DecomPatternField(Record(), frameSync);
+    // The URC panel's Octal converts without the don't-care check.
     const bool checked = radix == setup::kRadixHex || (frameSync && radix == setup::kRadixOctal);
-    if (checked && panels::CheckDontCareBits(field.Text())) return setup::kRadixBinary;
-    const panels::TurnScope edit(env_.periodicTurn);
     bool converted = false;
-    const std::uint32_t shown = panels::ConvertPatternTo(field, radix, converted);
+    const std::uint32_t held =
+        panels::ClickPatternRadix(panels::DecomPatternField(Record(), frameSync), radix, checked,
+                                  env_.periodicTurn, converted);
     if (converted) Changed();
-    return shown;
+    return held;
 }
 
 // --- Word attributes ---------------------------------------------------------

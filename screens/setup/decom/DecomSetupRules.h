@@ -74,11 +74,23 @@ struct DataSourceMenuView {
     std::int32_t routingChecked = -1;
 };
 
-struct DecomPanelView {
-    ModeBoxes mode;
-    bool rawDataMode = false;
+// What the setup file and the file menus enable, disable, show and hide:
+// the protected raw-record file disables the frame-format panels, and while
+// the file menus are hidden the format items and two mode boxes go too.
+struct FileStateView {
+    bool formatPanelsEnabled = true;  // major-frame, minor-frame and FSP panels
+    bool loadDecomEnabled = true;
+    bool outputAlignmentItemEnabled = true;
+    bool fpiItemsEnabled = true;
+    bool fpiItemsVisible = true;   // "Frames Per Interrupt" and "Set Max FPI"
+    bool fileItemsVisible = true;  // counts from, count, words, word length
     bool majorFrameModeBoxEnabled = true;
     bool facEnableBoxEnabled = true;
+};
+
+struct DecomPanelView : FileStateView {
+    ModeBoxes mode;
+    bool rawDataMode = false;
 
     std::string syncWindow, syncTolerance;
 
@@ -95,13 +107,6 @@ struct DecomPanelView {
         pcmInputCode;
     DataSourceMenuView dataSourceMenu;
 
-    // The protected raw-record file disables the frame-format panels.
-    bool formatPanelsEnabled = true;  // major-frame, minor-frame and FSP panels
-    bool loadDecomEnabled = true;
-    bool outputAlignmentItemEnabled = true;
-    bool fpiItemsEnabled = true;
-    bool fpiItemsVisible = true;   // "Frames Per Interrupt" and "Set Max FPI"
-    bool fileItemsVisible = true;  // counts from, count, words, word length
     bool bitsyncStatusVisible = false;
     bool settingsNotLoadedVisible = false;
     bool restartAfterDumpVisible = false;
@@ -155,8 +160,10 @@ class DecomSetupRules : public panels::PageFlags {
     // `radix` is the panel's checked button.
     bool EditPattern(bool frameSync, std::uint32_t radix);
 
-    // A radix button clicked; returns the radix whose button is to be
-    // checked afterwards (binary when don't-care digits refuse the change).
+    // A radix button clicked; returns the radix the pattern holds afterwards,
+    // whose button is to be checked (the stored one when don't-care digits
+    // refuse the change or the text does not convert; the refresh shows a
+    // frame-sync pattern with don't-care digits in binary).
     std::uint32_t ClickRadix(bool frameSync, std::uint32_t radix);
 
     // "Word Attributes": the entries to edit, and the dialog's result.
@@ -170,7 +177,10 @@ class DecomSetupRules : public panels::PageFlags {
     void DumpFrameBuffers();
     void RestartAfterDump();
 
+    // The file menus shown or hidden for this setup file; FileState() is
+    // what that enables and shows, without a refresh.
     void ShowFileState(bool visible, const std::string& setupFileName);
+    FileStateView FileState() const;
 
   private:
     bool Refused() const;  // a project is loaded: error beep

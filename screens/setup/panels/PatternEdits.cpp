@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/UiHooks.h"
+#include "screens/setup/panels/HandlerScopes.h"
 #include "setup/PatternText.h"
 
 namespace screens::panels {
@@ -35,12 +36,14 @@ bool AskPatternText(SetupPrompts& prompts, const std::string& prompt, std::uint3
     }
 }
 
-std::uint32_t ConvertPatternTo(const PatternField& field, std::uint32_t radix, bool& converted) {
+std::uint32_t ClickPatternRadix(const PatternField& field, std::uint32_t radix, bool checkDontCare,
+                                common::CommandTurn* turn, bool& converted) {
     converted = false;
+    const std::uint32_t stored = std::min<std::uint32_t>(*field.radix, setup::kRadixHex);
+    if (checkDontCare && CheckDontCareBits(field.Text())) return stored;
+    const TurnScope edit(turn);
     PatternViews views;
-    if (!ConvertPatternRadix(*field.radix, field.length, field.Text(), views)) {
-        return std::min<std::uint32_t>(*field.radix, setup::kRadixHex);
-    }
+    if (!ConvertPatternRadix(*field.radix, field.length, field.Text(), views)) return stored;
     SetPatternText(field, radix, views);
     converted = true;
     return radix;

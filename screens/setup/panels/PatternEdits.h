@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/CommandTurn.h"
 #include "screens/setup/panels/SetupPanelRoutines.h"
 #include "screens/setup/panels/SetupPrompts.h"
 
@@ -27,10 +28,15 @@ void StoreStandardPattern(const PatternField& field, std::int64_t length);
 bool AskPatternText(SetupPrompts& prompts, const std::string& prompt, std::uint32_t radix,
                     std::string& text);
 
-// A radix button's conversion (after the don't-care check, which asks the
-// operator): the radix whose button stays checked, the stored one when the
-// pattern does not convert. `converted` tells whether the field was rewritten.
-std::uint32_t ConvertPatternTo(const PatternField& field, std::uint32_t radix, bool& converted);
+// A radix button clicked: first, when `checkDontCare`, the don't-care check
+// (which tells the operator), then the conversion under the update thread's
+// turn. Returns the radix the field holds afterwards, which is the button
+// to show checked: the clicked one when the pattern was converted, else the
+// stored one (don't-care digits, or a text that does not read in its
+// radix), so the buttons never say another radix than the record.
+// `converted` tells whether the field was rewritten.
+std::uint32_t ClickPatternRadix(const PatternField& field, std::uint32_t radix, bool checkDontCare,
+                                common::CommandTurn* turn, bool& converted);
 
 // "HEX", "BINARY" or "OCTAL" for a stored radix (2 and above are hex).
 const char* PatternRadixWord(std::uint32_t radix);

@@ -36,7 +36,7 @@ WordSelection::Range WordSelection::Clear() {
 WordSelection::Range WordSelection::Press(int word, bool shift, bool ctrl) {
     if (word < 0 || word >= Count()) return {};
     if (shift) {
-        if (word == anchor_) return {};
+        if (word == anchor_ && shiftOnAnchor_ == ShiftOnAnchor::KeepsSelection) return {};
         const Range cleared = Clear();
         const Range span{std::min(anchor_, word), std::max(anchor_, word)};
         for (int w = span.first; w <= span.last; ++w) Set(w, true);

@@ -3,7 +3,9 @@
 // The selection of the per-word dialogs' grids: one flag per word, chosen by
 // presses on a word's column. A plain press selects the word alone and makes
 // it the anchor; Shift selects from the anchor to the word; Ctrl toggles the
-// word.
+// word. The dialogs differ on Shift with the anchor itself: the per-word
+// dialog leaves its selection as it is, the word values dialog selects the
+// anchor alone.
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +14,10 @@ namespace screens::panels {
 
 class WordSelection {
   public:
+    enum class ShiftOnAnchor { KeepsSelection, SelectsAnchor };
+    explicit WordSelection(ShiftOnAnchor shiftOnAnchor = ShiftOnAnchor::KeepsSelection)
+        : shiftOnAnchor_(shiftOnAnchor) {}
+
     // A range of words, first to last; empty when last < first.
     struct Range {
         int first = 0;
@@ -36,6 +42,7 @@ class WordSelection {
     Range Clear();
     void Set(int word, bool selected);
 
+    ShiftOnAnchor shiftOnAnchor_;
     std::vector<std::uint8_t> selected_;
     int selectedCount_ = 0;
     int anchor_ = 0;

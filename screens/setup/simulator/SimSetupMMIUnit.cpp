@@ -472,7 +472,12 @@ void TSimSetupMMIForm::Collect() {
     collecting_ = true;
     rules_.Collect(GridTexts(), CheckBoxTrackDecom->isChecked());
     collecting_ = false;
-    ShowText(LabelRunState, rules_.View().runState);
+    // Collect took the decommutator's format in: every panel shows it.
+    if (rules_.Record().TrackDecom != 0) {
+        RefreshSimPanel();
+    } else {
+        ShowText(LabelRunState, rules_.View().runState);
+    }
 }
 
 void TSimSetupMMIForm::ColourStep() {
@@ -555,10 +560,9 @@ void TSimSetupMMIForm::CheckBoxUniqueHexClick() {
 
 void TSimSetupMMIForm::RadioPatternClick(std::uint32_t radix) {
     if (refreshing_) return;
-    if (rules_.ClickRadix(radix) != radix) {
-        RadioBinary->setChecked(true);
-        return;
-    }
+    rules_.ClickRadix(radix);
+    // Converted or refused, the buttons show the radix the setup holds: the
+    // "Pattern" prompt asks in the checked one.
     RefreshSimPanel();
 }
 

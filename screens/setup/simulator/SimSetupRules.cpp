@@ -416,27 +416,24 @@ bool SimSetupRules::ChooseWaveForm(int index) {
         return false;
     }
     const int row = dynamicRow_ - 1;
-    setup::UserDefWaveRecord& wave = simulator_.Waves()[row];
-    {
-        const panels::TurnScope edit(env_.periodicTurn);
-        setup::SimDynamicWord& word = Record().DynamicWords[row];
-        if (word.WaveForm != static_cast<std::uint32_t>(index)) {
-            word.WaveForm = static_cast<std::uint32_t>(index);
-            wave.NumWords = std::min<std::uint32_t>(Record().NumSubframes, setup::kUserWaveValues);
-        }
+    const auto form = static_cast<std::uint32_t>(index);
+    const std::uint32_t frames =
+        std::min<std::uint32_t>(Record().NumSubframes, setup::kUserWaveValues);
+    // The choice is made on a copy of the wave and its file name, stored only
+    // once it stands: the update thread's poll reads the stream's records
+    // while the editor runs, and the editor's Cancel leaves the word as it was.
+    setup::UserDefWaveRecord wave = simulator_.Waves()[row];
+    std::string fileName = simulator_.WaveFileNames()[row];
+    // A new wave form counts its wave over the frames of a major frame.
+    if (Record().DynamicWords[row].WaveForm != form) wave.NumWords = frames;
+    if (index == kUserWaveForm && env_.editUserWave &&
+        !env_.editUserWave(wave, fileName, static_cast<int>(frames))) {
+        return false;
     }
-    if (index == kUserWaveForm && env_.editUserWave) {
-        // The editor works on a copy: the update thread's poll reads the
-        // stream's records while the editor runs.
-        setup::UserDefWaveRecord edited = wave;
-        std::string fileName = simulator_.WaveFileNames()[row];
-        env_.editUserWave(edited, fileName,
-                          static_cast<int>(std::min<std::uint32_t>(Record().NumSubframes,
-                                                                   setup::kUserWaveValues)));
-        const panels::TurnScope edit(env_.periodicTurn);
-        wave = edited;
-        simulator_.WaveFileNames()[row] = fileName;
-    }
+    const panels::TurnScope edit(env_.periodicTurn);
+    Record().DynamicWords[row].WaveForm = form;
+    simulator_.Waves()[row] = wave;
+    simulator_.WaveFileNames()[row] = fileName;
     Changed();
     return true;
 }
@@ -541,14 +538,12 @@ bool SimSetupRules::EditPattern(std::uint32_t radix) {
 }
 
 std::uint32_t SimSetupRules::ClickRadix(std::uint32_t radix) {
-    const panels::PatternField field = panels::SimPatternField(Record());
     const bool checked = radix == setup::kRadixHex || radix == setup::kRadixOctal;
-    if (checked && panels::CheckDontCareBits(field.Text())) return setup::kRadixBinary;
-    const panels::TurnScope edit(env_.periodicTurn);
     bool converted = false;
-    const std::uint32_t shown = panels::ConvertPatternTo(field, radix, converted);
+    const std::uint32_t held = panels::ClickPatternRadix(panels::SimPatternField(Record()), radix,
+                                                         checked, env_.periodicTurn, converted);
     if (converted) Changed();
-    return shown;
+    return held;
 }
 
 // --- Word values --------------------------------------------------------------------

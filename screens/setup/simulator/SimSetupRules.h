@@ -44,8 +44,9 @@ struct SimPageEnvironment {
     // The program's suspend flag: leaving a grid does not collect while set.
     std::function<bool()> suspended;
     // Runs the user wave editor on a dynamic word's wave and file name with
-    // the wave length; none: nothing is edited.
-    std::function<void(setup::UserDefWaveRecord& wave, std::string& fileName, int length)>
+    // the wave length; false when the operator cancelled it. None: nothing is
+    // edited.
+    std::function<bool(setup::UserDefWaveRecord& wave, std::string& fileName, int length)>
         editUserWave;
 };
 
@@ -152,7 +153,8 @@ class SimSetupRules : public panels::PageFlags {
     bool ChooseSubframeMode(int index);
     bool ChooseOutputCode(int index);
     bool ChooseConvolution(int index);
-    // The selected dynamic row's wave form; "USERDEF" runs the wave editor.
+    // The selected dynamic row's wave form; "USERDEF" runs the wave editor,
+    // and its Cancel leaves the word as it was (false).
     bool ChooseWaveForm(int index);
     // Act on the card at once; set the edited flag only.
     bool ChoosePremodFilter(int index);
@@ -172,7 +174,8 @@ class SimSetupRules : public panels::PageFlags {
     bool EditBitRate();
     // `radix` is the panel's checked button.
     bool EditPattern(std::uint32_t radix);
-    // A radix button clicked; the radix whose button is to be checked.
+    // A radix button clicked; the radix the pattern holds afterwards, whose
+    // button is to be checked (the stored one when it was not converted).
     std::uint32_t ClickRadix(std::uint32_t radix);
 
     // A parameter dropped on a data row (0-based) of a grid.

@@ -68,7 +68,8 @@ class SimWordTable : public panels::WordGridSource {
     Range Fill(Next next);
 
     std::vector<setup::SimWordEntry> entries_;
-    panels::WordSelection selection_;
+    // Shift with the anchor selects the anchor alone: the range from it to itself.
+    panels::WordSelection selection_{panels::WordSelection::ShiftOnAnchor::SelectsAnchor};
     int pressedWord_ = 0;
     bool viewHex_ = false;
     bool changed_ = false;

@@ -201,13 +201,14 @@ void TUserDefWaveDlg::reject() {
     QDialog::reject();
 }
 
-void RunUserWaveEditor(QWidget* parent, panels::SetupPrompts* prompts,
+bool RunUserWaveEditor(QWidget* parent, panels::SetupPrompts* prompts,
                        setup::UserDefWaveRecord& wave, std::string& fileName, int length) {
     DialogWaveFileChooser files;
     UserWaveEditor editor(wave, fileName, length, prompts, &files);
     TUserDefWaveDlg dialog(parent, editor);
     dialog.exec();
     fileName = editor.ResultFileName();
+    return !editor.Cancelled();
 }
 
 }  // namespace screens::simulator

@@ -61,7 +61,8 @@ class TUserDefWaveDlg : public QDialog {
 };
 
 // Runs the editor modally on a wave; the simulator page's "USERDEF" choice.
-void RunUserWaveEditor(QWidget* parent, panels::SetupPrompts* prompts,
+// False when the operator cancelled it (the wave and name are as they were).
+bool RunUserWaveEditor(QWidget* parent, panels::SetupPrompts* prompts,
                        setup::UserDefWaveRecord& wave, std::string& fileName, int length);
 
 }  // namespace screens::simulator

@@ -253,6 +253,34 @@ TEST_F(ExtControlHandlerTest, ARecordAppliedThroughTheBlockIsReadBackTheSame) {
     }
 }
 
+// Command 5 applies the decommutator and every device setup the stream has;
+// the setup window shows each of them.
+TEST_F(ExtControlHandlerTest, LoadAllRefreshesThePageOfEverySetupItApplied) {
+    using Pages = std::vector<std::pair<int, SetupPage>>;
+    struct Case {
+        int stream;
+        Pages pages;
+    };
+    // Every stream of these cards has an IRIG reader.
+    const Case cases[] = {
+        {kWendStream,
+         {{kWendStream, SetupPage::Decom},
+          {kWendStream, SetupPage::Irig},
+          {kWendStream, SetupPage::Wend}}},
+        {kBitsyncStream,
+         {{kBitsyncStream, SetupPage::Decom},
+          {kBitsyncStream, SetupPage::Irig},
+          {kBitsyncStream, SetupPage::Bitsync}}},
+        {kBareStream, {{kBareStream, SetupPage::Decom}, {kBareStream, SetupPage::Irig}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream);
+        refreshed_.clear();
+        ASSERT_EQ(Send(c.stream, kCmdLoadAll), kAckAccepted);
+        EXPECT_EQ(refreshed_, c.pages);
+    }
+}
+
 TEST_F(ExtControlHandlerTest, AReadDecomSetupWrittenBackUnchangedReloadsTheStream) {
     ASSERT_EQ(Send(kWendStream, kCmdReadDecom), kAckAccepted);
     const auto before = StreamRecords(kWendStream);

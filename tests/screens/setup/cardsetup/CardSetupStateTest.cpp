@@ -19,6 +19,16 @@ class CardSetupStateTest : public CardSetupTest {
         environment.appState = [this] { return appState; };
         environment.captionChanged = [this] { captions.push_back(state->Caption()); };
         environment.showSetupFileMenus = [this](bool visible) { fileMenus.push_back(visible); };
+        environment.hideStatusWindow = [this] {
+            if (!statusShown) return false;
+            statusShown = false;
+            statusEvents.push_back("hide");
+            return true;
+        };
+        environment.showStatusWindow = [this] {
+            statusShown = true;
+            statusEvents.push_back("show");
+        };
         state = std::make_unique<cardsetup::CardSetupState>(cards, environment);
         const char* names[] = {"decom", "simulator", "wend", "bitsync", "tarn", "irig"};
         for (int kind = 0; kind < cardsetup::kPageKinds; ++kind) {
@@ -43,6 +53,8 @@ class CardSetupStateTest : public CardSetupTest {
     std::vector<std::string> log;
     std::vector<std::string> captions;
     std::vector<bool> fileMenus;
+    bool statusShown = false;  // the stream status window
+    std::vector<std::string> statusEvents;
 };
 
 TEST_F(CardSetupStateTest, SaveWithoutAFileNameRunsSaveAsAndClearsTheEditedFlags) {
@@ -212,6 +224,69 @@ TEST_F(CardSetupStateTest, ACancelledFileChoiceRestartsWhatRan) {
     EXPECT_EQ(cards.Take(),
               (std::vector<std::string>{"DisableStreamInterrupts", "EnableStreamInterrupts"}));
     EXPECT_TRUE(cards.running);
+}
+
+// Recall and Import hide a shown status window while they run, and show it
+// again after every ending: boxes and dialogs come while it is hidden.
+TEST_F(CardSetupStateTest, RecallAndImportHideTheStatusWindowUntilTheyEnd) {
+    WriteSetup("RUN1.BOV", 60);
+    WriteSetup("RUN1.AOV", 61);
+    WriteFile("USER/SERVERFILES/DDBASE/BAD.BOV", "garbage");
+    WriteFile("USER/SERVERFILES/DDBASE/BAD.AOV", "garbage");
+    struct Case {
+        const char* name;
+        bool ascii;
+        bool edited;       // asks "Save First?", answered Cancel
+        const char* file;  // "": the choice cancelled
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"recalled", false, false, "RUN1.BOV", {"hide", "dialog", "show"}},
+        {"imported", true, false, "RUN1.AOV", {"hide", "dialog", "show"}},
+        {"Cancel at Save First?", false, true, "RUN1.BOV", {"hide", "box SAVE", "show"}},
+        {"file choice cancelled", true, false, "", {"hide", "dialog", "show"}},
+        {"invalid record file",
+         false,
+         false,
+         "BAD.BOV",
+         {"hide", "dialog", "box INVALID FILE", "show"}},
+        {"invalid INI file", true, false, "BAD.AOV", {"hide", "dialog", "box ERROR", "show"}},
+    };
+    common::SetFileDialogHandler([this](const common::FileDialogRequest&) {
+        statusEvents.push_back("dialog");
+        std::optional<std::string> answer;
+        if (!chosen.front().empty()) answer = chosen.front();
+        chosen.pop_front();
+        return answer;
+    });
+    platform::SetMessageBoxHandler(
+        [this](const std::string&, const std::string& caption, std::uint32_t) {
+            statusEvents.push_back("box " + caption);
+            return platform::kIdCancel;
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statusShown = true;
+        statusEvents.clear();
+        if (c.edited) state->MarkSetupEdited();
+        chosen = {c.file[0] != '\0' ? SetupFile(c.file) : std::string()};
+        if (c.ascii) {
+            state->ImportAscii();
+        } else {
+            state->Recall();
+        }
+        EXPECT_EQ(statusEvents, c.events);
+        EXPECT_TRUE(statusShown);
+        state->ClearSetupEdited();
+    }
+
+    // A status window that was not shown stays hidden.
+    statusShown = false;
+    statusEvents.clear();
+    chosen = {SetupFile("RUN1.BOV")};
+    state->Recall();
+    EXPECT_EQ(statusEvents, std::vector<std::string>{"dialog"});
+    EXPECT_FALSE(statusShown);
 }
 
 TEST_F(CardSetupStateTest, FileOperationsLeaveTheCurrentFolderAlone) {

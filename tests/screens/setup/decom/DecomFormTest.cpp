@@ -105,6 +105,82 @@ TEST_F(DecomFormTest, OctalOnAPatternWithDontCareDigitsLeavesBinaryChecked) {
     EXPECT_EQ(Record().FspRadix, setup::kRadixBinary);
 }
 
+// Whether a radix button converts the pattern or not, the checked button is
+// the radix the record holds, and "Pattern" asks in it.
+TEST_F(DecomFormTest, ARadixButtonLeavesTheButtonsOnTheRecordsRadix) {
+    struct Case {
+        const char* name;
+        bool frameSync;
+        std::uint32_t radix;
+        const char* text;
+        std::uint32_t clicked;
+        std::uint32_t held;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"URC text that reads in no radix", false, setup::kRadixHex, "GG", setup::kRadixOctal,
+         setup::kRadixHex, "Input Pattern: Enter the URC pattern in HEX (GG)"},
+        {"URC with don't-care digits", false, setup::kRadixOctal, "7X0X0X07", setup::kRadixHex,
+         setup::kRadixOctal, "Input Pattern: Enter the URC pattern in OCTAL (7X0X0X07)"},
+        {"FSP with don't-care digits, shown in binary", true, setup::kRadixHex, "6B28X0",
+         setup::kRadixOctal, setup::kRadixBinary,
+         "Input Pattern: Enter the FSP pattern in BINARY (0110101100101000XXXX0000)"},
+        {"URC that converts", false, setup::kRadixHex, "6B2840", setup::kRadixOctal,
+         setup::kRadixOctal, "Input Pattern: Enter the URC pattern in OCTAL (32624100)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form_.reset();
+        Record().eSyncMethod = 3;  // URC: both panels shown
+        setup::DecomSetupRecord& record = Record();
+        (c.frameSync ? record.FspLength : record.UrcFspLength) = 24;
+        (c.frameSync ? record.FspRadix : record.UrcFspRadix) = c.radix;
+        std::strcpy(c.frameSync ? record.Fsp : record.UrcFsp, c.text);
+        decom::TDecomSetupMMIForm& form = Form();
+        decom::PatternPanel& panel = c.frameSync ? form.Fsp : form.Urc;
+        QRadioButton* buttons[] = {panel.radioBinary, panel.radioOctal, panel.radioHex};
+        ASSERT_TRUE(buttons[c.clicked]->isEnabled());
+        QTest::mouseClick(buttons[c.clicked], Qt::LeftButton);
+        EXPECT_EQ(c.frameSync ? record.FspRadix : record.UrcFspRadix, c.held);
+        for (std::uint32_t radix = 0; radix < 3; ++radix) {
+            EXPECT_EQ(buttons[radix]->isChecked(), radix == c.held) << radix;
+        }
+        prompts.asked.clear();
+        Item(panel.menu, {"Pattern"})->trigger();  // answered Cancel
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.front(), c.asked);
+    }
+}
+
+// The file state comes ten times a second from the main window's menu
+// refresh: it enables, disables, shows and hides, and refreshes nothing.
+TEST_F(DecomFormTest, TheFileStateEnablesAndShowsWithoutARefresh) {
+    cards.devices.simulator = true;  // a refresh's simulator follow step is recorded
+    decom::TDecomSetupMMIForm& form = Form();
+    cards.Take();
+    Record().WordsPerFrame = 300;  // not refreshed yet
+
+    form.ShowFileState(true, "/x/USER/SERVERFILES/DDBASE/DecomRawRecord.BOV");
+    EXPECT_FALSE(form.PanelMajorFrame->isEnabled());
+    EXPECT_FALSE(form.Fsp.panel->isEnabled());
+    EXPECT_FALSE(form.ButtonLoadDecom->isEnabled());
+    EXPECT_FALSE(form.ItemSetMaxFpi->isEnabled());
+    EXPECT_TRUE(form.ItemWordsPerMinorFrame->isVisible());
+
+    form.ShowFileState(false, "/x/USER/SERVERFILES/DDBASE/RUN1.BOV");
+    EXPECT_TRUE(form.PanelMajorFrame->isEnabled());
+    EXPECT_TRUE(form.ButtonLoadDecom->isEnabled());
+    EXPECT_FALSE(form.ItemWordsPerMinorFrame->isVisible());
+    EXPECT_FALSE(form.ItemFramesPerInterrupt->isVisible());
+    EXPECT_FALSE(form.CheckBoxFacEnable->isEnabled());
+
+    form.ShowFileState(true, "/x/USER/SERVERFILES/DDBASE/RUN1.BOV");
+    EXPECT_TRUE(form.ItemWordsPerMinorFrame->isVisible());
+    EXPECT_TRUE(form.CheckBoxMajorFrameMode->isEnabled());
+    EXPECT_TRUE(cards.Take().empty()) << "no refresh ran";
+    EXPECT_EQ(form.LabelWordsPerMinorFrame->text(), "256");
+}
+
 TEST_F(DecomFormTest, TheLiveStatusShowsLocksClockAndBitSync) {
     cards.devices.bitsync = true;
     decom::TDecomSetupMMIForm& form = Form();

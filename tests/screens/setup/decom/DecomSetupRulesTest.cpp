@@ -179,10 +179,10 @@ TEST_F(DecomRulesTest, RadixButtonsConvertThePatternUnlessItHoldsDontCareDigits)
     EXPECT_STREQ(Record().Fsp, "32624100");
     EXPECT_TRUE(Rules().NotLoaded());
 
-    // A hex pattern with an X: Octal is refused and Binary stays checked.
+    // A hex pattern with an X: Octal is refused and the pattern keeps its radix.
     Record().FspRadix = setup::kRadixHex;
     std::strcpy(Record().Fsp, "6B28X0");
-    EXPECT_EQ(Rules().ClickRadix(true, setup::kRadixOctal), setup::kRadixBinary);
+    EXPECT_EQ(Rules().ClickRadix(true, setup::kRadixOctal), setup::kRadixHex);
     EXPECT_STREQ(Record().Fsp, "6B28X0");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{panels::kDontCareText});
     // The refresh shows such a pattern in binary.

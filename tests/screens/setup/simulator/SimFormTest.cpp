@@ -4,12 +4,15 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "SimRulesFixture.h"
 #include "screens/setup/simulator/SimSetupMMIUnit.h"
 #include "screens/setup/simulator/SimValuesDialog.h"
 #include "screens/setup/simulator/SimWordGrid.h"
+#include "setup/PatternText.h"
 
 namespace screens::test {
 namespace {
@@ -184,6 +187,71 @@ TEST_F(SimFormTest, TrackDecomLocksTheFormatPanels) {
     EXPECT_FALSE(form->Major.panel->isEnabled());
     EXPECT_FALSE(form->PanelPattern->isEnabled());
     EXPECT_EQ(form->Major.wordsPerMinorFrame->text(), QString::number(cards.Decom().WordsPerFrame));
+}
+
+// With "Track Decom" set, Collect takes the decommutator's format in and
+// every panel shows it, at the points that run no refresh of their own.
+TEST_F(SimFormTest, CollectWithTrackDecomShowsTheDecomsFormatOnThePanels) {
+    struct Point {
+        const char* what;
+        std::function<void(TSimSetupMMIForm&)> act;
+    };
+    const Point points[] = {
+        {"a press in the dynamic grid",
+         [](TSimSetupMMIForm& f) {
+             QTest::mousePress(f.GridDynamic->viewport(), Qt::LeftButton, {},
+                               CellCentre(f.GridDynamic, 2, 1));
+         }},
+        {"a cell selection in the unique grid",
+         [](TSimSetupMMIForm& f) { f.GridUnique->setCurrentCell(4, 2); }},
+    };
+    QTest::mouseClick(form->CheckBoxTrackDecom, Qt::LeftButton);
+    ASSERT_EQ(Record().TrackDecom, 1);
+    std::int16_t words = 300;
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.what);
+        cards.Decom().WordsPerFrame = ++words;  // the decommutator page's edit
+        point.act(*form);
+        EXPECT_EQ(Record().WordsPerMinorFrame, static_cast<std::uint32_t>(words));
+        EXPECT_EQ(form->Major.wordsPerMinorFrame->text(), QString::number(words));
+    }
+}
+
+// A radix button that does not convert the pattern leaves the button of the
+// radix the setup holds checked, and "Pattern" asks in it.
+TEST_F(SimFormTest, ARadixButtonLeavesTheButtonsOnTheSetupsRadix) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"a text that reads in no radix", "GG", "Input Pattern: Enter the FSP pattern in HEX (GG)"},
+        {"don't-care digits", "6B28X0", "Input Pattern: Enter the FSP pattern in HEX (6B28X0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record().FrameSyncLength = 24;
+        Record().FsPatternRadix = setup::kRadixHex;
+        std::strcpy(Record().FrameSyncPattern, c.text);
+        form->RefreshSimPanel();
+        ASSERT_TRUE(form->RadioOctal->isEnabled());
+        QTest::mouseClick(form->RadioOctal, Qt::LeftButton);
+        EXPECT_EQ(Record().FsPatternRadix, setup::kRadixHex);
+        EXPECT_TRUE(form->RadioHex->isChecked());
+        EXPECT_FALSE(form->RadioOctal->isChecked());
+        EXPECT_FALSE(form->RadioBinary->isChecked());
+        prompts.asked.clear();
+        QAction* pattern = nullptr;
+        for (QAction* item : form->MenuPattern->actions()) {
+            if (item->text() == "Pattern") pattern = item;
+        }
+        ASSERT_NE(pattern, nullptr);
+        pattern->trigger();  // answered Cancel
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.front(), c.asked);
+        EXPECT_STREQ(Record().FrameSyncPattern, c.text);
+    }
 }
 
 TEST_F(SimFormTest, TheDeviationAndFilterActOnTheCardAtOnce) {

@@ -408,6 +408,7 @@ TEST_F(SimSetupRulesTest, AUserWaveIsEditedAsACopyWithTheFrameCountAsItsLength) 
         EXPECT_EQ(wave.NumWords, 64u);
         std::strcpy(wave.Name, "Chirp");
         file = "/W/CHIRP.ORVNSIMUSERWAVE";
+        return true;
     };
     rules_ = std::make_unique<simulator::SimSetupRules>(cards, environment);
     Rules().SelectDynamicCell(2, simulator::kWaveFormColumn);
@@ -421,6 +422,31 @@ TEST_F(SimSetupRulesTest, AUserWaveIsEditedAsACopyWithTheFrameCountAsItsLength) 
     EXPECT_EQ(Rules().View().dynamicRows[1].waveForm, "User - No Name");
     Rules().SelectDynamicCell(2, 1);
     EXPECT_FALSE(Rules().WaveFormMenuVisible());
+}
+
+// Cancel in the wave editor leaves the word, its wave and file name and the
+// page's flags as they were, whatever the editor had done to its copy.
+TEST_F(SimSetupRulesTest, CancelInTheWaveEditorLeavesTheWordAsItWas) {
+    simulator::SimPageEnvironment environment = Environment();
+    environment.editUserWave = [](setup::UserDefWaveRecord& wave, std::string& file, int) {
+        std::strcpy(wave.Name, "Chirp");
+        wave.Values[0] = 7;
+        file = "/W/CHIRP.ORVNSIMUSERWAVE";
+        return false;
+    };
+    rules_ = std::make_unique<simulator::SimSetupRules>(cards, environment);
+    Record().DynamicWords[1].WaveForm = 1;  // SINE
+    simulator.Waves()[1].NumWords = 5;
+    simulator.files[1] = "/W/OLD.ORVNSIMUSERWAVE";
+    const setup::UserDefWaveRecord before = simulator.Waves()[1];
+    Rules().SelectDynamicCell(2, simulator::kWaveFormColumn);
+    EXPECT_FALSE(Rules().ChooseWaveForm(simulator::kUserWaveForm));
+    EXPECT_EQ(Record().DynamicWords[1].WaveForm, 1u);
+    EXPECT_EQ(std::memcmp(&simulator.Waves()[1], &before, sizeof(before)), 0);
+    EXPECT_EQ(simulator.files[1], "/W/OLD.ORVNSIMUSERWAVE");
+    EXPECT_EQ(Rules().View().dynamicRows[1].waveForm, "SINE");
+    EXPECT_FALSE(Rules().ChangedSinceSave());
+    EXPECT_FALSE(Rules().NotLoaded());
 }
 
 }  // namespace

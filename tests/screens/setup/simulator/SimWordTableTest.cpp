@@ -124,6 +124,40 @@ TEST_F(SimWordTableTest, CellsShowNumberLengthAndValueInTheChosenBase) {
     EXPECT_EQ(table.CellText(2, 3), "");
 }
 
+// Shift selects from the anchor to the pressed word, both included, in
+// either direction; on the anchor itself that is the anchor alone.
+TEST_F(SimWordTableTest, ShiftSelectsFromTheAnchorAndOnTheAnchorTheAnchorAlone) {
+    struct Press {
+        int word;
+        bool shift, ctrl;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        std::vector<int> selected;
+    };
+    const Case cases[] = {
+        {"forwards", {{2, false, false}, {5, true, false}}, {2, 3, 4, 5}},
+        {"backwards", {{5, false, false}, {2, true, false}}, {2, 3, 4, 5}},
+        {"on the anchor after ctrl added a word",
+         {{3, false, false}, {5, false, true}, {3, true, false}},
+         {3}},
+        {"on the anchor after ctrl took it away",
+         {{3, false, false}, {3, false, true}, {3, true, false}},
+         {3}},
+    };
+    for (const Case& c : cases) {
+        Load({8, 8, 8, 8, 8, 8, 8, 8});
+        for (const Press& press : c.presses) table.Press(press.word, press.shift, press.ctrl);
+        std::vector<int> selected;
+        for (int w = 0; w < table.Count(); ++w) {
+            if (table.Selected(w)) selected.push_back(w);
+        }
+        EXPECT_EQ(selected, c.selected) << c.name;
+        EXPECT_EQ(table.AnySelected(), !c.selected.empty()) << c.name;
+    }
+}
+
 TEST_F(SimWordTableTest, OnlyTheSelectedWordsAreEditedAndCopiedBack) {
     Load({16, 16, 16, 16, 16});
     table.Press(1, false, false);
