@@ -150,8 +150,18 @@ void ProfileWriteBatch::WriteBool(const std::string& section, const std::string&
 }
 
 bool ProfileWriteBatch::Commit(std::string* reason, std::vector<std::string>* refused) {
+    return Store(false, reason, refused);
+}
+
+bool ProfileWriteBatch::CommitWholeFile(std::string* reason, std::vector<std::string>* refused) {
+    return Store(true, reason, refused);
+}
+
+bool ProfileWriteBatch::Store(bool wholeFile, std::string* reason,
+                              std::vector<std::string>* refused) {
     std::vector<std::size_t> refusedAt;
-    const bool written = StoreProfileValues(file_, edits_, &refusedAt, reason);
+    const bool written = wholeFile ? ReplaceProfileFile(file_, edits_, &refusedAt, reason)
+                                   : StoreProfileValues(file_, edits_, &refusedAt, reason);
     if (refused != nullptr) {
         for (const std::size_t at : refusedAt) {
             refused->push_back("[" + std::string(edits_[at].section) + "] " +

@@ -80,12 +80,18 @@ class ProfileWriteBatch {
     // not be written; `refused` lists the keys that could not be stored
     // (line breaks and the like) while the rest was written.
     bool Commit(std::string* reason = nullptr, std::vector<std::string>* refused = nullptr);
+    // As Commit, but the file afterwards holds only what was gathered: a file
+    // rebuilt whole, whose old entries go with the same one replacement.
+    bool CommitWholeFile(std::string* reason = nullptr,
+                         std::vector<std::string>* refused = nullptr);
     // Whether every entry gathered can be stored (IniDocument::CanStore), for
     // files that must hold all of them (exports); when not, the reason names
     // the first that cannot.
     bool AllStorable(std::string* reason = nullptr) const;
 
   private:
+    bool Store(bool wholeFile, std::string* reason, std::vector<std::string>* refused);
+
     std::string file_;
     TextArena texts_;  // owns what the edits point to
     std::vector<IniEdit> edits_;

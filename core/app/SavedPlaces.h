@@ -33,7 +33,8 @@ std::string LastSetupFilesPath();
 std::string PositionsPath();
 
 // Keys missing or not parsing keep the value the places have. Left and Top
-// are read and written stand-alone only.
+// are read and written stand-alone only. A save that fails keeps the old
+// file and says why in the log.
 void LoadPositions(SavedPlaces& places, bool standAlone);
 bool SavePositions(const SavedPlaces& places, bool standAlone);
 
@@ -45,8 +46,9 @@ std::string SetupFilePath(const std::string& baseName);
 // command-line file: then nothing is read, positions included.
 bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
                         const std::string& commandLineFile);
-// Replaces the file (its old copy kept as ".BAK") with the base name of
-// every non-empty entry.
+// Replaces the file whole with the base name of every non-empty entry. The
+// old file is copied to ".BAK" first and stays as it was when the new one
+// cannot be written (the log says why).
 bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& names);
 
 }  // namespace core::app

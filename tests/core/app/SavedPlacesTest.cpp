@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AppRoot.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -73,6 +76,50 @@ TEST_F(SavedPlacesTest, LastSetupFiles) {
     EXPECT_EQ(read[0], "/cmd/BETA.BOV");
     EXPECT_EQ(read[1], "untouched");
     EXPECT_EQ(read[3], SetupFilePath("Gamma"));
+}
+
+// A full disk: neither file is lost or cut, their old texts (and the last
+// files' ".BAK") stay, and the log says which file failed and why.
+TEST_F(SavedPlacesTest, AFailedSaveKeepsTheOldFilesAndSaysWhy) {
+    std::array<std::string, core::cards::kMaxStreams> before;
+    before[0] = SetupFilePath("OLD");
+    ASSERT_TRUE(WriteLastSetupFiles(before));
+    ASSERT_TRUE(WriteLastSetupFiles(before));
+    ASSERT_TRUE(SavePositions(SavedPlaces{}, true));
+    const std::string lastText = ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last");
+    const std::string positionsText = ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos");
+
+    std::array<std::string, core::cards::kMaxStreams> after;
+    for (std::string& name : after) name = Path("ELSEWHERE/" + std::string(300, 'n') + ".BOV");
+    SavedPlaces moved;
+    moved.left = 300;
+    // Room for the log's lines and the old last file's backup, not for the
+    // new files.
+    const std::uint64_t limit = std::filesystem::file_size(Path("SYSTEM/ERLOGS/Orvane.Log")) + 1024;
+    ASSERT_LT(limit, positionsText.size());
+    ASSERT_GT(limit, lastText.size());
+    bool lastSaved = true;
+    bool positionsSaved = true;
+    {
+        const test::FileSizeLimit full(limit);
+        ASSERT_TRUE(full.Active());
+        lastSaved = WriteLastSetupFiles(after);
+        positionsSaved = SavePositions(moved, true);
+    }
+    EXPECT_FALSE(lastSaved);
+    EXPECT_FALSE(positionsSaved);
+    EXPECT_EQ(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"), lastText);
+    EXPECT_EQ(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last.BAK"), lastText);
+    EXPECT_EQ(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"), positionsText);
+    const std::string log = Log();
+    for (const std::string& file : {LastSetupFilesPath(), PositionsPath()}) {
+        EXPECT_NE(log.find("COULD NOT SAVE " + file + ": File too large"), std::string::npos)
+            << log;
+    }
+
+    std::array<std::string, core::cards::kMaxStreams> read;
+    ASSERT_TRUE(ReadLastSetupFiles(read, 1, ""));
+    EXPECT_EQ(read[0], SetupFilePath("OLD"));
 }
 
 }  // namespace
