@@ -1,5 +1,6 @@
 #include "core/app/SavedPlaces.h"
 
+#include <string_view>
 #include <vector>
 
 #include "common/FileCopy.h"
@@ -59,6 +60,32 @@ bool Saved(common::ProfileWriteBatch& batch, const std::string& file, bool whole
     }
     if (written) common::FlushProfileFile(file);
     return written && refused.empty();
+}
+
+// A setup file named as the setup folder's "<name>.BOV" is kept by that
+// name, as every file written so far and the server's projects name it; any
+// other (another folder, another extension) by its whole path, so the next
+// start loads the very file the stream used.
+std::string LastSetupFileEntry(const std::string& path) {
+    const std::string name = common::FileNameStem(path);
+    return !name.empty() && SetupFilePath(name) == path ? name : path;
+}
+
+std::string LastSetupFileOfEntry(const std::string& entry) {
+    if (entry.empty()) return entry;
+    if (entry.find_first_of("/\\") == std::string::npos) return SetupFilePath(entry);
+    return entry.front() == '/' ? entry : platform::ResolveExistingPath(entry);
+}
+
+// The profile reader trims blanks and one pair of quotes off a value: such a
+// value is stored in quotes, so that it reads back exactly.
+std::string StoredExactly(const std::string& value) {
+    constexpr std::string_view kChanged = " \t\v\f\"'";
+    if (value.empty() || (kChanged.find(value.front()) == std::string_view::npos &&
+                          kChanged.find(value.back()) == std::string_view::npos)) {
+        return value;
+    }
+    return '"' + value + '"';
 }
 
 }  // namespace
@@ -125,7 +152,7 @@ bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int 
         }
         std::string entry;
         if (common::ReadProfileString(file, kLastSection, "Stream_" + std::to_string(s), entry)) {
-            names[s] = SetupFilePath(entry);
+            names[s] = LastSetupFileOfEntry(entry);
         }
     }
     return true;
@@ -139,7 +166,7 @@ bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& name
     for (int s = 0; s < cards::kMaxStreams; ++s) {
         if (names[s].empty()) continue;
         batch.WriteString(kLastSection, "Stream_" + std::to_string(s),
-                          common::ExtractFileBaseName(names[s]));
+                          StoredExactly(LastSetupFileEntry(names[s])));
     }
     return Saved(batch, file, true);
 }
