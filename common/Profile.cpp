@@ -1,5 +1,6 @@
 #include "common/Profile.h"
 
+#include <charconv>
 #include <optional>
 
 #include "common/NumberText.h"
@@ -99,6 +100,15 @@ std::string ProfileIntRadixText(int radix, std::uint32_t value) {
 
 std::string ProfileDoubleText(double value) { return FloatToText(18, 9, value); }
 
+std::string ProfileExactDoubleText(double value) {
+    std::string text = ProfileDoubleText(value);
+    double read = 0.0;
+    if (TextToDouble(text, read) && read == value) return text;
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, static_cast<std::size_t>(end - digits));
+}
+
 bool WriteProfileInt(const std::string& file, const std::string& section, const std::string& key,
                      std::int32_t value) {
     return StoreProfileValue(file, section, key, ProfileIntText(value));
@@ -143,6 +153,11 @@ void ProfileWriteBatch::WriteIntRadix(const std::string& section, const std::str
 void ProfileWriteBatch::WriteDouble(const std::string& section, const std::string& key,
                                     double value) {
     WriteString(section, key, ProfileDoubleText(value));
+}
+
+void ProfileWriteBatch::WriteExactDouble(const std::string& section, const std::string& key,
+                                         double value) {
+    WriteString(section, key, ProfileExactDoubleText(value));
 }
 
 void ProfileWriteBatch::WriteBool(const std::string& section, const std::string& key, bool value) {

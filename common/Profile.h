@@ -58,6 +58,9 @@ bool WriteProfileBool(const std::string& file, const std::string& section, const
 std::string ProfileIntText(std::int32_t value);
 std::string ProfileIntRadixText(int radix, std::uint32_t value);
 std::string ProfileDoubleText(double value);
+// The 9-decimal text when it reads back as the very same value, else the
+// shortest text that does (exponent notation for small values: "1e-10").
+std::string ProfileExactDoubleText(double value);
 
 // Writes for one file gathered and put in place with one replacement of the
 // file (StoreProfileValues): the same texts as the writers above, but a run
@@ -74,6 +77,7 @@ class ProfileWriteBatch {
     void WriteIntRadix(const std::string& section, const std::string& key, int radix,
                        std::uint32_t value);
     void WriteDouble(const std::string& section, const std::string& key, double value);
+    void WriteExactDouble(const std::string& section, const std::string& key, double value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
     // Writes everything gathered. False, with the reason, when the file could
