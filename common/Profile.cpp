@@ -1,5 +1,6 @@
 #include "common/Profile.h"
 
+#include <charconv>
 #include <optional>
 
 #include "common/NumberText.h"
@@ -99,6 +100,15 @@ std::string ProfileIntRadixText(int radix, std::uint32_t value) {
 
 std::string ProfileDoubleText(double value) { return FloatToText(18, 9, value); }
 
+std::string ProfileExactDoubleText(double value) {
+    std::string text = ProfileDoubleText(value);
+    double read = 0.0;
+    if (TextToDouble(text, read) && read == value) return text;
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, static_cast<std::size_t>(end - digits));
+}
+
 bool WriteProfileInt(const std::string& file, const std::string& section, const std::string& key,
                      std::int32_t value) {
     return StoreProfileValue(file, section, key, ProfileIntText(value));
@@ -145,13 +155,28 @@ void ProfileWriteBatch::WriteDouble(const std::string& section, const std::strin
     WriteString(section, key, ProfileDoubleText(value));
 }
 
+void ProfileWriteBatch::WriteExactDouble(const std::string& section, const std::string& key,
+                                         double value) {
+    WriteString(section, key, ProfileExactDoubleText(value));
+}
+
 void ProfileWriteBatch::WriteBool(const std::string& section, const std::string& key, bool value) {
     WriteString(section, key, BoolToYesNo(value));
 }
 
 bool ProfileWriteBatch::Commit(std::string* reason, std::vector<std::string>* refused) {
+    return Store(false, reason, refused);
+}
+
+bool ProfileWriteBatch::CommitWholeFile(std::string* reason, std::vector<std::string>* refused) {
+    return Store(true, reason, refused);
+}
+
+bool ProfileWriteBatch::Store(bool wholeFile, std::string* reason,
+                              std::vector<std::string>* refused) {
     std::vector<std::size_t> refusedAt;
-    const bool written = StoreProfileValues(file_, edits_, &refusedAt, reason);
+    const bool written = wholeFile ? ReplaceProfileFile(file_, edits_, &refusedAt, reason)
+                                   : StoreProfileValues(file_, edits_, &refusedAt, reason);
     if (refused != nullptr) {
         for (const std::size_t at : refusedAt) {
             refused->push_back("[" + std::string(edits_[at].section) + "] " +

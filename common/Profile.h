@@ -58,6 +58,9 @@ bool WriteProfileBool(const std::string& file, const std::string& section, const
 std::string ProfileIntText(std::int32_t value);
 std::string ProfileIntRadixText(int radix, std::uint32_t value);
 std::string ProfileDoubleText(double value);
+// The 9-decimal text when it reads back as the very same value, else the
+// shortest text that does (exponent notation for small values: "1e-10").
+std::string ProfileExactDoubleText(double value);
 
 // Writes for one file gathered and put in place with one replacement of the
 // file (StoreProfileValues): the same texts as the writers above, but a run
@@ -74,18 +77,25 @@ class ProfileWriteBatch {
     void WriteIntRadix(const std::string& section, const std::string& key, int radix,
                        std::uint32_t value);
     void WriteDouble(const std::string& section, const std::string& key, double value);
+    void WriteExactDouble(const std::string& section, const std::string& key, double value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
     // Writes everything gathered. False, with the reason, when the file could
     // not be written; `refused` lists the keys that could not be stored
     // (line breaks and the like) while the rest was written.
     bool Commit(std::string* reason = nullptr, std::vector<std::string>* refused = nullptr);
+    // As Commit, but the file afterwards holds only what was gathered: a file
+    // rebuilt whole, whose old entries go with the same one replacement.
+    bool CommitWholeFile(std::string* reason = nullptr,
+                         std::vector<std::string>* refused = nullptr);
     // Whether every entry gathered can be stored (IniDocument::CanStore), for
     // files that must hold all of them (exports); when not, the reason names
     // the first that cannot.
     bool AllStorable(std::string* reason = nullptr) const;
 
   private:
+    bool Store(bool wholeFile, std::string* reason, std::vector<std::string>* refused);
+
     std::string file_;
     TextArena texts_;  // owns what the edits point to
     std::vector<IniEdit> edits_;

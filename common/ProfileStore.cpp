@@ -256,8 +256,12 @@ bool StoreProfileValue(const std::string& file, const std::string& section, cons
     return true;
 }
 
-bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
-                        std::vector<std::size_t>* refused, std::string* reason) {
+namespace {
+
+// The edits made to the file's text, or to an empty text when the file is
+// rebuilt whole, and the result put in the file's place in one replacement.
+bool StoreEdits(const std::string& file, std::span<const IniEdit> edits, bool wholeFile,
+                std::vector<std::size_t>* refused, std::string* reason) {
     auto fail = [reason](std::string why) {
         if (reason != nullptr) *reason = std::move(why);
         return false;
@@ -278,7 +282,7 @@ bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
 
     const IniDocument empty;
     const IniDocument& current = document != nullptr ? *document : empty;
-    std::string text = current.WithValues(edits, refused);
+    std::string text = (wholeFile ? empty : current).WithValues(edits, refused);
     if (state == FileState::Present && text == current.Text()) return true;
     errno = 0;
     if (!ReplaceFileContents(located.path, text)) {
@@ -286,6 +290,18 @@ bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
     }
     cache.Replace(located.path, std::move(text));
     return true;
+}
+
+}  // namespace
+
+bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
+                        std::vector<std::size_t>* refused, std::string* reason) {
+    return StoreEdits(file, edits, false, refused, reason);
+}
+
+bool ReplaceProfileFile(const std::string& file, std::span<const IniEdit> edits,
+                        std::vector<std::size_t>* refused, std::string* reason) {
+    return StoreEdits(file, edits, true, refused, reason);
 }
 
 bool SyncProfileFile(const std::string& file) {

@@ -43,6 +43,12 @@ bool StoreProfileValue(const std::string& file, const std::string& section, cons
 bool StoreProfileValues(const std::string& file, std::span<const IniEdit> edits,
                         std::vector<std::size_t>* refused, std::string* reason);
 
+// As StoreProfileValues, but the file afterwards holds only the edits: what
+// it held before is gone (a file rebuilt whole, in one replacement, so a
+// failed write still leaves the old file as it was).
+bool ReplaceProfileFile(const std::string& file, std::span<const IniEdit> edits,
+                        std::vector<std::size_t>* refused, std::string* reason);
+
 // Puts what was written on disk (the writes themselves are not synced). False
 // when the file does not exist or the sync fails.
 bool SyncProfileFile(const std::string& file);

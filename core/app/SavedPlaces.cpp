@@ -1,10 +1,12 @@
 #include "core/app/SavedPlaces.h"
 
-#include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "common/FileCopy.h"
 #include "common/FileNames.h"
 #include "common/Profile.h"
+#include "common/ProgramLog.h"
 #include "platform/Paths.h"
 
 namespace core::app {
@@ -42,6 +44,48 @@ std::string StreamSection(int stream) {
 }
 std::string StreamKey(int stream, const char* suffix) {
     return "Card " + std::to_string(stream + 1) + suffix;
+}
+
+// Puts the batch in the file; what could not be kept goes to the log. A
+// failed write leaves the file as it was.
+bool Saved(common::ProfileWriteBatch& batch, const std::string& file, bool wholeFile) {
+    std::string reason;
+    std::vector<std::string> refused;
+    const bool written =
+        wholeFile ? batch.CommitWholeFile(&reason, &refused) : batch.Commit(&reason, &refused);
+    if (!written) common::LogError("COULD NOT SAVE " + file + ": " + reason, 0, false);
+    for (const std::string& entry : refused) {
+        common::LogError("COULD NOT SAVE " + entry + " IN " + file + ": the value cannot be stored",
+                         0, false);
+    }
+    if (written) common::FlushProfileFile(file);
+    return written && refused.empty();
+}
+
+// A setup file named as the setup folder's "<name>.BOV" is kept by that
+// name, as every file written so far and the server's projects name it; any
+// other (another folder, another extension) by its whole path, so the next
+// start loads the very file the stream used.
+std::string LastSetupFileEntry(const std::string& path) {
+    const std::string name = common::FileNameStem(path);
+    return !name.empty() && SetupFilePath(name) == path ? name : path;
+}
+
+std::string LastSetupFileOfEntry(const std::string& entry) {
+    if (entry.empty()) return entry;
+    if (entry.find_first_of("/\\") == std::string::npos) return SetupFilePath(entry);
+    return entry.front() == '/' ? entry : platform::ResolveExistingPath(entry);
+}
+
+// The profile reader trims blanks and one pair of quotes off a value: such a
+// value is stored in quotes, so that it reads back exactly.
+std::string StoredExactly(const std::string& value) {
+    constexpr std::string_view kChanged = " \t\v\f\"'";
+    if (value.empty() || (kChanged.find(value.front()) == std::string_view::npos &&
+                          kChanged.find(value.back()) == std::string_view::npos)) {
+        return value;
+    }
+    return '"' + value + '"';
 }
 
 }  // namespace
@@ -94,7 +138,7 @@ bool SavePositions(const SavedPlaces& places, bool standAlone) {
         }
         batch.WriteIntRadix(section, StreamKey(s, kFillKey), 10, stream.crcWordFillValue);
     }
-    return batch.Commit();
+    return Saved(batch, PositionsPath(), false);
 }
 
 bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
@@ -106,9 +150,9 @@ bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int 
             names[0] = commandLineFile;
             continue;
         }
-        std::string base;
-        if (common::ReadProfileString(file, kLastSection, "Stream_" + std::to_string(s), base)) {
-            names[s] = SetupFilePath(base);
+        std::string entry;
+        if (common::ReadProfileString(file, kLastSection, "Stream_" + std::to_string(s), entry)) {
+            names[s] = LastSetupFileOfEntry(entry);
         }
     }
     return true;
@@ -116,15 +160,15 @@ bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int 
 
 bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& names) {
     const std::string file = LastSetupFilesPath();
+    // The old file stays in place until a complete new one replaces it.
     common::BackupToBak(file);
-    std::remove(file.c_str());
     common::ProfileWriteBatch batch(file);
     for (int s = 0; s < cards::kMaxStreams; ++s) {
         if (names[s].empty()) continue;
         batch.WriteString(kLastSection, "Stream_" + std::to_string(s),
-                          common::ExtractFileBaseName(names[s]));
+                          StoredExactly(LastSetupFileEntry(names[s])));
     }
-    return batch.Commit();
+    return Saved(batch, file, true);
 }
 
 }  // namespace core::app

@@ -33,7 +33,8 @@ std::string LastSetupFilesPath();
 std::string PositionsPath();
 
 // Keys missing or not parsing keep the value the places have. Left and Top
-// are read and written stand-alone only.
+// are read and written stand-alone only. A save that fails keeps the old
+// file and says why in the log.
 void LoadPositions(SavedPlaces& places, bool standAlone);
 bool SavePositions(const SavedPlaces& places, bool standAlone);
 
@@ -42,11 +43,15 @@ std::string SetupFilePath(const std::string& baseName);
 
 // Fills `names` (full paths) from "OrvaneLast.last": stream 0 takes
 // `commandLineFile` when given. False when there is no file and no
-// command-line file: then nothing is read, positions included.
+// command-line file: then nothing is read, positions included. An entry
+// without a folder is a base name in the DDBASE folder with ".BOV"; one
+// with a folder is the file's whole path.
 bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
                         const std::string& commandLineFile);
-// Replaces the file (its old copy kept as ".BAK") with the base name of
-// every non-empty entry.
+// Replaces the file whole with an entry for every non-empty name: the base
+// name of DDBASE's "<name>.BOV", else the whole path. The old file is copied
+// to ".BAK" first and stays as it was when the new one cannot be written
+// (the log says why).
 bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& names);
 
 }  // namespace core::app

@@ -82,6 +82,35 @@ TEST_F(MainFormTest, StartUpLoadsTheLastSetupFileOrKeepsTheStreamsSetup) {
     }
 }
 
+// The next start loads the file the stream used: one recalled from another
+// folder, or one whose name has a dot beside a file named by its first part.
+TEST_F(MainFormTest, TheNextStartLoadsTheSetupFileTheStreamUsed) {
+    MakeFolder("USER/SERVERFILES/DDBASE");
+    MakeFolder("ELSEWHERE");
+    auto writeSetup = [this](const std::string& relative, std::int32_t framesPerInterrupt) {
+        auto setup = std::make_unique<setup::StreamSetup>();
+        setup::SetStreamSetupDefaults(*setup);
+        setup->decom.FramesPerInterrupt = framesPerInterrupt;
+        EXPECT_TRUE(setup::WriteSetupFile(Path(relative), setup::SetupFileVersions{}, *setup));
+        return Path(relative);
+    };
+    writeSetup("USER/SERVERFILES/DDBASE/MY.BOV", 2);
+    for (const char* relative : {"ELSEWHERE/RUN3.BOV", "USER/SERVERFILES/DDBASE/MY.SETUP.BOV"}) {
+        SCOPED_TRACE(relative);
+        const std::string path = writeSetup(relative, 3);
+        {
+            TOrvaneMainForm form("");
+            auto& cards = const_cast<core::cards::progcardclass&>(*form.Cards());
+            ASSERT_TRUE(cards.LoadStreamSetupFile(0, path));  // as Recall does
+            form.CloseProgram();
+        }
+        TOrvaneMainForm form("");
+        EXPECT_EQ(const_cast<core::cards::progcardclass&>(*form.Cards()).LastSetupFile(0), path);
+        EXPECT_EQ(form.Cards()->Stream(0)->decom.FramesPerInterrupt, 3);
+        form.CloseProgram();
+    }
+}
+
 TEST_F(MainFormTest, StartUpHandsOnTheOptionsReportsThePcAndOwnsTheDatabases) {
     MakeFolder("SYSTEM/OPTIONS");
     WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nPellQuickReactMode=YES\r\n");

@@ -72,7 +72,12 @@ void ResetCounters(setup::BertSettings& settings) {
 // ---- Limits ----------------------------------------------------------------
 
 void NormaliseLimits(double& low, double& high, double whenZero) {
-    if (high == low) high = low == 0.0 ? whenZero : 2.0 * low;
+    if (high == low) {
+        // Spread upward, but no further than a prompt or the file takes;
+        // two limits at the top spread downward instead.
+        high = low == 0.0 ? whenZero : std::min(2.0 * low, kHighestLimit);
+        if (high == low) low = high / 2.0;
+    }
     if (high < low) std::swap(low, high);
 }
 

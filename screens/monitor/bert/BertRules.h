@@ -90,7 +90,9 @@ void ResetCounters(setup::BertSettings& settings);
 // ---- Limits ----------------------------------------------------------------
 
 // Two limits that must differ, lowest first: equal limits become (low,
-// 2 x low), or (0, whenZero) for two zeros; then a high below the low swaps.
+// 2 x low) held to the highest limit (0.3 and 0.3 give 0.3 and 0.5), two at
+// the highest limit (high / 2, high), two zeros (0, whenZero); then a high
+// below the low swaps. So the result stays within what is typed and read.
 void NormaliseLimits(double& low, double& high, double whenZero);
 inline constexpr double kStripRangeWhenZero = 1e-5;
 inline constexpr double kYellowWhenZero = 1e-4;

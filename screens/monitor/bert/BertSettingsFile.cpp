@@ -83,14 +83,16 @@ bool WriteBertConfig(const std::string& path, const BertFileContent& c,
                            1, false);
         return false;
     }
+    // Limits and thresholds as exactly as they are held (a threshold of 1e-10
+    // has no digit within 9 decimals), so that the file reads back the same.
     common::ProfileWriteBatch tail(path);
     tail.WriteInt(kHistory, "MaxHistLines", c.maxHistLines);
-    tail.WriteDouble(kHistory, "MaxStripValue", c.maxStripValue);
-    tail.WriteDouble(kHistory, "MinStripValue", c.minStripValue);
+    tail.WriteExactDouble(kHistory, "MaxStripValue", c.maxStripValue);
+    tail.WriteExactDouble(kHistory, "MinStripValue", c.minStripValue);
     tail.WriteBool(kHistory, "StripDoLog", c.stripDoLog);
     tail.WriteBool(kHistory, "StripYMinTop", c.stripYMinTop);
-    tail.WriteDouble(kHistory, "TheshholdSettingGreen", b.GreenThreshold);
-    tail.WriteDouble(kHistory, "TheshholdSettingYellow", b.YellowThreshold);
+    tail.WriteExactDouble(kHistory, "TheshholdSettingGreen", b.GreenThreshold);
+    tail.WriteExactDouble(kHistory, "TheshholdSettingYellow", b.YellowThreshold);
     tail.WriteInt(kCurrentSample, "AvgPeriodSecs", b.AvgPeriodSecs);
     if (!Committed(tail, path)) return false;
     return common::FlushProfileFile(path);

@@ -16,12 +16,13 @@ namespace screens::cardsetup {
 namespace {
 
 // The record-form file beside an INI-form one: Save after an import must
-// not write the record form over the file it imported.
+// not write the record form over the file it imported, nor over another
+// file whose name is its name up to a first dot.
 std::string RecordFormPath(const std::string& asciiPath) {
-    const std::size_t slash = asciiPath.find_last_of("/\\");
-    const std::string folder =
-        slash == std::string::npos ? std::string() : asciiPath.substr(0, slash + 1);
-    return folder + common::ExtractFileBaseName(asciiPath) + "." + kRecordExtension;
+    const std::size_t nameAt = asciiPath.find_last_of("/\\") + 1;  // 0 without a folder
+    const std::size_t dot = asciiPath.rfind('.');
+    const std::size_t nameEnd = dot == std::string::npos || dot < nameAt ? asciiPath.size() : dot;
+    return asciiPath.substr(0, nameEnd) + "." + kRecordExtension;
 }
 
 // A bare name lies in the setup folder; a path is kept.

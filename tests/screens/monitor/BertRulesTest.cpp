@@ -87,6 +87,8 @@ TEST(BertLimits, EqualLimitsSpreadAndReversedLimitsSwap) {
         {0.0, 0.0, kStripRangeWhenZero, 0.0, 1e-5}, {0.0, 0.0, kYellowWhenZero, 0.0, 1e-4},
         {1e-6, 1e-6, kYellowWhenZero, 1e-6, 2e-6},  {1e-3, 1e-6, kYellowWhenZero, 1e-6, 1e-3},
         {1e-6, 1e-3, kYellowWhenZero, 1e-6, 1e-3},
+        // Never past the highest limit a file or a prompt takes (0.5).
+        {0.3, 0.3, kYellowWhenZero, 0.3, 0.5},      {0.5, 0.5, kStripRangeWhenZero, 0.25, 0.5},
     };
     for (const Case& c : cases) {
         double low = c.low;

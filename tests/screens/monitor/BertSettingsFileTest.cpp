@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "common/ProgramLog.h"
 #include "platform/Paths.h"
@@ -117,6 +119,70 @@ TEST_F(BertSettingsFileTest, EveryKeyReadsBackAsWritten) {
     EXPECT_EQ(read.minStripValue, 1e-9);
     EXPECT_FALSE(read.stripDoLog);
     EXPECT_TRUE(read.stripYMinTop);
+}
+
+// Every value a file holds, as the window keeps it.
+auto Kept(const BertFileContent& c) {
+    const setup::BertSettings& b = c.bert;
+    return std::make_tuple(c.currentFile, b.InputSource, b.OutputCode, b.DataPolarityNormal,
+                           b.ClockPolarityNormal, b.Pattern15Bit, b.PatternIndex, b.KnownErrorMode,
+                           b.BitRate, c.premodFilter, c.deviation, c.maxHistLines, c.maxStripValue,
+                           c.minStripValue, c.stripDoLog, c.stripYMinTop, b.GreenThreshold,
+                           b.YellowThreshold, b.AvgPeriodSecs);
+}
+
+// What the window takes from a file it writes so that it reads back the
+// same, whatever the window held before: Recall of a file the window saved
+// does not depend on the window's state.
+TEST_F(BertSettingsFileTest, WhatIsReadIsWrittenSoThatItReadsBackTheSame) {
+    BertFileStream stream;
+    stream.hasBitsync = true;
+    stream.extendedPatterns = true;
+    stream.premodFilterCount = 8;
+    const char* files[] = {
+        "",
+        "[HISTORY]\r\nMaxStripValue=0.5\r\nMinStripValue=0.5\r\n",
+        "[HISTORY]\r\nTheshholdSettingGreen=0.3\r\nTheshholdSettingYellow=0.3\r\n",
+        "[HISTORY]\r\nTheshholdSettingGreen=0.5\r\nTheshholdSettingYellow=0.5\r\n",
+        "[HISTORY]\r\nMaxStripValue=0\r\nMinStripValue=0\r\nTheshholdSettingGreen=0\r\n"
+        "TheshholdSettingYellow=0\r\n",
+        "[HISTORY]\r\nTheshholdSettingGreen=1e-10\r\nMinStripValue=1E-10\r\n",
+        "[HISTORY]\r\nTheshholdSettingGreen=0.000000000123456789\r\n"
+        "TheshholdSettingYellow=0.1234567890123\r\nMaxStripValue=0.333333333333333333\r\n",
+        "[HISTORY]\r\nTheshholdSettingGreen=0.4\r\nTheshholdSettingYellow=2.5e-7\r\n",
+        "[MISC]\r\nCurrent File Name=/srv/LINK_A.OrvaBert\r\n[DECOM]\r\nInputSource=4\r\n"
+        "OutputCode=18\r\nDataPolarityNormal=NO\r\nClockPolarityNormal=NO\r\nPattern15Bit=NO\r\n"
+        "Pattern=6\r\nKnownErrorMode=YES\r\nBitRate=33000000\r\nPreModFilterSelected=7\r\n"
+        "FmDeviationKhz=6000\r\n[HISTORY]\r\nMaxHistLines=86400\r\nStripDoLog=NO\r\n"
+        "StripYMinTop=YES\r\n[CURRENT SAMPLE]\r\nAvgPeriodSecs=60\r\n",
+    };
+    // What the window holds before each read: none of the values above.
+    BertFileContent others = defaults_;
+    ASSERT_TRUE(ReadBertConfig(
+        Write("Others.Cfg",
+              "[MISC]\r\nCurrent File Name=/srv/OTHER.OrvaBert\r\n[DECOM]\r\nInputSource=2\r\n"
+              "OutputCode=7\r\nDataPolarityNormal=NO\r\nPattern15Bit=NO\r\nPattern=3\r\n"
+              "KnownErrorMode=YES\r\nBitRate=77000\r\nPreModFilterSelected=5\r\n"
+              "FmDeviationKhz=4000\r\n[HISTORY]\r\nMaxHistLines=300\r\nMaxStripValue=0.125\r\n"
+              "MinStripValue=0.0625\r\nStripDoLog=NO\r\nStripYMinTop=YES\r\n"
+              "TheshholdSettingGreen=0.01\r\nTheshholdSettingYellow=0.02\r\n"
+              "[CURRENT SAMPLE]\r\nAvgPeriodSecs=5\r\n"),
+        others, stream));
+    setup::SetBitsyncSetupDefaults(2, others.bitsync);
+    others.bitsync.LoopBandwidth = 5;
+
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        BertFileContent first = defaults_;
+        first.premodFilter = 3;
+        first.deviation = 1500;
+        ASSERT_TRUE(ReadBertConfig(Write("In.Cfg", text), first, stream));
+        ASSERT_TRUE(WriteBertConfig(Path("Out.Cfg"), first, stream));
+        BertFileContent second = others;
+        ASSERT_TRUE(ReadBertConfig(Path("Out.Cfg"), second, stream));
+        EXPECT_EQ(Kept(second), Kept(first)) << Text("Out.Cfg");
+        EXPECT_EQ(std::memcmp(&second.bitsync, &first.bitsync, sizeof first.bitsync), 0);
+    }
 }
 
 TEST_F(BertSettingsFileTest, AMissingFileEmptiesTheNameAndKeepsEverythingElse) {

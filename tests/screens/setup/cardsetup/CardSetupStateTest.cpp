@@ -154,15 +154,22 @@ TEST_F(CardSetupStateTest, ImportMarksEveryPageChangedButLoaded) {
     }
 }
 
+// A name with a dot keeps it: "MY.SETUP.AOV" is saved as "MY.SETUP.BOV",
+// never over "MY.BOV".
 TEST_F(CardSetupStateTest, SaveAfterImportWritesTheRecordFormBesideTheAsciiFile) {
-    WriteSetup("RUN3.AOV", 80);
-    chosen = {SetupFile("RUN3.AOV")};
-    state->ImportAscii();
-    EXPECT_EQ(cards.fileName, SetupFile("RUN3.BOV"));
-    cards.Decom().WordsPerFrame = 81;
-    state->Save();
-    EXPECT_EQ(ReadFile("USER/SERVERFILES/DDBASE/RUN3.AOV"), "SETUP 80");
-    EXPECT_EQ(ReadFile("USER/SERVERFILES/DDBASE/RUN3.BOV"), "SETUP 81");
+    WriteSetup("MY.BOV", 70);
+    for (const std::string base : {"RUN3", "MY.SETUP"}) {
+        SCOPED_TRACE(base);
+        WriteSetup(base + ".AOV", 80);
+        chosen = {SetupFile(base + ".AOV")};
+        state->ImportAscii();
+        EXPECT_EQ(cards.fileName, SetupFile(base + ".BOV"));
+        cards.Decom().WordsPerFrame = 81;
+        state->Save();
+        EXPECT_EQ(ReadFile("USER/SERVERFILES/DDBASE/" + base + ".AOV"), "SETUP 80");
+        EXPECT_EQ(ReadFile("USER/SERVERFILES/DDBASE/" + base + ".BOV"), "SETUP 81");
+    }
+    EXPECT_EQ(ReadFile("USER/SERVERFILES/DDBASE/MY.BOV"), "SETUP 70");
 }
 
 TEST_F(CardSetupStateTest, ExportWritesTheAsciiFileAndChangesNothingElse) {
