@@ -23,8 +23,9 @@ bool CardClientBitsync::FspOption() const { return adapter_.FspOption() != 0; }
 bool CardClientBitsync::FspEnabled() const { return adapter_.FspEnabled(); }
 bool CardClientBitsync::LinkAnalysisReadable() const { return adapter_.NewerFirmware(); }
 
-bool CardClientBitsync::LoadSetup(std::string& failure) {
-    if (adapter_.LoadSetup()) return true;
+bool CardClientBitsync::LoadSetup(const setup::BitsyncSetupRecord& record,
+                                  std::string& failure) {
+    if (adapter_.LoadSetup(record)) return true;
     failure = "Load Bitsync Failed";
     return false;
 }

@@ -39,7 +39,10 @@ class BitsyncRulesTest : public ::testing::Test {
             environment.sleepMs = [this](int ms) {
                 sleeps.push_back(ms);
                 loadingAtSleep.push_back(rules_->Loading());
-                if (sleeps.size() == 3) pollBusy.store(false);  // the poll's read ends
+                const bool began = rules_->BeginPollRead();
+                if (began) rules_->EndPollRead();
+                readRefusedAtSleep.push_back(!began);
+                if (static_cast<int>(sleeps.size()) == readEndsAtSleep) rules_->EndPollRead();
             };
             rules_ = std::make_unique<BitsyncSetupRules>(cards, std::move(environment));
         }
@@ -53,9 +56,10 @@ class BitsyncRulesTest : public ::testing::Test {
     std::vector<bool> quickReactSets;  // the options' flag set (and saved)
     bool underServer = false;
     int edited = 0;
-    std::atomic<bool> pollBusy{false};
+    int readEndsAtSleep = 0;  // the poll's read under way ends at this sleep
     std::vector<int> sleeps;
     std::vector<bool> loadingAtSleep;
+    std::vector<bool> readRefusedAtSleep;
     std::unique_ptr<BitsyncSetupRules> rules_;
 };
 
@@ -102,26 +106,22 @@ TEST_F(BitsyncRulesTest, TheBitRatePromptAsksUpToTheLimit) {
     EXPECT_EQ(prompts.asked.front(), "Enter the Bit Rate [10-12500000]");
 }
 
-// The poll thread skips its reads while the loading flag is set: the flag
-// goes up before the wait for a read in progress, so that no new read starts
-// between the wait's end and the load.
-TEST_F(BitsyncRulesTest, LoadBitsyncRaisesTheLoadingFlagBeforeItWaitsForThePoll) {
-    pollBusy.store(true);
-    Rules().SetPollBusyFlag(&pollBusy);
+// A load never meets a poll read: the loading flag goes up before the wait
+// for a read in progress, a read that would begin meanwhile is refused, and
+// the wait lasts as long as the read (2.5 s here, past the second the page
+// once gave up after and loaded during the read).
+TEST_F(BitsyncRulesTest, LoadBitsyncWaitsForTheWholeReadWithTheLoadingFlagUp) {
+    ASSERT_TRUE(Rules().BeginPollRead());  // a read under way
+    readEndsAtSleep = 250;
     Rules().Accept();
-    ASSERT_GE(sleeps.size(), 3u);
-    EXPECT_EQ(sleeps[0], 10);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 10), 250);
+    EXPECT_EQ(sleeps.back(), 5);  // the settle after the load
     for (bool loading : loadingAtSleep) EXPECT_TRUE(loading);
+    for (bool refused : readRefusedAtSleep) EXPECT_TRUE(refused);
     EXPECT_FALSE(Rules().Loading());
     EXPECT_EQ(cards.Take().front().rfind("LoadBitsync", 0), 0u);
-}
-
-TEST_F(BitsyncRulesTest, LoadBitsyncWaitsAtMostOneSecondForThePoll) {
-    std::atomic<bool> stuck{true};
-    Rules().SetPollBusyFlag(&stuck);
-    Rules().Accept();
-    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 10), bitsync::kPollWaits);
-    EXPECT_EQ(cards.Take().size(), 1u);  // loaded all the same
+    EXPECT_TRUE(Rules().BeginPollRead());  // the load is over: reads go on
+    Rules().EndPollRead();
 }
 
 TEST_F(BitsyncRulesTest, ViewExtendedFunctionsTurnsBerTestingOffAndLoads) {
