@@ -11,6 +11,7 @@
 #include "screens/setup/panels/SetupPanelRoutines.h"
 #include "screens/setup/panels/TableNames.h"
 #include "setup/BitRateText.h"
+#include "setup/FrameStatistics.h"
 
 namespace screens::bitsync {
 namespace {
@@ -435,6 +436,10 @@ void BitsyncSetupRules::ReadBitsyncStatus() {
     if (state != kStatusDoesNotExist && device_.LinkAnalysisReadable() &&
         device_.HasLinkAnalysis()) {
         device_.ReadLinkAnalysis(held_);
+        // The link-analysis bit count is the clocks counted: the page's
+        // "Clock Count" and the divisor of its error rate.
+        held_.ClockCount = held_.BitCount;
+        held_.BitErrorRate = setup::CalcLinkAnalysisErrorRate(held_);
     }
     // The values already held are shown even when nothing was read.
     LinkAnalysisView view =

@@ -44,7 +44,6 @@ void CardClientBitsync::ReadLinkAnalysis(setup::BitsyncOptionsRecord& out) {
     adapter_.GetBIT(out);
     adapter_.GetProgrammedBitRate(out);
     adapter_.GetEstimatedEsNo(out);
-    out.BitCount = out.ClockCount;
     adapter_.GetLinkAnalysisErrorCount(out);
     adapter_.GetLinkAnalysisStatus(out);
 }

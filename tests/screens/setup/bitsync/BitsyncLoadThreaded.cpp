@@ -113,7 +113,7 @@ TEST_F(BitsyncPageThreaded, HidingThePageWaitsForNoRead) {
 // runs and loads).
 TEST_F(BitsyncPageThreaded, TheExtendedViewPollsUntilThePageIsHidden) {
     cards.held.options.HasConfidenceSums = 1;
-    cards.held.options.ClockCount = 4242;
+    cards.held.options.BitCount = 4242;
     cards.held.options.PllLocked = 1;
     bitsync::TBitsyncSetupMMIForm& form = Form();
     QTest::mouseClick(form.CheckBoxViewExtended, Qt::LeftButton);

@@ -262,6 +262,37 @@ TEST_F(BitsyncRulesTest, TheFspCountIsReadEveryTenthStatus) {
     EXPECT_EQ(cards.Take().size(), 2u);
 }
 
+// The link-analysis bit count is the "Clock Count" the extended view shows
+// and the divisor of its "BER"; no bits counted yet is a BER of 0.
+TEST_F(BitsyncRulesTest, TheLinkAnalysisReadShowsTheClockCountAndTheErrorRate) {
+    cards.bitsync.options.HasLinkAnalysis = 1;
+    Rules().ChoosePatternSource(PatternSource::Internal);  // the error count and BER shown
+    streamcards::SetupStatusSnapshot status;
+    status.bitsyncState = 2;
+    Rules().DisplayStatus(status);
+    Rules().SetPageShown(true);
+    Rules().SetExtendedChecked(true);
+    struct Case {
+        std::uint32_t bits;
+        std::uint32_t errors;
+        const char* clock;
+        const char* ber;
+    };
+    for (const Case c : {Case{4'000'000'000u, 3, "4000000000", "7.5000E-0010"},
+                         Case{1'000'000, 0, "1000000", "0.0000E+0000"},
+                         Case{0, 7, "0", "0.0000E+0000"}}) {
+        SCOPED_TRACE(c.clock);
+        cards.bitsync.options.BitCount = c.bits;
+        cards.bitsync.options.ErrorCount = c.errors;
+        Rules().ReadBitsyncStatus();
+        bitsync::LinkAnalysisView view;
+        ASSERT_TRUE(Rules().TakeLinkAnalysis(view));
+        EXPECT_EQ(view.clockCount, c.clock);
+        EXPECT_EQ(view.errorCount, std::to_string(c.errors));
+        EXPECT_EQ(view.ber, c.ber);
+    }
+}
+
 TEST(BitsyncLinkAnalysis, ValuesAndLedsFromTheOptionsBlock) {
     setup::BitsyncOptionsRecord o{};
     o.BitRate = 1'234'567'890;
