@@ -262,6 +262,33 @@ TEST_F(BitsyncRulesTest, TheFspCountIsReadEveryTenthStatus) {
     EXPECT_EQ(cards.Take().size(), 2u);
 }
 
+// Each percentage the page holds (confidence, strong, medium, ones density)
+// is held to 100: a byte above it shows a full bar and 100 %, the zeros bar
+// none.
+TEST_F(BitsyncRulesTest, PercentagesAreHeldTo100) {
+    cards.bitsync.options.HasConfidenceSums = 1;
+    struct Case {
+        std::uint32_t sent;
+        int shown;
+    };
+    streamcards::SetupStatusSnapshot status;
+    status.bitsyncState = 2;
+    for (const Case c : {Case{0, 0}, Case{99, 99}, Case{100, 100}, Case{101, 100}, Case{255, 100}}) {
+        SCOPED_TRACE(c.sent);
+        status.bitsyncPercentages = c.sent << 24 | c.sent << 16 | c.sent << 8 | c.sent;
+        const bitsync::BitsyncStatusView view = Rules().DisplayStatus(status);
+        for (const bitsync::PercentBar* bar : {&view.confidence, &view.strong, &view.medium,
+                                                &view.ones}) {
+            EXPECT_EQ(bar->percent, c.shown);
+        }
+        EXPECT_EQ(view.zeros.percent, 100 - c.shown);
+        EXPECT_EQ(view.confidence.hint, "Confidence " + std::to_string(c.shown) + "%");
+        EXPECT_EQ(view.ones.hint, "Ones " + std::to_string(c.shown) + "%");
+        EXPECT_EQ(view.confidenceValue, std::to_string(c.shown) + " % ");
+        EXPECT_EQ(view.densityValue, std::to_string(c.shown) + " % ");
+    }
+}
+
 // The link-analysis bit count is the "Clock Count" the extended view shows
 // and the divisor of its "BER"; no bits counted yet is a BER of 0.
 TEST_F(BitsyncRulesTest, TheLinkAnalysisReadShowsTheClockCountAndTheErrorRate) {
