@@ -34,15 +34,22 @@ bool progbitsyncclass::GetStatus(std::int32_t& status) {
 
 bool progbitsyncclass::LoadSetup() {
     setup_.QuickReactMode = cards_.BitsyncQuickReact();
-    cards_.LoadBitsyncSetup(stream_, setup_);
+    return LoadSetup(setup_);
+}
+
+bool progbitsyncclass::LoadSetup(const setup::BitsyncSetupRecord& record) {
+    setup::BitsyncSetupRecord sent = record;
+    sent.QuickReactMode = cards_.BitsyncQuickReact();
+    cards_.LoadBitsyncSetup(stream_, sent);
     fspCount_ = 0;
     return true;
 }
 
 bool progbitsyncclass::EnableFspSigQualMode(const std::uint32_t (&mode)[5]) {
-    fspEnabled_ = cards_.EnableFspSigQualMode(stream_, mode) ? 1 : 0;
+    const bool enabled = cards_.EnableFspSigQualMode(stream_, mode);
+    fspEnabled_ = enabled ? 1 : 0;
     fspCount_ = 0;
-    return fspEnabled_ != 0;
+    return enabled;
 }
 
 bool progbitsyncclass::DisableFspSigQualMode() {

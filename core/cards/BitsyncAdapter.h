@@ -22,7 +22,11 @@ class progbitsyncclass {
                      std::uint8_t option2);
 
     bool GetStatus(std::int32_t& status);
+    // Its own record, with the program's quick-react choice written into it.
     bool LoadSetup();
+    // A copy of the record (the bit-sync page's, taken on the window thread,
+    // loaded from the page's worker), sent with the quick-react choice.
+    bool LoadSetup(const setup::BitsyncSetupRecord& record);
     bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]);
     bool DisableFspSigQualMode();
     bool GetFspCount(std::uint16_t& count);
@@ -42,7 +46,7 @@ class progbitsyncclass {
     bool Model4Or5() const { return model4Or5_ != 0; }
     std::int32_t CardWord() const { return cardWord_; }
     std::uint8_t& FspOption() { return fspOption_; }
-    bool FspEnabled() const { return fspEnabled_ != 0; }
+    bool FspEnabled() const { return fspEnabled_.load() != 0; }
     std::int32_t LastStatus() const { return lastStatus_; }
     bool NewerFirmware() const { return newerFirmware_ != 0; }
     setup::BitsyncSetupRecord& Setup() { return setup_; }
@@ -59,8 +63,9 @@ class progbitsyncclass {
     std::uint8_t model4Or5_;
     int stream_;
     std::uint8_t fspOption_ = 0;
-    std::uint8_t fspEnabled_ = 0;
-    std::uint16_t fspCount_ = 0;
+    // Set by the bit-sync page's worker, read by its window thread.
+    std::atomic<std::uint8_t> fspEnabled_{0};
+    std::atomic<std::uint16_t> fspCount_{0};
     std::int32_t lastStatus_ = 0;
     setup::BitsyncOptionsRecord options_{};
     setup::BitsyncSetupRecord setup_{};

@@ -68,7 +68,8 @@ TEST_F(DevicePagesTest, TheBitsyncPageLoadsABitRateThePellReportsBack) {
     EXPECT_EQ(page->LabelBitRate->text(), "2.0 Mbps");
     EXPECT_TRUE(page->LabelSettingsNotLoaded->isVisible());
     QTest::mouseClick(page->ButtonLoadBitsync, Qt::LeftButton);
-    EXPECT_FALSE(page->LabelSettingsNotLoaded->isVisible());
+    // The load runs on the page's worker; the label goes when it is done.
+    EXPECT_TRUE(ProcessUntil([&] { return !page->LabelSettingsNotLoaded->isVisible(); }));
 
     // The Pell reports the rate it was programmed with. A read that meets
     // the status poll's read answers at once without reading: try again.
@@ -118,7 +119,9 @@ TEST_F(DevicePagesTest, TheDemosMarkerFileShowsFspMode) {
     EXPECT_FALSE(page->ButtonFspMode->isChecked());
     QTest::mouseClick(page->ButtonFspMode, Qt::LeftButton);
     EXPECT_TRUE(page->ButtonFspMode->isChecked());
+    EXPECT_TRUE(ProcessUntil([&] { return !page->CardWorkPending(); }));
     EXPECT_TRUE(form.Cards()->Stream(0)->bitsync->FspEnabled());
+    EXPECT_TRUE(page->ButtonFspMode->isChecked());
     form.CloseProgram();
 }
 

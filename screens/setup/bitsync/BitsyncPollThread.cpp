@@ -17,18 +17,16 @@ pollbitsyncstatusclass::pollbitsyncstatusclass(BitsyncSetupRules& page)
     thread_ = platform::Thread::Create([this](platform::Thread& self) { Run(self); }, true);
     // Without the privilege to raise it, it runs at normal priority.
     thread_->SetPriority(platform::ThreadPriority::AboveNormal);
-    page_.SetPollBusyFlag(&busy_);
     thread_->Resume();
 }
 
 pollbitsyncstatusclass::~pollbitsyncstatusclass() {
     thread_->RequestStop();
     thread_->Join();
-    page_.SetPollBusyFlag(nullptr);
 }
 
 void pollbitsyncstatusclass::Signal() {
-    if (!busy_.load(std::memory_order_acquire)) event_->Set();
+    if (!page_.PollReading()) event_->Set();
 }
 
 void pollbitsyncstatusclass::Run(platform::Thread& self) {
@@ -39,10 +37,11 @@ void pollbitsyncstatusclass::Run(platform::Thread& self) {
             continue;
         }
         if (page_.Suspended()) break;
-        if (!signalled) continue;
-        busy_.store(true, std::memory_order_release);
+        if (!signalled || self.StopRequested()) continue;
+        // Refused when a load began since the look at the loading flag above.
+        if (!page_.BeginPollRead()) continue;
         page_.ReadBitsyncStatus();
-        busy_.store(false, std::memory_order_release);
+        page_.EndPollRead();
     }
 }
 

@@ -6,9 +6,8 @@
 // in progress); the worker waits on it in 50 ms steps, idles while the page
 // is loading, and hands what it read to the page (ReadBitsyncStatus), which
 // keeps it for the window thread. Created by the first status tick that
-// finds the extended view open; destroyed when the page is hidden.
+// finds the extended view open; stopped when the page is hidden.
 
-#include <atomic>
 #include <memory>
 
 #include "platform/Event.h"
@@ -22,22 +21,21 @@ class pollbitsyncstatusclass {
   public:
     // Created suspended with its event, raised one step above normal, then let run.
     explicit pollbitsyncstatusclass(BitsyncSetupRules& page);
-    // Tells it to stop and waits for its end.
+    // Tells it to stop and waits for its end (a read in progress first).
     ~pollbitsyncstatusclass();
     pollbitsyncstatusclass(const pollbitsyncstatusclass&) = delete;
     pollbitsyncstatusclass& operator=(const pollbitsyncstatusclass&) = delete;
 
     // Signals the event unless a read is in progress.
     void Signal();
-    // Set while it reads the card.
-    const std::atomic<bool>& BusyFlag() const { return busy_; }
+    // Tells it to stop without waiting: it starts no further read.
+    void Stop() { thread_->RequestStop(); }
 
   private:
     void Run(platform::Thread& self);
 
     BitsyncSetupRules& page_;
     std::shared_ptr<platform::Event> event_;
-    std::atomic<bool> busy_{false};
     std::shared_ptr<platform::Thread> thread_;
 };
 

@@ -1,6 +1,8 @@
 #include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
 
+#include <QApplication>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <span>
 
 #include "screens/setup/panels/HandlerScopes.h"
@@ -15,6 +17,7 @@ constexpr int kLampSize = 14;
 constexpr int kBarWidth = 14;
 constexpr int kBarBottom = 104;  // a bar of p percent stands from 104 - p to 104
 constexpr int kExtendedLeft = 265;
+constexpr int kBoxRetryMs = 50;
 
 void PlaceBar(QFrame* bar, const PercentBar& value, std::uint32_t colour) {
     bar->setGeometry(bar->x(), kBarBottom - value.percent, kBarWidth, value.percent);
@@ -55,8 +58,12 @@ TBitsyncSetupMMIForm::TBitsyncSetupMMIForm(QWidget* parent, streamcards::StreamC
                                            BitsyncPageEnvironment environment, int* handlerDepth,
                                            const common::options::OptionsRecord* options)
     : QWidget(parent),
-      rules_(cards, std::move(environment)),
       handlerDepth_(handlerDepth),
+      worker_(std::make_unique<panels::PageWorker>([this](std::function<void()> done) {
+          core::PostCallToGui(&results_,
+                              [this, done = std::move(done)] { RunWhenNoBox(std::move(done)); });
+      })),
+      rules_(cards, WithWorker(std::move(environment))),
       options_(options) {
     setObjectName("BitsyncSetupMMIForm");
     setAutoFillBackground(true);
@@ -73,7 +80,27 @@ TBitsyncSetupMMIForm::TBitsyncSetupMMIForm(QWidget* parent, streamcards::StreamC
     RefreshBitsyncPanel();
 }
 
-TBitsyncSetupMMIForm::~TBitsyncSetupMMIForm() { poll_.reset(); }
+TBitsyncSetupMMIForm::~TBitsyncSetupMMIForm() {
+    poll_.reset();
+    // A command in hand finishes; the queued ones are dropped.
+    worker_.reset();
+}
+
+BitsyncPageEnvironment TBitsyncSetupMMIForm::WithWorker(BitsyncPageEnvironment environment) {
+    environment.runner = worker_.get();
+    environment.cardCommandDone = [this] { RefreshBitsyncPanel(); };
+    return environment;
+}
+
+void TBitsyncSetupMMIForm::RunWhenNoBox(std::function<void()> done) {
+    const bool handlerRuns = handlerDepth_ != nullptr && *handlerDepth_ > 0;
+    if (QApplication::activeModalWidget() != nullptr || handlerRuns) {
+        QTimer::singleShot(kBoxRetryMs, &results_,
+                           [this, done = std::move(done)] { RunWhenNoBox(done); });
+        return;
+    }
+    done();
+}
 
 void TBitsyncSetupMMIForm::BuildPanels() {
     PanelBsStatus = new panels::ValuePanel(this, "", QRect(5, 5, 255, 40));
@@ -407,7 +434,17 @@ void TBitsyncSetupMMIForm::CloseExtendedView() {
     }
     PanelExtended->hide();
     rules_.SetExtendedChecked(false);
-    poll_.reset();
+    RetirePoll();
+}
+
+void TBitsyncSetupMMIForm::RetirePoll() {
+    if (!poll_) return;
+    poll_->Stop();
+    ++retiringPolls_;
+    // Its read in progress may take a second: the worker waits for its end
+    // (after the load the hide asked for, which waits for that read too).
+    worker_->Run([poll = std::move(poll_)]() mutable { poll.reset(); },
+                 [this] { --retiringPolls_; });
 }
 
 void TBitsyncSetupMMIForm::PageSelected() {
@@ -480,13 +517,14 @@ void TBitsyncSetupMMIForm::UpdateStatus(const streamcards::SetupStatusSnapshot& 
     if (!PanelExtended->isVisible()) return;
     LinkAnalysisView values;
     if (rules_.TakeLinkAnalysis(values)) ApplyLinkAnalysis(values);
-    if (!poll_) poll_ = std::make_unique<pollbitsyncstatusclass>(rules_);
-    poll_->Signal();
+    // A new poll only once the last one has ended: one reader at a time.
+    if (!poll_ && retiringPolls_ == 0) poll_ = std::make_shared<pollbitsyncstatusclass>(rules_);
+    if (poll_) poll_->Signal();
 }
 
 void TBitsyncSetupMMIForm::ButtonLoadBitsyncClick() {
+    // The page is refreshed when the load is done.
     rules_.Accept();
-    RefreshBitsyncPanel();
 }
 
 void TBitsyncSetupMMIForm::CheckBoxOutputsClick() {
@@ -505,8 +543,8 @@ void TBitsyncSetupMMIForm::CheckBox90DegClick() {
 }
 
 void TBitsyncSetupMMIForm::ButtonFspModeClick() {
+    // The button keeps the operator's choice until the card has it.
     rules_.SwitchFspMode(ButtonFspMode->isChecked());
-    RefreshBitsyncPanel();
 }
 
 void TBitsyncSetupMMIForm::MenuBitRateClick() {

@@ -5,7 +5,9 @@
 // prompt, "Load Bitsync", the status, clock, confidence, density and FSP
 // panels, and the extended view (BER, monitor and link-analysis values)
 // whose values the poll thread reads while it is open. A skin over
-// BitsyncSetupRules; its widgets are touched on the GUI thread only.
+// BitsyncSetupRules; its widgets are touched on the GUI thread only. Its
+// card commands run on its own worker, and a poll thread that was told to
+// stop is waited for there too: the GUI thread never waits for the card.
 
 #include <QCheckBox>
 #include <QFrame>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/mainwindow/GuiPost.h"
 #include "screens/setup/bitsync/BitsyncPollThread.h"
 #include "screens/setup/bitsync/BitsyncSetupRules.h"
 #include "screens/setup/panels/DevicePanels.h"
@@ -54,6 +57,8 @@ class TBitsyncSetupMMIForm : public QWidget, public panels::SetupPage {
     void RefreshBitsyncPanel();
     BitsyncSetupRules& Rules() { return rules_; }
     bool PollThreadRuns() const { return poll_ != nullptr; }
+    // A card command's result or a stopped poll's end is still to come.
+    bool CardWorkPending() const { return rules_.CardCommandsPending() || retiringPolls_ != 0; }
 
     // The handlers.
     void ButtonLoadBitsyncClick();
@@ -115,15 +120,27 @@ class TBitsyncSetupMMIForm : public QWidget, public panels::SetupPage {
     void ApplyStatus(const BitsyncStatusView& view);
     void ApplyLinkAnalysis(const LinkAnalysisView& view);
     void CloseExtendedView();
+    // Stops the poll thread and has the worker wait for its end.
+    void RetirePoll();
+    BitsyncPageEnvironment WithWorker(BitsyncPageEnvironment environment);
+    // Runs a result the worker posted, once no box is open: a box's nested
+    // loop runs it only after the box has returned.
+    void RunWhenNoBox(std::function<void()> done);
     template <class Edit>
     void Connect(QAction* item, Edit edit);
 
-    BitsyncSetupRules rules_;
     int* handlerDepth_;
+    // The worker posts its results here.
+    core::PostedCallRunner results_;
+    // Stopped (in the destructor) before the rules its jobs use.
+    std::unique_ptr<panels::PageWorker> worker_;
+    BitsyncSetupRules rules_;
     const common::options::OptionsRecord* options_;
     bool refreshing_ = false;
-    // Destroyed before the rules it reads.
-    std::unique_ptr<pollbitsyncstatusclass> poll_;
+    // Destroyed before the rules it reads; shared with the worker's job
+    // that waits for its end.
+    std::shared_ptr<pollbitsyncstatusclass> poll_;
+    int retiringPolls_ = 0;
 };
 
 }  // namespace screens::bitsync

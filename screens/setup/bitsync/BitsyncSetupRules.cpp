@@ -11,6 +11,7 @@
 #include "screens/setup/panels/SetupPanelRoutines.h"
 #include "screens/setup/panels/TableNames.h"
 #include "setup/BitRateText.h"
+#include "setup/FrameStatistics.h"
 
 namespace screens::bitsync {
 namespace {
@@ -105,6 +106,7 @@ BitsyncSetupRules::BitsyncSetupRules(streamcards::StreamCards& cards,
 
 void BitsyncSetupRules::Changed() {
     PageFlags::Changed();
+    ++edits_;
     berTesting_.store(Record().BerTestingEnabled != 0, std::memory_order_release);
 }
 
@@ -245,60 +247,98 @@ bool BitsyncSetupRules::ViewExtendedClick(bool checked) {
     return checked && ExtendedBoxVisible();
 }
 
-void BitsyncSetupRules::WaitForPoll() {
-    if (pollBusy_ == nullptr) return;
-    for (int i = 0; i < kPollWaits && pollBusy_->load(std::memory_order_acquire); ++i) {
-        Sleep(kPollWaitMs);
-    }
+bool BitsyncSetupRules::BeginPollRead() {
+    // Busy first, then the loading flag: a command that raised its flag
+    // before this either is seen here or sees this read and waits for it.
+    pollReads_.fetch_add(1);
+    if (!loading_.load()) return true;
+    pollReads_.fetch_sub(1);
+    return false;
 }
 
 void BitsyncSetupRules::BeginLoading() {
-    // Raised first: a poll that starts while we wait then skips its reads.
-    loading_.store(true, std::memory_order_release);
-    WaitForPoll();
+    // Raised first: a poll that starts while we wait then skips its read.
+    // No limit to the wait: a load that met a read would corrupt both.
+    loading_.store(true);
+    while (PollReading()) Sleep(kPollWaitMs);
+}
+
+void BitsyncSetupRules::RunCardCommand(std::function<void()> command, int settleMs) {
+    ++commandsPending_;
+    auto job = [this, command = std::move(command), settleMs] {
+        BeginLoading();
+        {
+            const panels::TurnScope turn(env_.periodicTurn);
+            command();
+        }
+        if (settleMs > 0) Sleep(settleMs);
+        loading_.store(false);
+    };
+    auto done = [this, edits = edits_] { FinishCardCommand(edits); };
+    if (env_.runner == nullptr) {
+        job();
+        done();
+        return;
+    }
+    env_.runner->Run(std::move(job), std::move(done));
+}
+
+void BitsyncSetupRules::FinishCardCommand(std::uint64_t editsAtStart) {
+    --commandsPending_;
+    if (notLoaded_) cards_.UpdateStreamSummary();
+    // An edit made while the command ran is not in the card yet.
+    if (edits_ == editsAtStart) notLoaded_ = false;
+    if (env_.cardCommandDone) env_.cardCommandDone();
 }
 
 void BitsyncSetupRules::Accept() {
-    BeginLoading();
+    setup::BitsyncSetupRecord record;
     {
         const panels::TurnScope turn(env_.periodicTurn);
         Record().QuickReactMode = QuickReactFlag() ? 1 : 0;
-        // The dual Tarn's channels are set in the Tarn window.
-        if (!devices_.tarnCard) {
-            std::string failure;
-            if (!device_.LoadSetup(failure)) common::LogInfo(failure, 1, false);
-        }
+        record = Record();
     }
-    if (!devices_.tarnCard) Sleep(kCommandSettleMs);
-    loading_.store(false, std::memory_order_release);
-    if (notLoaded_) cards_.UpdateStreamSummary();
-    notLoaded_ = false;
+    // The dual Tarn's channels are set in the Tarn window.
+    if (devices_.tarnCard) {
+        RunCardCommand([] {}, 0);
+        return;
+    }
+    RunCardCommand(
+        [this, record] {
+            std::string failure;
+            if (!device_.LoadSetup(record, failure)) common::LogInfo(failure, 1, false);
+        },
+        kCommandSettleMs);
 }
 
 void BitsyncSetupRules::SwitchFspMode(bool down) {
-    BeginLoading();
+    if (!down) {
+        RunCardCommand([this] { device_.DisableFspSigQualMode(); }, kCommandSettleMs);
+        return;
+    }
+    bool converts = false;
+    std::uint32_t mode[5] = {};
     {
         const panels::TurnScope turn(env_.periodicTurn);
-        if (down) {
-            const setup::DecomSetupRecord& decom = cards_.Decom();
-            FspBits bits;
-            const std::string text = StripRadixPrefix(
-                decom.FspRadix, std::string(decom.Fsp, strnlen(decom.Fsp, sizeof(decom.Fsp))));
-            if (FspTextToBits(decom.FspRadix, text, bits)) {
-                // In the driver's order: the tolerance comes before the length.
-                const std::uint32_t mode[5] = {
-                    MinorFrameBits(decom), static_cast<std::uint32_t>(decom.FrameSyncTolerance),
-                    static_cast<std::uint32_t>(decom.FspLength), bits.High32(), bits.Low32()};
-                device_.EnableFspSigQualMode(mode);
-            }
-        } else {
-            device_.DisableFspSigQualMode();
+        const setup::DecomSetupRecord& decom = cards_.Decom();
+        FspBits bits;
+        const std::string text = StripRadixPrefix(
+            decom.FspRadix, std::string(decom.Fsp, strnlen(decom.Fsp, sizeof(decom.Fsp))));
+        converts = FspTextToBits(decom.FspRadix, text, bits);
+        if (converts) {
+            // In the driver's order: the tolerance comes before the length.
+            const std::uint32_t values[5] = {
+                MinorFrameBits(decom), static_cast<std::uint32_t>(decom.FrameSyncTolerance),
+                static_cast<std::uint32_t>(decom.FspLength), bits.High32(), bits.Low32()};
+            std::copy(std::begin(values), std::end(values), std::begin(mode));
         }
     }
-    Sleep(kCommandSettleMs);
-    loading_.store(false, std::memory_order_release);
-    if (notLoaded_) cards_.UpdateStreamSummary();
-    notLoaded_ = false;
+    RunCardCommand(
+        [this, converts, mode] {
+            // A pattern that does not convert sends nothing.
+            if (converts) device_.EnableFspSigQualMode(mode);
+        },
+        kCommandSettleMs);
 }
 
 BitsyncSetupView BitsyncSetupRules::Refresh() {
@@ -396,6 +436,10 @@ void BitsyncSetupRules::ReadBitsyncStatus() {
     if (state != kStatusDoesNotExist && device_.LinkAnalysisReadable() &&
         device_.HasLinkAnalysis()) {
         device_.ReadLinkAnalysis(held_);
+        // The link-analysis bit count is the clocks counted: the page's
+        // "Clock Count" and the divisor of its error rate.
+        held_.ClockCount = held_.BitCount;
+        held_.BitErrorRate = setup::CalcLinkAnalysisErrorRate(held_);
     }
     // The values already held are shown even when nothing was read.
     LinkAnalysisView view =

@@ -6,10 +6,14 @@
 // window (TBitsyncSetupMMIForm) puts them on screen; the poll thread
 // (pollbitsyncstatusclass) reads the link-analysis values meanwhile.
 //
-// The poll thread and the window thread meet on two flags: the poll's busy
-// flag (set while it reads the card) and the page's loading flag (set while
-// "Load Bitsync" or the FSP switch talks to the card; the poll skips its
-// reads meanwhile).
+// "Load Bitsync" and the FSP switch run on the page's worker (a card command
+// can take a second); the window thread goes on meanwhile and shows the
+// result when it comes. The worker and the poll thread meet on two flags:
+// the poll's busy count (raised while it reads the card) and the page's
+// loading flag (raised while a card command talks to the card). Each side
+// raises its own flag before it looks at the other's, so a load never
+// meets a read: the command waits for the read in progress, however long
+// it takes, and a read refuses to begin while a command runs.
 
 #include <array>
 #include <atomic>
@@ -20,6 +24,7 @@
 
 #include "common/CommandTurn.h"
 #include "screens/setup/panels/PageFlags.h"
+#include "screens/setup/panels/PageWorker.h"
 #include "screens/setup/bitsync/FspPattern.h"
 #include "screens/setup/panels/SetupPrompts.h"
 #include "screens/setup/streamcards/DeviceCards.h"
@@ -32,8 +37,6 @@ namespace screens::bitsync {
 inline constexpr char kBitRatePrompt[] = "Enter the Bit Rate";
 inline constexpr std::int32_t kLowestBitRate = 10;
 inline constexpr std::int32_t kStatusDoesNotExist = 5;
-// "Load Bitsync" waits at most this many times 10 ms for a poll in progress.
-inline constexpr int kPollWaits = 100;
 
 struct BitsyncPageEnvironment {
     std::array<std::string, 12> inputNames{};     // the options' names; empty: the built-in ones
@@ -48,6 +51,9 @@ struct BitsyncPageEnvironment {
     std::function<void()> markSetupEdited;        // the owner's
     std::function<void(int)> sleepMs;             // none: the real sleep
     std::function<bool()> suspended;              // the program's suspend flag; none: clear
+    // Where the card commands run; none: on the caller's thread.
+    panels::PageJobRunner* runner = nullptr;
+    std::function<void()> cardCommandDone;  // on the window thread: show the result
 };
 
 // The extended view's output-disable and auto-test check boxes.
@@ -132,12 +138,17 @@ class BitsyncSetupRules : public panels::PageFlags {
     // The stream must have a bit synchronizer.
     BitsyncSetupRules(streamcards::StreamCards& cards, BitsyncPageEnvironment environment);
 
-    bool Loading() const { return loading_.load(std::memory_order_acquire); }
+    bool Loading() const { return loading_.load(); }
     setup::BitsyncSetupRecord& Record() { return device_.Setup(); }
     streamcards::BitsyncDevice& Device() { return device_; }
     const streamcards::StreamDevices& Devices() const { return devices_; }
-    // The poll thread's busy flag while one runs, else none.
-    void SetPollBusyFlag(const std::atomic<bool>* busy) { pollBusy_ = busy; }
+    // The poll thread's read: begun only while no card command runs (false:
+    // not begun), ended after the read.
+    bool BeginPollRead();
+    void EndPollRead() { pollReads_.fetch_sub(1); }
+    bool PollReading() const { return pollReads_.load() != 0; }
+    // Card commands asked for whose result the window has not shown yet.
+    bool CardCommandsPending() const { return commandsPending_ != 0; }
 
     // The highest bit rate of the record's model and input code.
     std::uint32_t MaxBitRate();
@@ -162,7 +173,8 @@ class BitsyncSetupRules : public panels::PageFlags {
     bool ViewExtendedClick(bool checked);
     bool ExtendedBoxVisible();
 
-    // "Load Bitsync" and the "FSP Mode" button.
+    // "Load Bitsync" and the "FSP Mode" button: the record (or the FSP
+    // values) taken now, sent on the worker, the result shown after.
     void Accept();
     void SwitchFspMode(bool down);
 
@@ -184,9 +196,13 @@ class BitsyncSetupRules : public panels::PageFlags {
   private:
     void Changed();
     void Sleep(int ms);
-    void WaitForPoll();
-    // The loading flag up, then at most 1 s for a poll's read in progress.
+    // The loading flag up, then the wait for a poll's read in progress.
     void BeginLoading();
+    // `command` on the worker between the loading flag's rise and fall (the
+    // update thread's turn held off), `settle` ms after it; then, on the
+    // window thread, the end of "Load Bitsync".
+    void RunCardCommand(std::function<void()> command, int settleMs);
+    void FinishCardCommand(std::uint64_t editsAtStart);
     bool QuickReactFlag() const;
     template <class Field>
     void Store(int index, std::size_t count, Field setup::BitsyncSetupRecord::*field);
@@ -196,8 +212,12 @@ class BitsyncSetupRules : public panels::PageFlags {
     BitsyncPageEnvironment env_;
     streamcards::StreamDevices devices_;
     bool localQuickReact_ = false;
+    // Both sequentially consistent: each side raises its own, then reads the other's.
     std::atomic<bool> loading_{false};
-    const std::atomic<bool>* pollBusy_ = nullptr;
+    std::atomic<int> pollReads_{0};
+    // The window thread's: edits so far, commands not yet finished.
+    std::uint64_t edits_ = 0;
+    int commandsPending_ = 0;
     std::int32_t pollTicks_ = 0;
     // Shared with the poll thread.
     std::atomic<bool> shown_{false};

@@ -23,8 +23,9 @@ bool CardClientBitsync::FspOption() const { return adapter_.FspOption() != 0; }
 bool CardClientBitsync::FspEnabled() const { return adapter_.FspEnabled(); }
 bool CardClientBitsync::LinkAnalysisReadable() const { return adapter_.NewerFirmware(); }
 
-bool CardClientBitsync::LoadSetup(std::string& failure) {
-    if (adapter_.LoadSetup()) return true;
+bool CardClientBitsync::LoadSetup(const setup::BitsyncSetupRecord& record,
+                                  std::string& failure) {
+    if (adapter_.LoadSetup(record)) return true;
     failure = "Load Bitsync Failed";
     return false;
 }
@@ -43,7 +44,6 @@ void CardClientBitsync::ReadLinkAnalysis(setup::BitsyncOptionsRecord& out) {
     adapter_.GetBIT(out);
     adapter_.GetProgrammedBitRate(out);
     adapter_.GetEstimatedEsNo(out);
-    out.BitCount = out.ClockCount;
     adapter_.GetLinkAnalysisErrorCount(out);
     adapter_.GetLinkAnalysisStatus(out);
 }

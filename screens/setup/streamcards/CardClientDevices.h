@@ -24,7 +24,7 @@ class CardClientBitsync : public BitsyncDevice {
     bool FspOption() const override;
     bool FspEnabled() const override;
     bool LinkAnalysisReadable() const override;
-    bool LoadSetup(std::string& failure) override;
+    bool LoadSetup(const setup::BitsyncSetupRecord& record, std::string& failure) override;
     bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]) override;
     bool DisableFspSigQualMode() override;
     bool GetFspCount(std::uint16_t& count) override;

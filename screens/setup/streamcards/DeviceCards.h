@@ -28,10 +28,13 @@ class BitsyncDevice {
     virtual bool FspOption() const = 0;
     virtual bool FspEnabled() const = 0;
     virtual bool LinkAnalysisReadable() const = 0;
-    // A failed load gives its text for the program log.
-    virtual bool LoadSetup(std::string& failure) = 0;
+    // Loads `record`, the page's copy taken on the window thread (the page
+    // runs its card commands on its own worker while the window goes on
+    // editing). A failed load gives its text for the program log.
+    virtual bool LoadSetup(const setup::BitsyncSetupRecord& record, std::string& failure) = 0;
     // mode: bits per minor frame, tolerance, pattern length, the pattern's
-    // high and low 32 bits (the driver's order).
+    // high and low 32 bits (the driver's order). The FSP calls run on the
+    // page's worker, FspEnabled and GetFspCount on the window thread.
     virtual bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]) = 0;
     virtual bool DisableFspSigQualMode() = 0;
     virtual bool GetFspCount(std::uint16_t& count) = 0;

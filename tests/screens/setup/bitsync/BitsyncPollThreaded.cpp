@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 TEST(BitsyncPollThread, ReadsWhileThePageEditsLoadsAndIsShownAndHidden) {
     RecordingDeviceCards cards;
     cards.bitsync.options.HasLinkAnalysis = 1;
-    cards.bitsync.options.ClockCount = 777;
+    cards.bitsync.options.BitCount = 777;  // the link-analysis bit count: the clock count shown
     bitsync::BitsyncPageEnvironment environment;
     environment.sleepMs = [](int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

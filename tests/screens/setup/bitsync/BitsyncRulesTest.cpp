@@ -39,7 +39,10 @@ class BitsyncRulesTest : public ::testing::Test {
             environment.sleepMs = [this](int ms) {
                 sleeps.push_back(ms);
                 loadingAtSleep.push_back(rules_->Loading());
-                if (sleeps.size() == 3) pollBusy.store(false);  // the poll's read ends
+                const bool began = rules_->BeginPollRead();
+                if (began) rules_->EndPollRead();
+                readRefusedAtSleep.push_back(!began);
+                if (static_cast<int>(sleeps.size()) == readEndsAtSleep) rules_->EndPollRead();
             };
             rules_ = std::make_unique<BitsyncSetupRules>(cards, std::move(environment));
         }
@@ -53,9 +56,10 @@ class BitsyncRulesTest : public ::testing::Test {
     std::vector<bool> quickReactSets;  // the options' flag set (and saved)
     bool underServer = false;
     int edited = 0;
-    std::atomic<bool> pollBusy{false};
+    int readEndsAtSleep = 0;  // the poll's read under way ends at this sleep
     std::vector<int> sleeps;
     std::vector<bool> loadingAtSleep;
+    std::vector<bool> readRefusedAtSleep;
     std::unique_ptr<BitsyncSetupRules> rules_;
 };
 
@@ -102,26 +106,22 @@ TEST_F(BitsyncRulesTest, TheBitRatePromptAsksUpToTheLimit) {
     EXPECT_EQ(prompts.asked.front(), "Enter the Bit Rate [10-12500000]");
 }
 
-// The poll thread skips its reads while the loading flag is set: the flag
-// goes up before the wait for a read in progress, so that no new read starts
-// between the wait's end and the load.
-TEST_F(BitsyncRulesTest, LoadBitsyncRaisesTheLoadingFlagBeforeItWaitsForThePoll) {
-    pollBusy.store(true);
-    Rules().SetPollBusyFlag(&pollBusy);
+// A load never meets a poll read: the loading flag goes up before the wait
+// for a read in progress, a read that would begin meanwhile is refused, and
+// the wait lasts as long as the read (2.5 s here, past the second the page
+// once gave up after and loaded during the read).
+TEST_F(BitsyncRulesTest, LoadBitsyncWaitsForTheWholeReadWithTheLoadingFlagUp) {
+    ASSERT_TRUE(Rules().BeginPollRead());  // a read under way
+    readEndsAtSleep = 250;
     Rules().Accept();
-    ASSERT_GE(sleeps.size(), 3u);
-    EXPECT_EQ(sleeps[0], 10);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 10), 250);
+    EXPECT_EQ(sleeps.back(), 5);  // the settle after the load
     for (bool loading : loadingAtSleep) EXPECT_TRUE(loading);
+    for (bool refused : readRefusedAtSleep) EXPECT_TRUE(refused);
     EXPECT_FALSE(Rules().Loading());
     EXPECT_EQ(cards.Take().front().rfind("LoadBitsync", 0), 0u);
-}
-
-TEST_F(BitsyncRulesTest, LoadBitsyncWaitsAtMostOneSecondForThePoll) {
-    std::atomic<bool> stuck{true};
-    Rules().SetPollBusyFlag(&stuck);
-    Rules().Accept();
-    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 10), bitsync::kPollWaits);
-    EXPECT_EQ(cards.Take().size(), 1u);  // loaded all the same
+    EXPECT_TRUE(Rules().BeginPollRead());  // the load is over: reads go on
+    Rules().EndPollRead();
 }
 
 TEST_F(BitsyncRulesTest, ViewExtendedFunctionsTurnsBerTestingOffAndLoads) {
@@ -260,6 +260,64 @@ TEST_F(BitsyncRulesTest, TheFspCountIsReadEveryTenthStatus) {
     }
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(cards.Take().size(), 2u);
+}
+
+// Each percentage the page holds (confidence, strong, medium, ones density)
+// is held to 100: a byte above it shows a full bar and 100 %, the zeros bar
+// none.
+TEST_F(BitsyncRulesTest, PercentagesAreHeldTo100) {
+    cards.bitsync.options.HasConfidenceSums = 1;
+    struct Case {
+        std::uint32_t sent;
+        int shown;
+    };
+    streamcards::SetupStatusSnapshot status;
+    status.bitsyncState = 2;
+    for (const Case c : {Case{0, 0}, Case{99, 99}, Case{100, 100}, Case{101, 100}, Case{255, 100}}) {
+        SCOPED_TRACE(c.sent);
+        status.bitsyncPercentages = c.sent << 24 | c.sent << 16 | c.sent << 8 | c.sent;
+        const bitsync::BitsyncStatusView view = Rules().DisplayStatus(status);
+        for (const bitsync::PercentBar* bar : {&view.confidence, &view.strong, &view.medium,
+                                                &view.ones}) {
+            EXPECT_EQ(bar->percent, c.shown);
+        }
+        EXPECT_EQ(view.zeros.percent, 100 - c.shown);
+        EXPECT_EQ(view.confidence.hint, "Confidence " + std::to_string(c.shown) + "%");
+        EXPECT_EQ(view.ones.hint, "Ones " + std::to_string(c.shown) + "%");
+        EXPECT_EQ(view.confidenceValue, std::to_string(c.shown) + " % ");
+        EXPECT_EQ(view.densityValue, std::to_string(c.shown) + " % ");
+    }
+}
+
+// The link-analysis bit count is the "Clock Count" the extended view shows
+// and the divisor of its "BER"; no bits counted yet is a BER of 0.
+TEST_F(BitsyncRulesTest, TheLinkAnalysisReadShowsTheClockCountAndTheErrorRate) {
+    cards.bitsync.options.HasLinkAnalysis = 1;
+    Rules().ChoosePatternSource(PatternSource::Internal);  // the error count and BER shown
+    streamcards::SetupStatusSnapshot status;
+    status.bitsyncState = 2;
+    Rules().DisplayStatus(status);
+    Rules().SetPageShown(true);
+    Rules().SetExtendedChecked(true);
+    struct Case {
+        std::uint32_t bits;
+        std::uint32_t errors;
+        const char* clock;
+        const char* ber;
+    };
+    for (const Case c : {Case{4'000'000'000u, 3, "4000000000", "7.5000E-0010"},
+                         Case{1'000'000, 0, "1000000", "0.0000E+0000"},
+                         Case{0, 7, "0", "0.0000E+0000"}}) {
+        SCOPED_TRACE(c.clock);
+        cards.bitsync.options.BitCount = c.bits;
+        cards.bitsync.options.ErrorCount = c.errors;
+        Rules().ReadBitsyncStatus();
+        bitsync::LinkAnalysisView view;
+        ASSERT_TRUE(Rules().TakeLinkAnalysis(view));
+        EXPECT_EQ(view.clockCount, c.clock);
+        EXPECT_EQ(view.errorCount, std::to_string(c.errors));
+        EXPECT_EQ(view.ber, c.ber);
+    }
 }
 
 TEST(BitsyncLinkAnalysis, ValuesAndLedsFromTheOptionsBlock) {

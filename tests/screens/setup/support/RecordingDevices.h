@@ -27,10 +27,10 @@ class RecordingBitsync : public streamcards::BitsyncDevice {
     bool FspOption() const override { return fspOption; }
     bool FspEnabled() const override { return fspEnabled; }
     bool LinkAnalysisReadable() const override { return linkAnalysisReadable; }
-    bool LoadSetup(std::string& failure) override {
-        calls_.push_back("LoadBitsync rate " + std::to_string(setup.BitRate) + " ber " +
-                         std::to_string(setup.BerTestingEnabled) + " forced " +
-                         std::to_string(setup.KnownErrorMode));
+    bool LoadSetup(const setup::BitsyncSetupRecord& record, std::string& failure) override {
+        calls_.push_back("LoadBitsync rate " + std::to_string(record.BitRate) + " ber " +
+                         std::to_string(record.BerTestingEnabled) + " forced " +
+                         std::to_string(record.KnownErrorMode));
         if (!loadFails) return true;
         failure = "load failed";
         return false;
@@ -62,7 +62,7 @@ class RecordingBitsync : public streamcards::BitsyncDevice {
     setup::BitsyncOptionsRecord options{};
     bool densityView = true;
     bool fspOption = true;
-    bool fspEnabled = false;
+    std::atomic<bool> fspEnabled{false};  // set on the page's worker
     bool linkAnalysisReadable = true;
     bool loadFails = false;
     std::uint16_t fspCount = 0;

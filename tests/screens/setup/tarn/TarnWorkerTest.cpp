@@ -12,6 +12,7 @@
 #include "StandInTarn.h"
 #include "core/mainwindow/GuiPost.h"
 #include "screens/setup/tarn/TarnSetupRules.h"
+#include "support/CallGate.h"
 #include "support/ScriptedPrompts.h"
 
 namespace screens::tarn::test {
@@ -20,44 +21,11 @@ namespace {
 constexpr int kWaitMs = 20'000;
 
 // A status read that does not come back until the test lets it.
-class HeldCard {
+class HeldCard : public screens::test::CallGate {
   public:
-    void Hold() {
-        std::lock_guard lock(mutex_);
-        holding_ = true;
-    }
-    void Release() {
-        {
-            std::lock_guard lock(mutex_);
-            holding_ = false;
-        }
-        released_.notify_all();
-    }
-    // The gate: a held status read waits (at most long enough that a wrong
-    // build fails instead of hanging).
     void Pass(const std::string& call) {
-        if (call.rfind("TarnRead_rxBertStatus", 0) != 0) return;
-        std::unique_lock lock(mutex_);
-        if (!holding_) return;
-        heldOn_ = std::this_thread::get_id();
-        entered_ = true;
-        released_.wait_for(lock, std::chrono::seconds(30), [this] { return !holding_; });
+        if (call.rfind("TarnRead_rxBertStatus", 0) == 0) CallGate::Pass();
     }
-    bool Entered() {
-        std::lock_guard lock(mutex_);
-        return entered_;
-    }
-    std::thread::id HeldOn() {
-        std::lock_guard lock(mutex_);
-        return heldOn_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool holding_ = false;
-    bool entered_ = false;
-    std::thread::id heldOn_;
 };
 
 // Hands the worker's results to the GUI thread as the page does.

@@ -1,0 +1,53 @@
+#pragma once
+
+// Where a setup page's card work runs: off the GUI thread, one job at a
+// time in the order they were asked for, each followed by its `done` step
+// on the owner's thread (delivered by the owner's post function). The GUI
+// thread never waits for a job: asking only queues it.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace screens::panels {
+
+class PageJobRunner {
+  public:
+    virtual ~PageJobRunner() = default;
+    // `job` off the caller's thread, then `done` on the caller's thread.
+    virtual void Run(std::function<void()> job, std::function<void()> done) = 0;
+    // Set once the owner closes: a job in hand may end early.
+    virtual const std::atomic<bool>* Stopping() const = 0;
+};
+
+class PageWorker final : public PageJobRunner {
+  public:
+    using Post = std::function<void(std::function<void()>)>;
+    explicit PageWorker(Post post);
+    // Drops the jobs not yet begun and waits for the one running.
+    ~PageWorker() override;
+    PageWorker(const PageWorker&) = delete;
+    PageWorker& operator=(const PageWorker&) = delete;
+
+    void Run(std::function<void()> job, std::function<void()> done) override;
+    const std::atomic<bool>* Stopping() const override { return &stopping_; }
+
+  private:
+    struct Job {
+        std::function<void()> job;
+        std::function<void()> done;
+    };
+    void Loop();
+
+    Post post_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::thread thread_;
+};
+
+}  // namespace screens::panels

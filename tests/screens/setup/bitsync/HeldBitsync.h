@@ -1,0 +1,51 @@
+#pragma once
+
+// A bit synchronizer whose loads and link-analysis reads the test can hold
+// (CallGate). It counts a load that arrives while a read is under way; a
+// read lasts a little even when not held, so that a load sent at the wrong
+// moment meets it.
+
+#include <atomic>
+#include <thread>
+
+#include "support/CallGate.h"
+#include "support/RecordingDevices.h"
+
+namespace screens::test {
+
+class HeldBitsync : public RecordingBitsync {
+  public:
+    using RecordingBitsync::RecordingBitsync;
+
+    bool LoadSetup(const setup::BitsyncSetupRecord& record, std::string&) override {
+        if (reading.load() != 0) ++overlaps;
+        loadGate.Pass();
+        loadedDetector = record.BitDecisionDetector;
+        ++loads;
+        return true;
+    }
+    void ReadLinkAnalysis(setup::BitsyncOptionsRecord& out) override {
+        ++reading;
+        readGate.Pass();
+        for (int i = 0; i < 200; ++i) std::this_thread::yield();
+        out = options;
+        ++linkReads;
+        --reading;
+    }
+
+    CallGate loadGate, readGate;
+    std::atomic<int> reading{0};
+    std::atomic<int> overlaps{0};  // loads that met a read
+    std::atomic<int> loads{0};
+    std::atomic<std::uint8_t> loadedDetector{0};  // the last load's BitDecisionDetector
+};
+
+class HeldDeviceCards : public RecordingDeviceCards {
+  public:
+    HeldDeviceCards() { held.options.HasLinkAnalysis = 1; }
+    streamcards::BitsyncDevice* Bitsync() override { return &held; }
+
+    HeldBitsync held{calls};
+};
+
+}  // namespace screens::test
