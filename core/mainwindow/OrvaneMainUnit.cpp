@@ -772,15 +772,13 @@ void TOrvaneMainForm::CloseProgram() {
     if (dumpWindows_) dumpWindows_->Windows().StorePcmAnalysisSettings();
     SaveLastSetupFiles();
     aliveThread_.reset();
-    // The BERT window writes its settings as it goes; then the status window.
+    // The BERT window writes its settings as it goes.
     if (monitor_) monitor_->CloseBertWindow();
-    monitor_.reset();
     for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
         delete strip;
         strip = nullptr;
     }
-    // They work on the card client's streams.
-    DestroySetupWindows();
+    DestroyCardWindows();
     dumpWindows_.reset();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
@@ -789,6 +787,13 @@ void TOrvaneMainForm::CloseProgram() {
     common::CloseProgramLog(false);
     // The server sees the close in the last beat.
     DestroyServerLink(true);
+}
+
+void TOrvaneMainForm::DestroyCardWindows() {
+    // The BERT window's card calls stop with it; nothing of it is written.
+    monitor_.reset();
+    // The Tarn pages' exchanges and the bit-sync pages' polls stop with them.
+    DestroySetupWindows();
 }
 
 void TOrvaneMainForm::LogDataReadyCounts() {
@@ -814,6 +819,9 @@ void TOrvaneMainForm::CloseProgramImmediate() {
     }
     suspended_ = true;
     dataReady_.Suspend();
+    // The card client stays until the window goes, but the windows are its
+    // Qt children and would go after it, their workers still calling it.
+    DestroyCardWindows();
     appState_ = kAppClosed;
     common::CloseProgramLog(false);
     DestroyServerLink(false);

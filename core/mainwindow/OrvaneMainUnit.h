@@ -186,6 +186,9 @@ class TOrvaneMainForm : public QMainWindow {
     void UpdateSetupWindowsStatus();
     void RememberSetupWindowPlaces();
     void DestroySetupWindows();
+    // Both close paths: every window whose worker calls the card client stops
+    // it and goes, before the card client does.
+    void DestroyCardWindows();
     void RepaintSetupWindows();
     // A page refreshed after an external controller applied its setup.
     void RefreshSetupPage(int stream, core::extcontrol::SetupPage page);
