@@ -57,7 +57,7 @@ using namespace core::app;
 
 constexpr int kTimerMs = 50;
 constexpr int kBlinkTicks = 5;
-// How soon a close that waits for a command looks again.
+// How soon a close, or work, that waits for a command looks again.
 constexpr int kDeferredCloseMs = 10;
 constexpr const char* kSharedMemMarker = "EnableOrvaneSharedMemMode.txt";
 
@@ -263,6 +263,9 @@ void TOrvaneMainForm::BuildForm() {
     TimerDump = new QTimer(this);
     TimerDump->setInterval(kTimerMs);
     connect(TimerDump, &QTimer::timeout, this, &TOrvaneMainForm::TimerDumpTimer);
+    TimerWaitingWork = new QTimer(this);
+    TimerWaitingWork->setInterval(kDeferredCloseMs);
+    connect(TimerWaitingWork, &QTimer::timeout, this, &TOrvaneMainForm::RunWaitingWork);
     // Only where the desktop has a tray.
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(this);
@@ -507,8 +510,9 @@ void TOrvaneMainForm::StartExtControl() {
         extCommands_->HandleCommand(block);
     });
     // Queued calls to a window that has gone are dropped by Qt.
-    extControl_->SetWindow(
-        [this](GuiHandOver::Work work) { core::PostCallToGui(this, std::move(work)); });
+    extControl_->SetWindow([this](GuiHandOver::Work work) {
+        core::PostCallToGui(this, [this, work = std::move(work)] { RunWhenNoCommand(work); });
+    });
     extControl_->Resume();
 }
 
@@ -520,9 +524,30 @@ void TOrvaneMainForm::EndExtControl() {
 
 bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
     const bool bertBox = monitor_ && monitor_->BertWindowInBox();
-    if (commandDepth_ == 0 && !bertBox) return false;
+    // Work that arrived before the close runs before it.
+    if (commandDepth_ == 0 && !bertBox && waitingWork_.empty()) return false;
     QTimer::singleShot(kDeferredCloseMs, this, std::move(retry));
     return true;
+}
+
+void TOrvaneMainForm::RunWhenNoCommand(std::function<void()> work) {
+    if (commandDepth_ == 0 && waitingWork_.empty()) {
+        work();
+        return;
+    }
+    waitingWork_.push_back(std::move(work));
+    TimerWaitingWork->start();
+}
+
+void TOrvaneMainForm::RunWaitingWork() {
+    // A box inside one of them runs this again in its loop, with a command
+    // counted: the rest waits for it.
+    while (commandDepth_ == 0 && !waitingWork_.empty()) {
+        const std::function<void()> work = std::move(waitingWork_.front());
+        waitingWork_.pop_front();
+        work();
+    }
+    if (waitingWork_.empty()) TimerWaitingWork->stop();
 }
 
 void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
@@ -539,6 +564,12 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     if (!started_ || suspended_) return;
+    RunWhenNoCommand([this, wParam] { RunServerCommand(wParam); });
+}
+
+void TOrvaneMainForm::RunServerCommand(std::uintptr_t wParam) {
+    // It may have waited for a dialog past the close.
+    if (suspended_) return;
     const CommandScope command(commandDepth_);
     const common::CommandTurn::Command turn(periodicTurn_);
     RunControllerCommand(appState_, wParam,
