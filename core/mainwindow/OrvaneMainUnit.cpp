@@ -502,7 +502,8 @@ void TOrvaneMainForm::StartExtControl() {
     using namespace core::extcontrol;
     extCommands_ = std::make_unique<ExtControlHandler>(
         *cards_, [this] { return appState_.load(); },
-        [this](int stream, SetupPage page) { RefreshSetupPage(stream, page); });
+        [this](int stream, SetupPage page) { RefreshSetupPage(stream, page); },
+        [this](int stream) { return BertOwnsStream(stream); });
     extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
         if (suspended_ || !cards_) return;
         const CommandScope command(commandDepth_);
@@ -580,6 +581,10 @@ void TOrvaneMainForm::RunServerCommand(std::uintptr_t wParam) {
     BertWindowCheck();
     UpdateCaption();
     ReportServerState();
+}
+
+bool TOrvaneMainForm::BertOwnsStream(int stream) const {
+    return stream == 0 && monitor_ && monitor_->BertWindowOpen();
 }
 
 bool TOrvaneMainForm::PeriodicAllowed() const {
@@ -714,7 +719,7 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
         // Waits for a periodic update in progress and holds the next off.
         const common::CommandTurn::Command turn(periodicTurn_);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
-            if (cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
+            if (!BertOwnsStream(s) && cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
         }
     }
     BertWindowCheck();
@@ -726,7 +731,9 @@ void TOrvaneMainForm::MenuStopAllDecomsClick() {
     {
         const common::CommandTurn::Command turn(periodicTurn_);
         CloseRawArchives();
-        for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
+        for (int s = 0; s < cards_->StreamCount(); ++s) {
+            if (!BertOwnsStream(s)) cards_->DisableStreamInterrupts(s);
+        }
     }
     BertWindowCheck();
 }

@@ -140,6 +140,10 @@ class TOrvaneMainForm : public QMainWindow {
     // The server's count in playback, else the card's stream count.
     int ShownStreamCount() const;
     bool PeriodicAllowed() const;
+    // While the BERT window lives its card calls, on their own thread, own
+    // stream 1's records: nothing else reads or changes them (its setup
+    // window cannot be shown, controllers and the server leave it alone).
+    bool BertOwnsStream(int stream) const;
 
     void OpenRawArchives();
     void CloseRawArchives();
@@ -185,6 +189,9 @@ class TOrvaneMainForm : public QMainWindow {
     std::array<bool, core::cards::kMaxStreams> HideSetupWindows();
     // The page of the selected tab again, and every panel refreshed.
     void ReselectSetupPage(int stream);
+    // The stream's setup window unless it has none or the BERT window owns
+    // the stream.
+    screens::cardsetup::TMfCardSetupMMIForm* FreeSetupWindow(int stream) const;
     void ShowSetupWindows(const std::array<bool, core::cards::kMaxStreams>& shown);
     // The GUI thread's side of the 250 ms tick.
     void UpdateSetupWindowsStatus();
