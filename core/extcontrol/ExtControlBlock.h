@@ -73,7 +73,7 @@ enum ExtControlAck : std::int32_t {
     kAckAccepted = 1,
     kAckProjectLoaded = 2,
     kAckStreamInBertMode = 2,  // refused for now, as with a project loaded
-    kAckBadCommand = 3,  // outside 1-16, or the stream lacks the device it needs
+    kAckBadCommand = 3,        // outside 1-16, or the stream lacks the device it needs
     kAckBadStream = 4,
     kAckInvalidSetup = 5,
 };

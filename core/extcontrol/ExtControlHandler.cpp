@@ -66,9 +66,8 @@ std::int32_t ExtControlHandler::HandleCommand(ExtControlBlock& block) {
     } else if (owned_ && owned_(stream)) {
         // Its records are another thread's meanwhile: not even read.
         ack = kAckStreamInBertMode;
-        common::WriteLogText("Ext Ctrl Cmd refused : Stream " + std::to_string(stream) +
-                                 " is in BERT mode",
-                             0);
+        common::WriteLogText(
+            "Ext Ctrl Cmd refused : Stream " + std::to_string(stream) + " is in BERT mode", 0);
     }
     if (!refusal.empty()) common::WriteLogText("Ext Ctrl setup refused : " + refusal, 0);
     if (ack != kAckAccepted) {

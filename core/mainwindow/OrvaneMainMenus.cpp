@@ -136,9 +136,9 @@ void TOrvaneMainForm::RefreshMenuState() {
 
 void TOrvaneMainForm::SetupStreamMenuClick(int stream, QAction*) {
     if (BertOwnsStream(stream)) {
-        common::LogWarning("Stream " + std::to_string(stream + 1) +
-                               " is in BERT mode.  Cannot Setup the Card",
-                           stream + 1, false);
+        common::LogWarning(
+            "Stream " + std::to_string(stream + 1) + " is in BERT mode.  Cannot Setup the Card",
+            stream + 1, false);
         return;
     }
     const core::cards::StreamBlock* block = cards_->Stream(stream);

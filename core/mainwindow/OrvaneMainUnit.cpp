@@ -719,7 +719,8 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
         // Waits for a periodic update in progress and holds the next off.
         const common::CommandTurn::Command turn(periodicTurn_);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
-            if (!BertOwnsStream(s) && cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
+            if (!BertOwnsStream(s) && cards_->CheckCardRouting(s))
+                cards_->LoadDecomSetupAndStart(s);
         }
     }
     BertWindowCheck();

@@ -108,9 +108,7 @@ TEST_F(BertProgramTest, TheOrderlyCloseWritesTheOpenBertWindowsSettings) {
 // Whether the periodic update was held off when the BERT window showed.
 class HoldAtBertShow : public QObject {
   public:
-    explicit HoldAtBertShow(TOrvaneMainForm& form) : form_(form) {
-        qApp->installEventFilter(this);
-    }
+    explicit HoldAtBertShow(TOrvaneMainForm& form) : form_(form) { qApp->installEventFilter(this); }
     ~HoldAtBertShow() override { qApp->removeEventFilter(this); }
     bool seen = false;
     bool held = false;
@@ -149,7 +147,8 @@ TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
     auto* setup = form.findChild<screens::cardsetup::TMfCardSetupMMIForm*>();
     ASSERT_NE(setup, nullptr);
     setup->SelectPage(PageKind::Bitsync);
-    auto* page = dynamic_cast<screens::bitsync::TBitsyncSetupMMIForm*>(setup->Page(PageKind::Bitsync));
+    auto* page =
+        dynamic_cast<screens::bitsync::TBitsyncSetupMMIForm*>(setup->Page(PageKind::Bitsync));
     ASSERT_NE(page, nullptr);
     AnswerNextPrompt("2000000");
     page->ItemBitRate->trigger();

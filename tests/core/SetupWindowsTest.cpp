@@ -216,9 +216,9 @@ class WordDialogWaitTest : public SetupWindowsTest {
         decom.SetWordDialogRunner([&](screens::decom::TDecomMsbWlDlg& dialog) {
             QTimer::singleShot(0, &dialog, [&] {
                 send();
-                heldBack = ProcessUntil([&] {
-                    return form.WorkWaitingForCommands() > 0 || ran();
-                }) && !ran();
+                heldBack =
+                    ProcessUntil([&] { return form.WorkWaitingForCommands() > 0 || ran(); }) &&
+                    !ran();
                 dialog.GridMouseDown(4, false, false);
                 dialog.MenuItemClick(screens::decom::WordAttribute::WordLength, 9);
                 dialog.ButtonAcceptClick();
@@ -246,8 +246,8 @@ TEST_P(ControllerInWordDialogTest, TheControllersFormatWaitsAndStandsWhole) {
     controller.Block()->Stream = 0;
     controller.Block()->Cmd = 13;
     controller.Block()->CmdAck = 0;
-    EXPECT_TRUE(EditWordsWhile(form, [&] { controller.Event()->Set(); },
-                               [&] { return controller.Block()->CmdAck != 0; }));
+    EXPECT_TRUE(EditWordsWhile(
+        form, [&] { controller.Event()->Set(); }, [&] { return controller.Block()->CmdAck != 0; }));
     EXPECT_EQ(controller.Block()->CmdAck, 0) << "not acknowledged inside the dialog";
     ASSERT_TRUE(ProcessUntil([&] { return controller.Block()->CmdAck != 0; }));
     EXPECT_EQ(controller.Block()->CmdAck, 1);
@@ -270,8 +270,8 @@ TEST_F(WordDialogWaitTest, AProjectLoadWaitsForTheWordDialog) {
     TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
     StartRunning(form);
     server.SetProjectSetupName(0, "PROJ");
-    EXPECT_TRUE(EditWordsWhile(form, [&] { server.Send(7); },
-                               [&] { return form.AppState() != core::app::kAppRunning; }));
+    EXPECT_TRUE(EditWordsWhile(
+        form, [&] { server.Send(7); }, [&] { return form.AppState() != core::app::kAppRunning; }));
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppProjectLoaded; }));
     const setup::DecomSetupRecord& record = form.Cards()->Stream(0)->decom;
     EXPECT_EQ(record.WordsPerFrame, 1024);

@@ -254,8 +254,7 @@ class TBertMmiDlg : public QWidget {
     // A setup change: the tester's setup goes with it; the timers wait.
     void PostSetup(CardJob job, std::function<void(const BertCardResult&)> done = {},
                    Taken taken = Taken::Tester);
-    void Post(CardJob job, std::function<void(const BertCardResult&)> done, bool busy,
-              Taken taken);
+    void Post(CardJob job, std::function<void(const BertCardResult&)> done, bool busy, Taken taken);
     BertCardSetup CardSetup() const;
     // The whole setup (ApplyBertSetup); the averages start again.
     void ApplyBertSetup();
