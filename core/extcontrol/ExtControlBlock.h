@@ -72,7 +72,8 @@ inline constexpr std::int32_t kLastCmd = kCmdWriteWend;
 enum ExtControlAck : std::int32_t {
     kAckAccepted = 1,
     kAckProjectLoaded = 2,
-    kAckBadCommand = 3,  // outside 1-16, or the stream lacks the device it needs
+    kAckStreamInBertMode = 2,  // refused for now, as with a project loaded
+    kAckBadCommand = 3,        // outside 1-16, or the stream lacks the device it needs
     kAckBadStream = 4,
     kAckInvalidSetup = 5,
 };

@@ -39,10 +39,11 @@ void CopyIn(void* to, const Record& from) {
 }  // namespace
 
 ExtControlHandler::ExtControlHandler(cards::progcardclass& cards, StateReader appState,
-                                     PageRefresh refresh)
+                                     PageRefresh refresh, StreamOwned owned)
     : cards_(cards),
       appState_(std::move(appState)),
       refresh_(std::move(refresh)),
+      owned_(std::move(owned)),
       decom_(std::make_unique<setup::DecomSetupRecord>()) {}
 
 ExtControlHandler::~ExtControlHandler() = default;
@@ -62,6 +63,11 @@ std::int32_t ExtControlHandler::HandleCommand(ExtControlBlock& block) {
         ack = kAckInvalidSetup;
     } else if (appState_() == app::kAppProjectLoaded && cmd == kCmdWriteDecom) {
         ack = kAckProjectLoaded;
+    } else if (owned_ && owned_(stream)) {
+        // Its records are another thread's meanwhile: not even read.
+        ack = kAckStreamInBertMode;
+        common::WriteLogText(
+            "Ext Ctrl Cmd refused : Stream " + std::to_string(stream) + " is in BERT mode", 0);
     }
     if (!refusal.empty()) common::WriteLogText("Ext Ctrl setup refused : " + refusal, 0);
     if (ack != kAckAccepted) {

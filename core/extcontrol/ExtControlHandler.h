@@ -30,8 +30,12 @@ class ExtControlHandler {
     using StateReader = std::function<std::int32_t()>;
     // Called after each setup is applied, to refresh the stream's setup window.
     using PageRefresh = std::function<void(int stream, SetupPage page)>;
+    // True for a stream whose records another part of the program owns for
+    // now (the BERT window's): every command on it is refused.
+    using StreamOwned = std::function<bool(int stream)>;
 
-    ExtControlHandler(cards::progcardclass& cards, StateReader appState, PageRefresh refresh = {});
+    ExtControlHandler(cards::progcardclass& cards, StateReader appState, PageRefresh refresh = {},
+                      StreamOwned owned = {});
     ~ExtControlHandler();
     ExtControlHandler(const ExtControlHandler&) = delete;
     ExtControlHandler& operator=(const ExtControlHandler&) = delete;
@@ -57,6 +61,7 @@ class ExtControlHandler {
     cards::progcardclass& cards_;
     StateReader appState_;
     PageRefresh refresh_;
+    StreamOwned owned_;
     // The checked copies of the write commands' records (the decommutator's
     // is 256 KB: kept here, not on the stack).
     std::unique_ptr<setup::DecomSetupRecord> decom_;

@@ -135,6 +135,12 @@ void TOrvaneMainForm::RefreshMenuState() {
 }
 
 void TOrvaneMainForm::SetupStreamMenuClick(int stream, QAction*) {
+    if (BertOwnsStream(stream)) {
+        common::LogWarning(
+            "Stream " + std::to_string(stream + 1) + " is in BERT mode.  Cannot Setup the Card",
+            stream + 1, false);
+        return;
+    }
     const core::cards::StreamBlock* block = cards_->Stream(stream);
     if (block == nullptr || block->active == 0) {
         const std::string text =
@@ -178,23 +184,28 @@ void TOrvaneMainForm::MenuBertD1Click() {
         BertWindowCheck();
         return;
     }
-    MenuStopAllDecomsClick();
-    HideMonitorWindows();
-    bertMode_ = true;
-    if (!cards_->BertSwitchModes(kBertMode)) {
-        bertMode_ = false;
-        common::SpeakerErrorBeep();
-        BertWindowCheck();
-        return;
-    }
-    // The window runs until the operator closes it (BertWindowClosed) or a
-    // server command ends it (BertWindowCheck, LoadProject).
-    RunBertWindow();
-    if (!monitor_->BertWindowOpen()) {
-        // No window to run the test in: back to decommutating.
-        cards_->BertSwitchModes(kDecomMode);
-        bertMode_ = false;
-        MenuStartAllDecomsClick();
+    {
+        // The periodic update stays off from the stop to the window's start:
+        // after it the BERT mode keeps it off.
+        const common::CommandTurn::Command turn(periodicTurn_);
+        MenuStopAllDecomsClick();
+        HideMonitorWindows();
+        HideSetupWindows();
+        bertMode_ = true;
+        if (!cards_->BertSwitchModes(kBertMode)) {
+            bertMode_ = false;
+            common::SpeakerErrorBeep();
+        } else {
+            // The window runs until the operator closes it (BertWindowClosed)
+            // or a server command ends it (BertWindowCheck, LoadProject).
+            RunBertWindow();
+            if (!monitor_->BertWindowOpen()) {
+                // No window to run the test in: back to decommutating.
+                cards_->BertSwitchModes(kDecomMode);
+                bertMode_ = false;
+                MenuStartAllDecomsClick();
+            }
+        }
     }
     BertWindowCheck();
 }
@@ -202,13 +213,18 @@ void TOrvaneMainForm::MenuBertD1Click() {
 void TOrvaneMainForm::BertWindowClosed() {
     if (suspended_ || !monitor_ || !monitor_->BertWindowOpen()) return;
     const CommandScope command(commandDepth_);
-    EndBertWindow();
-    LoadLastSetupFiles();
-    MenuStartAllDecomsClick();
+    {
+        // No periodic update between the mode's end and the streams' start.
+        const common::CommandTurn::Command turn(periodicTurn_);
+        EndBertWindow();
+        LoadLastSetupFiles();
+        MenuStartAllDecomsClick();
+    }
     BertWindowCheck();
 }
 
 void TOrvaneMainForm::EndBertWindow() {
+    const common::CommandTurn::Command turn(periodicTurn_);
     monitor_->CloseBertWindow();
     platform::Sleep(10);
     cards_->BertSwitchModes(kDecomMode);
@@ -244,8 +260,8 @@ void TOrvaneMainForm::OpenCardSetupWindow(int stream) {
 }
 
 void TOrvaneMainForm::TellSetupWindowsEditing(bool allowed) {
-    for (screens::cardsetup::TMfCardSetupMMIForm* window : cardSetup_) {
-        if (window != nullptr) window->ShowSetupFileMenus(allowed);
+    for (int s = 0; s < core::cards::kMaxStreams; ++s) {
+        if (auto* window = FreeSetupWindow(s)) window->ShowSetupFileMenus(allowed);
     }
 }
 

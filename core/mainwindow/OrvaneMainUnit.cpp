@@ -57,7 +57,7 @@ using namespace core::app;
 
 constexpr int kTimerMs = 50;
 constexpr int kBlinkTicks = 5;
-// How soon a close that waits for a command looks again.
+// How soon a close, or work, that waits for a command looks again.
 constexpr int kDeferredCloseMs = 10;
 constexpr const char* kSharedMemMarker = "EnableOrvaneSharedMemMode.txt";
 
@@ -263,6 +263,9 @@ void TOrvaneMainForm::BuildForm() {
     TimerDump = new QTimer(this);
     TimerDump->setInterval(kTimerMs);
     connect(TimerDump, &QTimer::timeout, this, &TOrvaneMainForm::TimerDumpTimer);
+    TimerWaitingWork = new QTimer(this);
+    TimerWaitingWork->setInterval(kDeferredCloseMs);
+    connect(TimerWaitingWork, &QTimer::timeout, this, &TOrvaneMainForm::RunWaitingWork);
     // Only where the desktop has a tray.
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(this);
@@ -499,7 +502,8 @@ void TOrvaneMainForm::StartExtControl() {
     using namespace core::extcontrol;
     extCommands_ = std::make_unique<ExtControlHandler>(
         *cards_, [this] { return appState_.load(); },
-        [this](int stream, SetupPage page) { RefreshSetupPage(stream, page); });
+        [this](int stream, SetupPage page) { RefreshSetupPage(stream, page); },
+        [this](int stream) { return BertOwnsStream(stream); });
     extControl_ = std::make_unique<orvaneextcontrolclassthread>([this](ExtControlBlock& block) {
         if (suspended_ || !cards_) return;
         const CommandScope command(commandDepth_);
@@ -507,8 +511,9 @@ void TOrvaneMainForm::StartExtControl() {
         extCommands_->HandleCommand(block);
     });
     // Queued calls to a window that has gone are dropped by Qt.
-    extControl_->SetWindow(
-        [this](GuiHandOver::Work work) { core::PostCallToGui(this, std::move(work)); });
+    extControl_->SetWindow([this](GuiHandOver::Work work) {
+        core::PostCallToGui(this, [this, work = std::move(work)] { RunWhenNoCommand(work); });
+    });
     extControl_->Resume();
 }
 
@@ -520,9 +525,30 @@ void TOrvaneMainForm::EndExtControl() {
 
 bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
     const bool bertBox = monitor_ && monitor_->BertWindowInBox();
-    if (commandDepth_ == 0 && !bertBox) return false;
+    // Work that arrived before the close runs before it.
+    if (commandDepth_ == 0 && !bertBox && waitingWork_.empty()) return false;
     QTimer::singleShot(kDeferredCloseMs, this, std::move(retry));
     return true;
+}
+
+void TOrvaneMainForm::RunWhenNoCommand(std::function<void()> work) {
+    if (commandDepth_ == 0 && waitingWork_.empty()) {
+        work();
+        return;
+    }
+    waitingWork_.push_back(std::move(work));
+    TimerWaitingWork->start();
+}
+
+void TOrvaneMainForm::RunWaitingWork() {
+    // A box inside one of them runs this again in its loop, with a command
+    // counted: the rest waits for it.
+    while (commandDepth_ == 0 && !waitingWork_.empty()) {
+        const std::function<void()> work = std::move(waitingWork_.front());
+        waitingWork_.pop_front();
+        work();
+    }
+    if (waitingWork_.empty()) TimerWaitingWork->stop();
 }
 
 void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
@@ -539,6 +565,12 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     if (!started_ || suspended_) return;
+    RunWhenNoCommand([this, wParam] { RunServerCommand(wParam); });
+}
+
+void TOrvaneMainForm::RunServerCommand(std::uintptr_t wParam) {
+    // It may have waited for a dialog past the close.
+    if (suspended_) return;
     const CommandScope command(commandDepth_);
     const common::CommandTurn::Command turn(periodicTurn_);
     RunControllerCommand(appState_, wParam,
@@ -549,6 +581,10 @@ void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
     BertWindowCheck();
     UpdateCaption();
     ReportServerState();
+}
+
+bool TOrvaneMainForm::BertOwnsStream(int stream) const {
+    return stream == 0 && monitor_ && monitor_->BertWindowOpen();
 }
 
 bool TOrvaneMainForm::PeriodicAllowed() const {
@@ -683,7 +719,8 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
         // Waits for a periodic update in progress and holds the next off.
         const common::CommandTurn::Command turn(periodicTurn_);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
-            if (cards_->CheckCardRouting(s)) cards_->LoadDecomSetupAndStart(s);
+            if (!BertOwnsStream(s) && cards_->CheckCardRouting(s))
+                cards_->LoadDecomSetupAndStart(s);
         }
     }
     BertWindowCheck();
@@ -695,7 +732,9 @@ void TOrvaneMainForm::MenuStopAllDecomsClick() {
     {
         const common::CommandTurn::Command turn(periodicTurn_);
         CloseRawArchives();
-        for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
+        for (int s = 0; s < cards_->StreamCount(); ++s) {
+            if (!BertOwnsStream(s)) cards_->DisableStreamInterrupts(s);
+        }
     }
     BertWindowCheck();
 }
@@ -772,15 +811,13 @@ void TOrvaneMainForm::CloseProgram() {
     if (dumpWindows_) dumpWindows_->Windows().StorePcmAnalysisSettings();
     SaveLastSetupFiles();
     aliveThread_.reset();
-    // The BERT window writes its settings as it goes; then the status window.
+    // The BERT window writes its settings as it goes.
     if (monitor_) monitor_->CloseBertWindow();
-    monitor_.reset();
     for (TOrvaneQuickStatusForm*& strip : quickStatus_) {
         delete strip;
         strip = nullptr;
     }
-    // They work on the card client's streams.
-    DestroySetupWindows();
+    DestroyCardWindows();
     dumpWindows_.reset();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
@@ -789,6 +826,13 @@ void TOrvaneMainForm::CloseProgram() {
     common::CloseProgramLog(false);
     // The server sees the close in the last beat.
     DestroyServerLink(true);
+}
+
+void TOrvaneMainForm::DestroyCardWindows() {
+    // The BERT window's card calls stop with it; nothing of it is written.
+    monitor_.reset();
+    // The Tarn pages' exchanges and the bit-sync pages' polls stop with them.
+    DestroySetupWindows();
 }
 
 void TOrvaneMainForm::LogDataReadyCounts() {
@@ -814,6 +858,9 @@ void TOrvaneMainForm::CloseProgramImmediate() {
     }
     suspended_ = true;
     dataReady_.Suspend();
+    // The card client stays until the window goes, but the windows are its
+    // Qt children and would go after it, their workers still calling it.
+    DestroyCardWindows();
     appState_ = kAppClosed;
     common::CloseProgramLog(false);
     DestroyServerLink(false);

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ class TOrvaneMainForm : public QMainWindow {
     // Held by whatever drives the card client as the menus do: the periodic
     // update waits for it and skips its turn meanwhile.
     common::CommandTurn& PeriodicTurn() { return periodicTurn_; }
+    // Server and controller work waiting for a dialog, prompt or box to close.
+    std::size_t WorkWaitingForCommands() const { return waitingWork_.size(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -108,6 +111,7 @@ class TOrvaneMainForm : public QMainWindow {
     void DeferredStartup();
     void OnControllerClose(std::uintptr_t wParam);
     void OnControllerCommand(std::uintptr_t wParam);
+    void RunServerCommand(std::uintptr_t wParam);
     void LoadLastSetupFiles();
     // Loads a stream's setup file into its block; false when it could not.
     bool LoadStreamSetupFile(int stream, const std::string& path);
@@ -136,6 +140,10 @@ class TOrvaneMainForm : public QMainWindow {
     // The server's count in playback, else the card's stream count.
     int ShownStreamCount() const;
     bool PeriodicAllowed() const;
+    // While the BERT window lives its card calls, on their own thread, own
+    // stream 1's records: nothing else reads or changes them (its setup
+    // window cannot be shown, controllers and the server leave it alone).
+    bool BertOwnsStream(int stream) const;
 
     void OpenRawArchives();
     void CloseRawArchives();
@@ -181,11 +189,17 @@ class TOrvaneMainForm : public QMainWindow {
     std::array<bool, core::cards::kMaxStreams> HideSetupWindows();
     // The page of the selected tab again, and every panel refreshed.
     void ReselectSetupPage(int stream);
+    // The stream's setup window unless it has none or the BERT window owns
+    // the stream.
+    screens::cardsetup::TMfCardSetupMMIForm* FreeSetupWindow(int stream) const;
     void ShowSetupWindows(const std::array<bool, core::cards::kMaxStreams>& shown);
     // The GUI thread's side of the 250 ms tick.
     void UpdateSetupWindowsStatus();
     void RememberSetupWindowPlaces();
     void DestroySetupWindows();
+    // Both close paths: every window whose worker calls the card client stops
+    // it and goes, before the card client does.
+    void DestroyCardWindows();
     void RepaintSetupWindows();
     void ApplySetupWindowsColours();
     // A page refreshed after an external controller applied its setup.
@@ -265,8 +279,18 @@ class TOrvaneMainForm : public QMainWindow {
         int& depth_;
     };
     // True when a close must wait for the command in progress (or the BERT
-    // window's box); `retry` runs once it may have returned.
+    // window's box, or work waiting for a command); `retry` runs once it may
+    // have returned.
     bool DeferWhileCommandRuns(std::function<void()> retry);
+    // Work from outside the window that changes the streams' records (a
+    // server's command, an external controller's): it runs now, or, while a
+    // command or a window's handler runs (a dialog, prompt or box of it is
+    // open), it waits in order until none does. A dialog's copy of a record
+    // is then never replaced, nor outgrown, under it.
+    void RunWhenNoCommand(std::function<void()> work);
+    void RunWaitingWork();
+    std::deque<std::function<void()>> waitingWork_;
+    QTimer* TimerWaitingWork = nullptr;
     std::vector<std::string> arguments_;
     bool underServer_ = false;
     bool simStart_ = false;

@@ -104,7 +104,9 @@ void TOrvaneMainForm::ReportServerState() {
 }
 
 void TOrvaneMainForm::LoadAndStartAllStreams() {
-    for (int s = 0; s < cards_->StreamCount(); ++s) cards_->LoadDecomSetupAndStart(s);
+    for (int s = 0; s < cards_->StreamCount(); ++s) {
+        if (!BertOwnsStream(s)) cards_->LoadDecomSetupAndStart(s);
+    }
 }
 
 void TOrvaneMainForm::ReloadOptions() {

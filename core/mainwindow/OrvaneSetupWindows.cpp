@@ -80,18 +80,24 @@ std::array<bool, core::cards::kMaxStreams> TOrvaneMainForm::HideSetupWindows() {
     return shown;
 }
 
+TMfCardSetupMMIForm* TOrvaneMainForm::FreeSetupWindow(int stream) const {
+    if (stream < 0 || stream >= core::cards::kMaxStreams || BertOwnsStream(stream)) return nullptr;
+    return cardSetup_[static_cast<std::size_t>(stream)];
+}
+
 void TOrvaneMainForm::ReselectSetupPage(int stream) {
-    TMfCardSetupMMIForm* window = cardSetup_.at(static_cast<std::size_t>(stream));
+    TMfCardSetupMMIForm* window = FreeSetupWindow(stream);
     if (window == nullptr) return;
     window->TabControlChange();
     window->RefreshAllSetupPanels();
 }
 
 void TOrvaneMainForm::ShowSetupWindows(const std::array<bool, core::cards::kMaxStreams>& shown) {
-    for (std::size_t s = 0; s < cardSetup_.size(); ++s) {
-        if (!shown[s] || cardSetup_[s] == nullptr) continue;
-        cardSetup_[s]->show();
-        cardSetup_[s]->RefreshAllSetupPanels();
+    for (int s = 0; s < core::cards::kMaxStreams; ++s) {
+        TMfCardSetupMMIForm* window = FreeSetupWindow(s);
+        if (!shown[static_cast<std::size_t>(s)] || window == nullptr) continue;
+        window->show();
+        window->RefreshAllSetupPanels();
     }
 }
 
@@ -135,8 +141,7 @@ void TOrvaneMainForm::RepaintSetupWindows() {
 }
 
 void TOrvaneMainForm::RefreshSetupPage(int stream, core::extcontrol::SetupPage page) {
-    if (stream < 0 || stream >= core::cards::kMaxStreams) return;
-    TMfCardSetupMMIForm* window = cardSetup_[static_cast<std::size_t>(stream)];
+    TMfCardSetupMMIForm* window = FreeSetupWindow(stream);
     if (window == nullptr) return;
     switch (page) {
         case core::extcontrol::SetupPage::Decom:

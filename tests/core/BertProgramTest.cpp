@@ -15,9 +15,14 @@
 
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
+#include "core/cards/BitsyncAdapter.h"
+#include "core/extcontrol/ExtControlMemory.h"
+#include "platform/Event.h"
 #include "screens/monitor/bert/BertMmiUnit.h"
 #include "screens/monitor/status/MfStatusMainUnit.h"
 #include "screens/monitor/widgets/StatusLamp.h"
+#include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
+#include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 
 namespace {
 
@@ -98,6 +103,96 @@ TEST_F(BertProgramTest, TheOrderlyCloseWritesTheOpenBertWindowsSettings) {
     }
     EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaBert.Cfg").find("AvgPeriodSecs=30"),
               std::string::npos);
+}
+
+// Whether the periodic update was held off when the BERT window showed.
+class HoldAtBertShow : public QObject {
+  public:
+    explicit HoldAtBertShow(TOrvaneMainForm& form) : form_(form) { qApp->installEventFilter(this); }
+    ~HoldAtBertShow() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+    bool held = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only the window's own events: a call another thread posted to the
+        // main window is the main window's to read first.
+        if (qobject_cast<screens::bert::TBertMmiDlg*>(watched) != nullptr &&
+            event->type() == QEvent::Show) {
+            seen = true;
+            held = form_.PeriodicTurn().CommandRuns();
+        }
+        return false;
+    }
+
+  private:
+    TOrvaneMainForm& form_;
+};
+
+// While the BERT window lives, its card calls (on their own thread) own
+// stream 1's records. The mode switch ran after the stop's hold on the
+// periodic update had ended; the setup windows stayed up, their Setup item
+// worked, and an external controller's commands read and wrote the records
+// under the window's thread. Now the switch holds the update off, the
+// setup windows hide, stream 1's setup is refused and so is every
+// controller command on stream 1; a rate the bit-sync page loaded stands
+// through a BERT click and the window's end.
+TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+              "[card]\r\ndaughter-a = pell-v2-20\r\nbit-rate = 1000000\r\n");
+    using screens::cardsetup::PageKind;
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    auto* setup = form.findChild<screens::cardsetup::TMfCardSetupMMIForm*>();
+    ASSERT_NE(setup, nullptr);
+    setup->SelectPage(PageKind::Bitsync);
+    auto* page =
+        dynamic_cast<screens::bitsync::TBitsyncSetupMMIForm*>(setup->Page(PageKind::Bitsync));
+    ASSERT_NE(page, nullptr);
+    AnswerNextPrompt("2000000");
+    page->ItemBitRate->trigger();
+    page->ButtonLoadBitsync->click();
+    const setup::BitsyncSetupRecord& record = form.Cards()->Stream(0)->bitsync->Setup();
+    ASSERT_EQ(record.BitRate, 2'000'000u);
+    // Read here: from the window's start the record is its thread's.
+    const setup::BitsyncSetupRecord loaded = record;
+
+    HoldAtBertShow hold(form);
+    form.findChild<QAction*>("MenuBertD1")->trigger();
+    screens::bert::TBertMmiDlg* bert = BertWindow();
+    ASSERT_NE(bert, nullptr);
+    EXPECT_TRUE(hold.seen);
+    EXPECT_TRUE(hold.held) << "the mode switch and the window's start hold the update off";
+    EXPECT_FALSE(setup->isVisible());
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    EXPECT_FALSE(setup->isVisible());
+    EXPECT_NE(Log().find("Stream 1 is in BERT mode.  Cannot Setup the Card"), std::string::npos);
+
+    core::extcontrol::orvaneextctrlsharedmemclass controller;
+    ASSERT_NE(controller.Block(), nullptr);
+    controller.Block()->Bitsync = loaded;
+    controller.Block()->Bitsync.BitRate = 1'500'000;
+    for (const std::int32_t cmd : {10, 14}) {  // read, then write the record
+        controller.Block()->Stream = 0;
+        controller.Block()->Cmd = cmd;
+        controller.Block()->CmdAck = 0;
+        controller.Event()->Set();
+        ASSERT_TRUE(ProcessUntil([&] { return controller.Block()->CmdAck != 0; }));
+        EXPECT_EQ(controller.Block()->CmdAck, 2) << "command " << cmd;
+    }
+    EXPECT_EQ(controller.Block()->Bitsync.BitRate, 1'500'000u) << "nothing read";
+
+    // Once its calls have come back, what they wrote is the GUI thread's to read.
+    bert->OutputCodeClick(1);
+    ASSERT_TRUE(ProcessUntil([&] { return !bert->CardCallsOutstanding(); }));
+    EXPECT_EQ(record.BitRate, 2'000'000u);
+
+    bert->close();
+    ASSERT_TRUE(ProcessUntil([&] { return BertWindow() == nullptr; }));
+    ASSERT_TRUE(ProcessUntil([&] { return form.Cards()->Stream(0)->threadRunning; }));
+    EXPECT_EQ(record.BitRate, 2'000'000u) << "the rate the streams' start sends";
+    form.CloseProgram();
 }
 
 TEST_F(BertProgramTest, TheStatusWindowShowsTheRunningStreamFromThePoll) {

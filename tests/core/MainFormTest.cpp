@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QtGlobal>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include "platform/Event.h"
 #include "core/server/ServerSide.h"
 #include "platform/Paths.h"
+#include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
+#include "screens/setup/tarn/TarnSetupUnit.h"
 #include "setup/files/SetupRecordFile.h"
 #include "setup/pdbase/ParamDatabase.h"
 
@@ -166,6 +169,35 @@ TEST_F(MainFormTest, ImmediateCloseWithStreamsRunningSavesNothing) {
         EXPECT_FALSE(form.Cards()->Stream(s)->threadRunning) << "stream " << s;
     }
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
+    EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"));
+}
+
+// The immediate close leaves the card client to the window's end, while the
+// setup windows are the window's Qt children and went only after it: a Tarn
+// page's worker ran its status exchanges on into the freed client. The
+// close now ends the windows' workers and the windows while the client is
+// still there, and the window then goes as `main` lets it.
+TEST_F(MainFormTest, TheImmediateCloseEndsATarnPagesWorkerBeforeTheCardClientGoes) {
+    std::filesystem::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+              "[card]\r\ndaughter-a = tarn\r\nbit-rate = 1000000\r\n");
+    using screens::cardsetup::PageKind;
+    auto form = std::make_unique<TOrvaneMainForm>("");
+    StartRunning(*form);
+    form->findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    auto* window = form->findChild<screens::cardsetup::TMfCardSetupMMIForm*>();
+    ASSERT_NE(window, nullptr);
+    window->SelectPage(PageKind::Tarn);
+    auto* tarn = dynamic_cast<screens::tarn::TTarnSetup*>(window->Page(PageKind::Tarn));
+    ASSERT_NE(tarn, nullptr);
+    // The page's worker reads the card's status every 100 ms.
+    ASSERT_TRUE(ProcessUntil([&] { return tarn->Rules().HasStatus(); }, 120s));
+    std::this_thread::sleep_for(300ms);
+    Post(*form, WM_CONTROLLER_CLOSE, 1, 4);
+    ASSERT_TRUE(ProcessUntil([&] { return form->AppState() == core::app::kAppClosed; }));
+    EXPECT_EQ(form->findChild<screens::cardsetup::TMfCardSetupMMIForm*>(), nullptr);
+    EXPECT_NE(form->Cards(), nullptr) << "the card client stays to the end";
+    form.reset();
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos"));
 }
 

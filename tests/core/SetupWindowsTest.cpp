@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "SetupWindowsFixture.h"
@@ -168,12 +170,7 @@ TEST_F(SetupWindowsTest, AnExternalControllersDecomSetupShowsOnTheOpenPage) {
 TEST_F(SetupWindowsTest, AProjectLoadHidesTheWindowsAndShowsThemAgainOnTheProjectsSetup) {
     MakeFolder("SYSTEM/OPTIONS");
     WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n");
-    MakeFolder("USER/SERVERFILES/DDBASE");
-    auto project = std::make_unique<setup::StreamSetup>();
-    setup::SetStreamSetupDefaults(*project);
-    project->decom.WordsPerFrame = 300;
-    ASSERT_TRUE(setup::WriteSetupFile(Path("USER/SERVERFILES/DDBASE/PROJ.BOV"),
-                                      setup::SetupFileVersions{}, *project));
+    WriteProjectSetup(300);
     core::server::ServerSide server;
     ASSERT_TRUE(server.Made());
     TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
@@ -244,6 +241,87 @@ TEST_F(SetupWindowsTest, ACloseInTheWordDialogWaitsUntilItsHandlerHasReturned) {
     EXPECT_TRUE(returned);
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
     EXPECT_EQ(SetupWindow(form), nullptr);
+}
+
+// Work from outside the program that arrives while the word dialog is open
+// waits until it has closed. The dialog's copy is sized from the record
+// before the dialog and went back over the record replaced meanwhile: a
+// frame grown to 4,096 words read past the copy; a smaller one, or one of
+// the same size, took the dialog's old entries.
+class WordDialogWaitTest : public SetupWindowsTest {
+  protected:
+    // Stream 1's word dialog: `send` goes out from inside it; once the
+    // program holds the work back (or it has `ran`), word 3 is set to 9 bits
+    // and the dialog accepted. False when the work ran inside the dialog.
+    static bool EditWordsWhile(TOrvaneMainForm& form, const std::function<void()>& send,
+                               const std::function<bool()>& ran) {
+        form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+        screens::decom::TDecomSetupMMIForm& decom = *SetupWindow(form)->DecomPage();
+        bool heldBack = false;
+        decom.SetWordDialogRunner([&](screens::decom::TDecomMsbWlDlg& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                send();
+                heldBack =
+                    ProcessUntil([&] { return form.WorkWaitingForCommands() > 0 || ran(); }) &&
+                    !ran();
+                dialog.GridMouseDown(4, false, false);
+                dialog.MenuItemClick(screens::decom::WordAttribute::WordLength, 9);
+                dialog.ButtonAcceptClick();
+            });
+            dialog.Execute();
+        });
+        QTest::mouseClick(decom.ButtonWordAttributes, Qt::LeftButton);
+        return heldBack;
+    }
+};
+
+class ControllerInWordDialogTest : public WordDialogWaitTest,
+                                   public ::testing::WithParamInterface<int> {};
+
+TEST_P(ControllerInWordDialogTest, TheControllersFormatWaitsAndStandsWhole) {
+    const int words = GetParam();
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    core::extcontrol::orvaneextctrlsharedmemclass controller;
+    ASSERT_NE(controller.Block(), nullptr);
+    setup::DecomSetupRecord& sent = controller.Block()->Decom;
+    sent = form.Cards()->Stream(0)->decom;
+    sent.WordsPerFrame = static_cast<std::int16_t>(words);
+    for (int w = 0; w < words; ++w) sent.Words[w].WordLen = 12;
+    controller.Block()->Stream = 0;
+    controller.Block()->Cmd = 13;
+    controller.Block()->CmdAck = 0;
+    EXPECT_TRUE(EditWordsWhile(
+        form, [&] { controller.Event()->Set(); }, [&] { return controller.Block()->CmdAck != 0; }));
+    EXPECT_EQ(controller.Block()->CmdAck, 0) << "not acknowledged inside the dialog";
+    ASSERT_TRUE(ProcessUntil([&] { return controller.Block()->CmdAck != 0; }));
+    EXPECT_EQ(controller.Block()->CmdAck, 1);
+    const setup::DecomSetupRecord& record = form.Cards()->Stream(0)->decom;
+    EXPECT_EQ(record.WordsPerFrame, words);
+    EXPECT_EQ(std::memcmp(record.Words, sent.Words,
+                          static_cast<std::size_t>(words) * sizeof(setup::DecomWordEntry)),
+              0)
+        << "word 3 holds " << record.Words[3].WordLen << " bits";
+    form.CloseProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P(GrownSameAndShrunk, ControllerInWordDialogTest,
+                         ::testing::Values(4096, 256, 128));
+
+TEST_F(WordDialogWaitTest, AProjectLoadWaitsForTheWordDialog) {
+    const auto project = WriteProjectSetup(1024);
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    StartRunning(form);
+    server.SetProjectSetupName(0, "PROJ");
+    EXPECT_TRUE(EditWordsWhile(
+        form, [&] { server.Send(7); }, [&] { return form.AppState() != core::app::kAppRunning; }));
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppProjectLoaded; }));
+    const setup::DecomSetupRecord& record = form.Cards()->Stream(0)->decom;
+    EXPECT_EQ(record.WordsPerFrame, 1024);
+    EXPECT_EQ(record.Words[3].WordLen, project->decom.Words[3].WordLen);
+    form.CloseProgram();
 }
 
 }  // namespace

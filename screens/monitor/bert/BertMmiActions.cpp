@@ -36,8 +36,9 @@ constexpr auto kReadingMargin = std::chrono::milliseconds(5);
 constexpr char kValueCaption[] = "Input Value";
 
 // The setup fields of the window's settings go into the stream's; the
-// results there stay the card's.
-void TakeSetup(StreamBlock& block, const BertCardSetup& setup) {
+// results there stay the card's. The daughter card's records only with a
+// call that loads them.
+void TakeSetup(StreamBlock& block, const BertCardSetup& setup, bool daughter) {
     setup::BertSettings& b = block.bert;
     const setup::BertSettings& s = setup.bert;
     b.Pattern15Bit = s.Pattern15Bit;
@@ -51,6 +52,7 @@ void TakeSetup(StreamBlock& block, const BertCardSetup& setup) {
     b.AvgPeriodSecs = s.AvgPeriodSecs;
     b.GreenThreshold = s.GreenThreshold;
     b.YellowThreshold = s.YellowThreshold;
+    if (!daughter) return;
     if (block.bitsync) block.bitsync->Setup() = setup.bitsync;
     if (block.wend) block.wend->Setup() = setup.wend;
 }
@@ -82,15 +84,16 @@ BertCardSetup TBertMmiDlg::CardSetup() const {
 }
 
 void TBertMmiDlg::Post(CardJob job, std::function<void(const BertCardResult&)> done, bool busy,
-                       bool takeSetup) {
+                       Taken taken) {
     if (!link_) return;  // the window has ended
     if (busy) ++busy_;
     auto result = std::make_shared<BertCardResult>();
     progcardclass* cards = &cards_;
     StreamBlock* block = block_;
     link_->Post(
-        [cards, block, result, takeSetup, setup = CardSetup(), job = std::move(job)] {
-            if (takeSetup) TakeSetup(*block, setup);
+        [cards, block, result, taken, setup = CardSetup(), job = std::move(job)] {
+            if (taken != Taken::Nothing)
+                TakeSetup(*block, setup, taken == Taken::TesterAndDaughter);
             job(*cards, *block, setup, *result);
             result->stats = block->bert;
             result->simulatorHeld = block->simulator->Held();
@@ -102,8 +105,9 @@ void TBertMmiDlg::Post(CardJob job, std::function<void(const BertCardResult&)> d
         });
 }
 
-void TBertMmiDlg::PostSetup(CardJob job, std::function<void(const BertCardResult&)> done) {
-    Post(std::move(job), std::move(done), true, true);
+void TBertMmiDlg::PostSetup(CardJob job, std::function<void(const BertCardResult&)> done,
+                            Taken taken) {
+    Post(std::move(job), std::move(done), true, taken);
 }
 
 void TBertMmiDlg::TakeResult(const BertCardResult& result) {
@@ -134,7 +138,8 @@ void TBertMmiDlg::ApplyBertSetup() {
             content_.bert.AvgClockCount = 0;
             RefreshResults();
             RefreshSetupDisplay();
-        });
+        },
+        Taken::TesterAndDaughter);
 }
 
 // ---- Cycles -------------------------------------------------------------------
@@ -151,7 +156,7 @@ void TBertMmiDlg::TimerDataTimer() {
             result.readingTaken = cards.BertGetBitErrorRate(0);
             if (result.readingTaken) lastReading_ = std::chrono::steady_clock::now();
         },
-        [this](const BertCardResult& result) { ReadingArrived(result); }, false, false);
+        [this](const BertCardResult& result) { ReadingArrived(result); }, false, Taken::Nothing);
 }
 
 void TBertMmiDlg::ReadingArrived(const BertCardResult& result) {
@@ -190,7 +195,7 @@ void TBertMmiDlg::Timer100Timer() {
             statusOutstanding_ = false;
             StatusArrived(result);
         },
-        false, false);
+        false, Taken::Nothing);
 }
 
 // ---- Window life ------------------------------------------------------------------
@@ -465,7 +470,7 @@ void TBertMmiDlg::ButtonResetCounterClick() {
     syncLatch_.Clear();
     Post([](progcardclass&, StreamBlock& block, const BertCardSetup&,
             BertCardResult&) { ResetCounters(block.bert); },
-         {}, false, false);
+         {}, false, Taken::Nothing);
     RefreshResults();
 }
 

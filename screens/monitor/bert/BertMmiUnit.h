@@ -247,10 +247,14 @@ class TBertMmiDlg : public QWidget {
     // Card calls.
     using CardJob = std::function<void(core::cards::progcardclass&, core::cards::StreamBlock&,
                                        const BertCardSetup&, BertCardResult&)>;
-    // A setup change: the window's setup goes with it; the timers wait.
-    void PostSetup(CardJob job, std::function<void(const BertCardResult&)> done = {});
-    void Post(CardJob job, std::function<void(const BertCardResult&)> done, bool busy,
-              bool takeSetup);
+    // What of the window's setup a card call takes into the stream first.
+    // The daughter card's records only with the call that loads them, so
+    // they never hold what the card was not sent.
+    enum class Taken { Nothing, Tester, TesterAndDaughter };
+    // A setup change: the tester's setup goes with it; the timers wait.
+    void PostSetup(CardJob job, std::function<void(const BertCardResult&)> done = {},
+                   Taken taken = Taken::Tester);
+    void Post(CardJob job, std::function<void(const BertCardResult&)> done, bool busy, Taken taken);
     BertCardSetup CardSetup() const;
     // The whole setup (ApplyBertSetup); the averages start again.
     void ApplyBertSetup();

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "CardClientFixture.h"
@@ -31,7 +32,8 @@ class ExtControlHandlerTest : public CardClientTest {
             *cards_, [this] { return appState_; },
             [this](int stream, SetupPage page) {
                 refreshed_.push_back({stream, page});
-            });
+            },
+            [this](int stream) { return stream == ownedStream_; });
         block_ = std::make_unique<ExtControlBlock>();
         std::memset(block_.get(), 0, sizeof(ExtControlBlock));
     }
@@ -67,6 +69,7 @@ class ExtControlHandlerTest : public CardClientTest {
 
     core::cards::progcardclass* cards_ = nullptr;
     std::int32_t appState_ = core::app::kAppRunning;
+    int ownedStream_ = -1;  // the stream the BERT window owns, if any
     std::vector<std::pair<int, SetupPage>> refreshed_;
     std::unique_ptr<ExtControlHandler> handler_;
     std::unique_ptr<ExtControlBlock> block_;
@@ -127,6 +130,32 @@ TEST_F(ExtControlHandlerTest, WithAProjectLoadedOnlyTheDecomWriteIsRefused) {
     EXPECT_FALSE(NewCalls().empty());
     block_->Irig = cards_->Stream(kBitsyncStream)->irig->Setup();
     EXPECT_EQ(Send(kBitsyncStream, kCmdWriteIrig), kAckAccepted);
+}
+
+// The BERT window's thread owns its stream's records while it lives: a
+// controller neither reads nor writes them, nor runs the stream.
+TEST_F(ExtControlHandlerTest, EveryCommandOnAStreamTheBertWindowOwnsIsRefused) {
+    ownedStream_ = kBitsyncStream;
+    block_->Decom = cards_->Stream(kBitsyncStream)->decom;
+    block_->Bitsync = cards_->Stream(kBitsyncStream)->bitsync->Setup();
+    block_->Irig = cards_->Stream(kBitsyncStream)->irig->Setup();
+    const std::vector<std::uint8_t> records = StreamRecords(kBitsyncStream);
+    const auto sent = std::make_unique<ExtControlBlock>(*block_);
+    for (std::int32_t cmd = kFirstCmd; cmd <= kLastCmd; ++cmd) {
+        if (cmd == kCmdLoadWend || cmd == kCmdReadWend || cmd == kCmdWriteWend) continue;
+        SCOPED_TRACE("cmd " + std::to_string(cmd));
+        ClearCalls();
+        EXPECT_EQ(Send(kBitsyncStream, cmd), kAckStreamInBertMode);
+        EXPECT_TRUE(NewCalls().empty());
+    }
+    EXPECT_EQ(StreamRecords(kBitsyncStream), records);
+    EXPECT_EQ(std::memcmp(&block_->Decom, &sent->Decom,
+                          sizeof(ExtControlBlock) - offsetof(ExtControlBlock, Decom)),
+              0)
+        << "nothing read into the block";
+    EXPECT_TRUE(refreshed_.empty());
+    EXPECT_EQ(LogStarting("Ext Ctrl Cmd refused : Stream 2 is in BERT mode").size(), 13u);
+    EXPECT_EQ(Send(kBareStream, kCmdReadDecom), kAckAccepted) << "the other streams run";
 }
 
 TEST_F(ExtControlHandlerTest, InvalidRecordsAreRefusedAndChangeNothing) {

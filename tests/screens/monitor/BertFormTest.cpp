@@ -21,6 +21,7 @@
 #include "CardClientFixture.h"
 #include "ModalAnswer.h"
 #include "common/FileDialogs.h"
+#include "core/cards/BitsyncAdapter.h"
 #include "core/cards/SimulatorAdapter.h"
 #include "core/dataready/DataReadyThreads.h"
 #include "screens/monitor/MonitorWindows.h"
@@ -182,6 +183,28 @@ TEST_F(BertFormTest, ABitRateChangeStartsAStoppedSimulator) {
     WaitForCardCalls(window);
     EXPECT_TRUE(cards.Stream(0)->simulator->Held());
     EXPECT_EQ(window.LabelSimRunning->text(), "Stopped");
+}
+
+// The window's copy of the bit-sync setup went over the stream's record with
+// every setup click, whether or not the click sent it: a rate another load
+// had left there was undone, and the record then held what the card was not
+// sent. Only the setup that loads the bit synchronizer writes its record now.
+TEST_F(BertFormTest, OnlyTheSetupThatLoadsTheBitsyncWritesItsRecord) {
+    driver::CardOpenRecord record{};
+    ::test::SetCard(record, 0, false, 4);  // a Pell
+    Open(record);
+    core::cards::progcardclass& cards = Start();
+    TBertMmiDlg& window = Window(cards);
+    setup::BitsyncSetupRecord& stream = cards.Stream(0)->bitsync->Setup();
+    ASSERT_EQ(stream.BitRate, window.Content().bitsync.BitRate);
+    stream.BitRate = 1'234'567;  // as the load of another left it
+    window.OutputCodeClick(1);
+    WaitForCardCalls(window);
+    EXPECT_EQ(stream.BitRate, 1'234'567u);
+    window.CheckBoxFilterClick();  // loads the bit synchronizer
+    WaitForCardCalls(window);
+    EXPECT_EQ(stream.BitRate, window.Content().bitsync.BitRate);
+    EXPECT_EQ(stream.BitDecisionDetector, window.Content().bitsync.BitDecisionDetector);
 }
 
 TEST_F(BertFormTest, SettingsWrittenAtCloseAreReadAtTheNextStart) {
