@@ -34,10 +34,12 @@ bool progbitsyncclass::GetStatus(std::int32_t& status) {
 
 bool progbitsyncclass::LoadSetup() {
     setup_.QuickReactMode = cards_.BitsyncQuickReact();
-    cards_.LoadBitsyncSetup(stream_, setup_);
+    const bool loaded = cards_.LoadBitsyncSetup(stream_, setup_);
     fspCount_ = 0;
-    return true;
+    return loaded;
 }
+
+bool progbitsyncclass::ReadSetupFromCard() { return cards_.ReadTarnBitsyncSetup(stream_, setup_); }
 
 bool progbitsyncclass::EnableFspSigQualMode(const std::uint32_t (&mode)[5]) {
     fspEnabled_ = cards_.EnableFspSigQualMode(stream_, mode) ? 1 : 0;

@@ -23,6 +23,9 @@ class progbitsyncclass {
 
     bool GetStatus(std::int32_t& status);
     bool LoadSetup();
+    // A bit synchronizer that keeps its own setup (the Tarn) into Setup();
+    // false for one that does not, or when it does not answer.
+    bool ReadSetupFromCard();
     bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]);
     bool DisableFspSigQualMode();
     bool GetFspCount(std::uint16_t& count);
