@@ -5,6 +5,7 @@
 
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "core/mainwindow/SignalQuit.h"
+#include "core/mainwindow/StartupSplash.h"
 #include "core/mainwindow/UiBridge.h"
 
 int main(int argc, char* argv[]) {
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     core::InstallUiHandlers();
     int result = 0;
     {
+        // Words on screen until the main window has started its streams.
+        core::mainwindow::StartupSplash splash;
         TOrvaneMainForm mainForm(std::vector<std::string>(argv + 1, argv + argc));
         mainForm.show();
         result = application.exec();

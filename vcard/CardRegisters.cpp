@@ -33,8 +33,14 @@ CardRegisters::CardRegisters(const CardDescription& card)
         readSide_[base + kCapabilityRegister] = 0x40;  // extended BERT patterns
     }
     for (int channel = 0; channel < kMaxChannels; ++channel)
-        daughters_[channel] = DaughterResponder(card.daughters[channel]);
-    if (card.daughters[0] == DaughterKind::Tarn) tarn_.emplace();
+        daughters_[channel] = DaughterResponder(card.daughters[channel], card.bitRate);
+    if (card.daughters[0] == DaughterKind::Tarn) tarn_.emplace(std::array{card.bitRate, card.bitRate});
+}
+
+void CardRegisters::SetInputRate(int channel, std::uint32_t bitsPerSecond) {
+    if (channel < 0 || channel >= kMaxChannels) return;
+    daughters_[channel].SetInputRate(bitsPerSecond);
+    if (tarn_) tarn_->SetInputRate(channel, bitsPerSecond);
 }
 
 bool CardRegisters::InterruptEnabled(int channel) const {

@@ -76,6 +76,9 @@ class CardRegisters {
     bool TesterCounting(int channel) const { return testerCounting_[channel]; }
     const SimulatorClock& Simulator(int channel) const { return simulators_[channel]; }
     static constexpr std::uint32_t kKnownErrorSpacing = 100'000;
+    // The signal at the channel's input, which its daughter card (and the
+    // Tarn's channel of the same number) is fed.
+    void SetInputRate(int channel, std::uint32_t bitsPerSecond);
     // The daughter card behind registers 14 and 15 of the channel.
     DaughterResponder& Daughter(int channel) { return daughters_[channel]; }
     // The Tarn behind channel A's registers 33, 35 and 45; null without one.

@@ -42,7 +42,32 @@ Configuration ConfigurationOf(DaughterKind kind) {
     }
 }
 
+// The rates a Pell of the kind locks to.
+constexpr std::uint32_t kLowestPellRate = 10;
+std::uint32_t HighestPellRate(DaughterKind kind) {
+    return kind == DaughterKind::PellV1_20 || kind == DaughterKind::PellV2_20 ? 25'000'000
+                                                                             : 10'000'000;
+}
+
+constexpr std::uint8_t kBothLockBits = 0x03;
+
 }  // namespace
+
+DaughterResponder::DaughterResponder(DaughterKind kind, std::uint32_t inputRate) : kind_(kind) {
+    SetInputRate(inputRate);
+}
+
+void DaughterResponder::SetInputRate(std::uint32_t bitsPerSecond) {
+    inputRate_ = bitsPerSecond;
+    pell_.SetLockBits(LockBits());
+}
+
+std::uint8_t DaughterResponder::LockBits() const {
+    if (behaviour_ == DaughterBehaviour::LockBits) return static_cast<std::uint8_t>(parameter_ & 3);
+    const bool locked =
+        IsPell() && inputRate_ >= kLowestPellRate && inputRate_ <= HighestPellRate(kind_);
+    return locked ? kBothLockBits : 0;
+}
 
 bool DaughterResponder::IsPell() const {
     return kind_ >= DaughterKind::PellV1_10 && kind_ <= DaughterKind::PellV2_20;
@@ -63,15 +88,14 @@ void DaughterResponder::SetBehaviour(DaughterBehaviour behaviour, std::uint32_t 
     behaviour_ = behaviour;
     parameter_ = parameter;
     stalledReads_ = behaviour == DaughterBehaviour::Stalled ? parameter : 0;
-    pell_.SetLockBits(behaviour == DaughterBehaviour::LockBits ? parameter & 0x03 : 0);
+    pell_.SetLockBits(LockBits());
 }
 
 std::uint8_t DaughterResponder::ReadStatus() {
     // A Tarn is fitted but speaks only on its own byte link.
     if (!Answers()) return kind_ == DaughterKind::Tarn ? 0 : kStatusNoCard;
-    auto waiting = static_cast<std::uint8_t>(ReplyWaiting() ? kStatusDataWaiting : 0);
-    if (behaviour_ == DaughterBehaviour::LockBits)
-        waiting = static_cast<std::uint8_t>(waiting | (parameter_ & 0x03));
+    const auto waiting =
+        static_cast<std::uint8_t>((ReplyWaiting() ? kStatusDataWaiting : 0) | LockBits());
     if (stalledReads_ > 0) {
         --stalledReads_;
         return kStatusBusy | waiting;

@@ -24,16 +24,22 @@ enum class DaughterBehaviour {
 // (status read, control written). A rising strobe bit (control bit 2, with
 // bit 3 set) takes the data byte as a command byte, or, while a reply
 // waits, moves to the next reply byte. A command ends with 0x0A, or after
-// its fixed length for the commands that carry raw bytes.
+// its fixed length for the commands that carry raw bytes. A Pell fed at a
+// rate in its range locks: both lock bits (status bits 0-1) set.
 class DaughterResponder {
   public:
-    explicit DaughterResponder(DaughterKind kind = DaughterKind::None) : kind_(kind) {}
+    explicit DaughterResponder(DaughterKind kind = DaughterKind::None,
+                               std::uint32_t inputRate = 0);
 
     std::uint8_t ReadStatus();
     std::uint8_t ReadData() const;
     void WriteData(std::uint8_t value) { data_ = value; }
     void WriteControl(std::uint8_t value);
     void SetBehaviour(DaughterBehaviour behaviour, std::uint32_t parameter);
+    // The signal at the channel's input (0: none).
+    void SetInputRate(std::uint32_t bitsPerSecond);
+    // Status bits 0-1: the bit synchronizer's lock.
+    std::uint8_t LockBits() const;
     // The Wend demodulator side, whose status reply tests choose.
     WendResponder& Wend() { return wend_; }
 
@@ -50,6 +56,7 @@ class DaughterResponder {
     DaughterBehaviour behaviour_ = DaughterBehaviour::Answering;
     std::uint32_t parameter_ = 0;
     std::uint32_t stalledReads_ = 0;
+    std::uint32_t inputRate_ = 0;
     std::uint8_t data_ = 0;
     std::uint8_t control_ = 0;
     std::vector<std::uint8_t> command_;

@@ -34,6 +34,7 @@ bool StandInDriver::SetFreeRunning(int card, int channel, bool on) {
 bool StandInDriver::SetBitRate(int card, int channel, std::uint32_t bitsPerSecond) {
     Lock lock(mutex_);
     if (!generator_.SetBitRate(card, channel, bitsPerSecond)) return false;
+    CardNumbered(card).Registers().SetInputRate(channel, bitsPerSecond);
     generator_.Reschedule(lock);
     return true;
 }

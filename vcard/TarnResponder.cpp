@@ -29,11 +29,14 @@ constexpr std::uint16_t kFpgaDateRegister = 0x001C;
 constexpr std::uint8_t kSymbolRateRegister = 0x0D;  // high byte: the channel
 constexpr std::uint8_t kFeatureRegister = 0x1A;     // high byte: the feature
 constexpr std::uint8_t kMaxBitRateFeature = 0x04;
-constexpr std::uint8_t kLockedBit = 0x20;
 constexpr std::uint8_t kThresholdBit = 0x01;
+// Threshold, PLL lock, signal quality, and bit 5, which the driver library
+// reads as the lock.
+constexpr std::uint8_t kLockedStatus = 0x27;
 constexpr std::int16_t kLockedEsN0 = 1250;  // hundredths of a dB
 constexpr std::size_t kChannelSetupBytes = 20;
 constexpr std::size_t kSetupReadBytes = 36;
+constexpr std::size_t kSetupBitRateAt = 1;  // bytes 1-4, big-endian
 
 constexpr std::uint8_t kPowerUpChatter[] = {0x0D, 0x0A, 0x3E};
 
@@ -41,17 +44,41 @@ std::uint16_t Word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-void PutBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count,
-                  std::uint64_t value) {
+void PutBigEndian(std::uint8_t* bytes, std::size_t count, std::uint64_t value) {
     for (std::size_t i = count; i-- > 0;) {
-        bytes[at + i] = static_cast<std::uint8_t>(value);
+        bytes[i] = static_cast<std::uint8_t>(value);
         value >>= 8;
     }
 }
 
+void PutBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count,
+                  std::uint64_t value) {
+    PutBigEndian(bytes.data() + at, count, value);
+}
+
 }  // namespace
 
-TarnResponder::TarnResponder() : reply_(std::begin(kPowerUpChatter), std::end(kPowerUpChatter)) {}
+TarnResponder::TarnResponder(std::array<std::uint32_t, 2> inputRates)
+    : inputRate_(inputRates), reply_(std::begin(kPowerUpChatter), std::end(kPowerUpChatter)) {
+    for (std::size_t channel = 0; channel < inputRate_.size(); ++channel)
+        PutBigEndian(&setups_[channel][kSetupBitRateAt], 4, inputRate_[channel]);
+}
+
+void TarnResponder::SetInputRate(int channel, std::uint32_t bitsPerSecond) {
+    if (channel >= 0 && channel < static_cast<int>(inputRate_.size()))
+        inputRate_[static_cast<std::size_t>(channel)] = bitsPerSecond;
+}
+
+bool TarnResponder::Locked(int channel) const {
+    if (lockedByTest_) return *lockedByTest_;
+    if (channel < 0 || channel >= static_cast<int>(inputRate_.size())) return false;
+    const std::uint32_t rate = inputRate_[static_cast<std::size_t>(channel)];
+    return rate > 0 && rate <= kTarnIdentity.maxBitRate;
+}
+
+std::uint8_t TarnResponder::StatusByte(int channel) const {
+    return Locked(channel) ? kLockedStatus : kThresholdBit;
+}
 
 void TarnResponder::SetBehaviour(TarnBehaviour behaviour, std::uint32_t parameter) {
     behaviour_ = behaviour;
@@ -128,10 +155,10 @@ std::vector<std::uint8_t> TarnResponder::Payload(std::uint16_t command) {
     switch (command) {
         case kStatus: {
             std::vector<std::uint8_t> status(9, 0);
-            for (std::size_t channel : {0u, 3u}) {
-                status[channel] =
-                    static_cast<std::uint8_t>(kThresholdBit | (locked_ ? kLockedBit : 0));
-                if (locked_) PutBigEndian(status, channel + 1, 2, kLockedEsN0);
+            for (int channel : {0, 1}) {
+                const std::size_t at = static_cast<std::size_t>(channel) * 3;
+                status[at] = StatusByte(channel);
+                if (Locked(channel)) PutBigEndian(status, at + 1, 2, kLockedEsN0);
             }
             return status;
         }
@@ -186,8 +213,9 @@ std::vector<std::uint8_t> TarnResponder::RegisterReply(const std::uint8_t* paylo
         }
     } else if (reg == kFpgaDateRegister) {
         PutBigEndian(reply, 0, 4, id.fpgaDate);
-    } else if (low == kSymbolRateRegister && high < 2) {
-        PutBigEndian(reply, 0, 4, id.symbolRate[high]);
+    } else if (low == kSymbolRateRegister && high < inputRate_.size()) {
+        // The rate the channel measures: the signal it is locked to.
+        PutBigEndian(reply, 0, 4, Locked(high) ? inputRate_[high] : 0);
     } else if (low == kFeatureRegister) {
         if (high == kMaxBitRateFeature)
             PutBigEndian(reply, 0, 4, id.maxBitRate);
@@ -199,8 +227,7 @@ std::vector<std::uint8_t> TarnResponder::RegisterReply(const std::uint8_t* paylo
 
 std::vector<std::uint8_t> TarnResponder::ChannelReply(std::uint16_t command,
                                                       std::uint8_t channel) {
-    const std::uint8_t status =
-        static_cast<std::uint8_t>(kThresholdBit | (locked_ ? kLockedBit : 0));
+    const std::uint8_t status = StatusByte(channel);
     switch (command) {
         case kSetupRead: {
             std::vector<std::uint8_t> reply(kSetupReadBytes, 0);
@@ -220,7 +247,7 @@ std::vector<std::uint8_t> TarnResponder::ChannelReply(std::uint16_t command,
         default: {
             std::vector<std::uint8_t> reply(13, 0);
             reply[0] = status;
-            if (locked_) PutBigEndian(reply, 1, 2, kLockedEsN0);
+            if (Locked(channel)) PutBigEndian(reply, 1, 2, kLockedEsN0);
             for (std::uint8_t i = 0; i < 8; ++i) reply[3 + i] = static_cast<std::uint8_t>(i + 1);
             reply[11] = 50;  // transition density
             reply[12] = 25;  // 2.5 V peak to peak

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace vcard {
@@ -30,23 +31,28 @@ struct TarnIdentity {
     std::uint16_t dspLow = 0x0203;        // 0x0006 / 0x3100
     std::uint8_t fpga = 7;                // 0x0006 / 0x3000, byte 2
     std::uint32_t fpgaDate = 0x20240115;  // 0x001C, big-endian
-    std::uint32_t symbolRate[2] = {1'000'000, 2'000'000};  // 0x000D, 0x010D
-    std::uint32_t maxBitRate = 20'000'000;                 // 0x041A; features xx1A answer 1
+    std::uint32_t maxBitRate = 20'000'000;  // 0x041A; features xx1A answer 1
 };
 inline constexpr TarnIdentity kTarnIdentity{};
 
-// The Tarn dual bit synchronizer behind channel A's byte link. It takes
-// frames 'E', 0, command (LE), payload length (LE), payload, byte by byte
-// through the data register, and queues its reply frame ('E', 0, command,
-// payload length, payload) for the data register to read:
-//   0x2000  9 status bytes: bytes 0 and 3 (channels 0 and 1) bit 5 while
-//           locked, Es/N0 12.50 dB in bytes 1-2 and 4-5 while locked
+// The Tarn dual bit synchronizer behind channel A's byte link. Its two
+// channels are fed by the card's two channel inputs: a channel fed at a
+// rate the Tarn takes (up to its maximum) locks, and measures that rate as
+// its symbol rate. At power-up each channel is set to the rate it is fed,
+// as it was last left. It takes frames 'E', 0, command (LE), payload length
+// (LE), payload, byte by byte through the data register, and queues its
+// reply frame ('E', 0, command, payload length, payload) for the data
+// register to read:
+//   0x2000  9 status bytes: bytes 0 and 3 (channels 0 and 1) are 0x27
+//           (threshold, PLL lock, signal quality, bit 5) while locked, else
+//           0x01; Es/N0 12.50 dB in bytes 1-2 and 4-5 while locked
 //   0x1001  register write (register LE, four data bytes), 4 bytes back:
 //           0x0109 answers the routing base value in bytes 2-3 (big-endian);
 //           xx0F keeps data bytes 0 and 1 as the PCM output selector and
 //           value and echoes them in bytes 1-2; 0x0006 answers the identity
-//           words (see kTarnIdentity); the feature, date, symbol-rate and
-//           maximum-rate registers answer their fixed values
+//           words (see kTarnIdentity); the feature, date and maximum-rate
+//           registers answer their fixed values, the symbol-rate registers
+//           (0x000D, 0x010D) the rate each channel measures
 //   0x1000  keeps the 20-byte channel setup of the channel in byte 0 bits 0-1
 //   0x2002  the kept setup of the channel asked for (36 bytes, 20-35 zero)
 //   0x2003  30 receive-BERT bytes, 0x2005 13 extended-status bytes
@@ -58,7 +64,9 @@ inline constexpr TarnIdentity kTarnIdentity{};
 // link's two directions.
 class TarnResponder {
   public:
-    TarnResponder();
+    // `inputRates`: the bits per second at the Tarn's two channel inputs at
+    // power-up; 0 is no signal.
+    explicit TarnResponder(std::array<std::uint32_t, 2> inputRates = {});
 
     std::uint8_t Read(std::uint32_t reg);
     void Write(std::uint32_t reg, std::uint8_t value);
@@ -69,7 +77,11 @@ class TarnResponder {
     std::uint8_t NextReplyByte() { return ReadData(); }
 
     void SetBehaviour(TarnBehaviour behaviour, std::uint32_t parameter);
-    void SetLocked(bool locked) { locked_ = locked; }
+    // The signal at channel 0's or 1's input (0: none).
+    void SetInputRate(int channel, std::uint32_t bitsPerSecond);
+    // A test's lock state for both channels, whatever they are fed.
+    void SetLocked(bool locked) { lockedByTest_ = locked; }
+    bool Locked(int channel) const;
     void SetBaseValue(std::uint16_t value) { baseValue_ = value; }
     std::array<std::uint8_t, kTarnRoutingBytes>& Routing() { return routing_; }
     // Selector << 8 | value of the last PCM output write; -1 before any.
@@ -81,6 +93,7 @@ class TarnResponder {
     void SetModelLetter(char letter) { modelLetter_ = static_cast<std::uint8_t>(letter); }
 
   private:
+    std::uint8_t StatusByte(int channel) const;
     std::uint8_t ReadStatus();
     std::uint8_t ReadData();
     void TakeByte(std::uint8_t byte);
@@ -92,7 +105,8 @@ class TarnResponder {
     TarnBehaviour behaviour_ = TarnBehaviour::Answering;
     std::uint32_t parameter_ = 0;
     std::uint32_t pollsLeft_ = 0;
-    bool locked_ = false;
+    std::optional<bool> lockedByTest_;
+    std::array<std::uint32_t, 2> inputRate_{};
     std::uint16_t baseValue_ = 0x2180;
     std::int32_t pcmOutput_ = -1;
     std::array<std::uint8_t, kTarnRoutingBytes> routing_{0x66, 0x66, 0x66, 0x66};

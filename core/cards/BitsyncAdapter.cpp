@@ -40,10 +40,12 @@ bool progbitsyncclass::LoadSetup() {
 bool progbitsyncclass::LoadSetup(const setup::BitsyncSetupRecord& record) {
     setup::BitsyncSetupRecord sent = record;
     sent.QuickReactMode = cards_.BitsyncQuickReact();
-    cards_.LoadBitsyncSetup(stream_, sent);
+    const bool loaded = cards_.LoadBitsyncSetup(stream_, sent);
     fspCount_ = 0;
-    return true;
+    return loaded;
 }
+
+bool progbitsyncclass::ReadSetupFromCard() { return cards_.ReadTarnBitsyncSetup(stream_, setup_); }
 
 bool progbitsyncclass::EnableFspSigQualMode(const std::uint32_t (&mode)[5]) {
     const bool enabled = cards_.EnableFspSigQualMode(stream_, mode);

@@ -27,6 +27,9 @@ class progbitsyncclass {
     // A copy of the record (the bit-sync page's, taken on the window thread,
     // loaded from the page's worker), sent with the quick-react choice.
     bool LoadSetup(const setup::BitsyncSetupRecord& record);
+    // A bit synchronizer that keeps its own setup (the Tarn) into Setup();
+    // false for one that does not, or when it does not answer.
+    bool ReadSetupFromCard();
     bool EnableFspSigQualMode(const std::uint32_t (&mode)[5]);
     bool DisableFspSigQualMode();
     bool GetFspCount(std::uint16_t& count);

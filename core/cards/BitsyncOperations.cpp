@@ -1,6 +1,6 @@
 // The card client's bit-synchronizer operations: the driver's pair of
 // exports per operation (the ...Ch2 twin for a daughter stream), and the
-// Tarn's status through the bit-sync library.
+// Tarn's status and setup through the bit-sync library.
 
 #include <cstring>
 #include <string_view>
@@ -78,6 +78,7 @@ bool progcardclass::LoadBitsyncSetup(int stream, const setup::BitsyncSetupRecord
     std::int32_t card = 0;
     std::int32_t channel = 0;
     StreamToCard(stream, card, channel);
+    if (CardHasTarn(card)) return LoadTarnBitsyncSetup(card, channel, record);
     // The bandwidth is widened for the card only; the operator's record keeps its own.
     setup::BitsyncSetupRecord sent = record;
     FixLoopBandwidth(sent);

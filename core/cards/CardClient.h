@@ -115,6 +115,10 @@ class progcardclass {
     // --- Bit synchronizers (the ...Ch2 export for a daughter stream) ----
     bool GetBitsyncStatus(int stream, std::int32_t& status);
     bool LoadBitsyncSetup(int stream, const setup::BitsyncSetupRecord& record);
+    // A Tarn channel's own setup into the record's bit rate, codes, loop
+    // bandwidth and detector (TarnBitsyncSetup.cpp); false on a card
+    // without a Tarn or when the Tarn does not answer.
+    bool ReadTarnBitsyncSetup(int stream, setup::BitsyncSetupRecord& record);
     bool GetBitsyncProgrammedBitRate(int stream, setup::BitsyncOptionsRecord& options);
     bool GetBitsyncConfidenceLevel(int stream, setup::BitsyncOptionsRecord& options);
     bool GetBitsyncOperationalStatus(int stream, setup::BitsyncOptionsRecord& options);
@@ -218,6 +222,8 @@ class progcardclass {
     void ComputeFrameRates(int stream, StreamBlock& block);
     void PollStream(int stream, StreamBlock& block);
     std::int32_t TarnBitsyncStatus(int stream, std::int32_t card, std::int32_t channel);
+    bool LoadTarnBitsyncSetup(std::int32_t card, std::int32_t channel,
+                              const setup::BitsyncSetupRecord& record);
 
     CardClientOptions options_;
     std::atomic<std::uint8_t> quickReact_{options_.bitsyncQuickReact};

@@ -31,6 +31,7 @@
 #include "common/qt/KelvoAboutBoxUnit.h"
 #include "core/mainwindow/DumpWindowHooks.h"
 #include "core/mainwindow/QuickStatusUnit.h"
+#include "core/mainwindow/StartupSplash.h"
 #include "core/mainwindow/GuiPost.h"
 #include "core/mainwindow/WindowMessageEvent.h"
 #include "core/app/Caption.h"
@@ -315,6 +316,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     CreateServerLink();
     // 13
     common::WriteLogText("---- Creating Card Class", 0);
+    core::mainwindow::StartupSplash::Step("Opening the cards");
     cards_ = std::make_unique<core::cards::progcardclass>(CardOptions(), &dataReady_);
     dataReady_.Bind(cards_.get());
     monitor_ = std::make_unique<screens::MonitorWindows>(this, *cards_, dataReady_);
@@ -337,6 +339,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     screens::CreateListDragDrop(this);
     common::WriteLogText("__gListDragDrop created", 0);
     // 19
+    core::mainwindow::StartupSplash::Step("Loading the setup files");
     LoadLastSetupFiles();
     // 20
     if (!underServer_) move(places_.left, places_.top < 0 ? 10 : places_.top);
@@ -473,6 +476,7 @@ void TOrvaneMainForm::DeferredStartup() {
     FitHeight();
     serverLink_->Start();
     platform::Sleep(1);
+    core::mainwindow::StartupSplash::Step("Starting the streams");
     for (int s = 0; s < cards_->StreamCount(); ++s) {
         cards_->LoadDecomSetupAndStart(s);
         RestoreSetupWindow(s);
@@ -496,6 +500,7 @@ void TOrvaneMainForm::DeferredStartup() {
     Timer20->start();
     TimerDump->start();
     updateThread_->Resume();
+    core::mainwindow::StartupSplash::Close();
 }
 
 void TOrvaneMainForm::StartExtControl() {

@@ -154,6 +154,10 @@ class daughtercardclass {
     // ---- Tarn byte link and input routing (DaughterCardTarn.cpp) ----------------
     tarnclass* Tarn() const { return tarn_.get(); }
     bool ReadTARNByte(std::uint8_t& byte);
+    // One status read: the byte the link holds now, without waiting for one.
+    bool TakeWaitingTarnByte(std::uint8_t& byte);
+    // Whether the link's status shows a byte to read or room to write one.
+    bool TarnLinkConnected();
     bool WriteTARNStrobe(std::uint8_t byte);
     bool WriteTarnBytes(const std::uint8_t* bytes, int count);
     // `frame` holds the 6-byte head and the payload; the reply (head and
@@ -185,8 +189,8 @@ class daughtercardclass {
     void CreatePellObject();
     void CreateWendObject();
     void CreateTarnObject();
-    // Channel 0 of a card with a Tarn: the link set-up again, draining all
-    // 128 rounds, and the creation line.
+    // Channel 0 of a card with a Tarn: the link set-up again, draining what
+    // the Tarn queued, and the creation line.
     void FinishTarnConstruction();
     bool DetectDaughterCard();
     bool ReadConfiguration();

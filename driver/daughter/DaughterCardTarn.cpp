@@ -81,13 +81,14 @@ void SetTarnBaud(daughtercardclass& daughter) {
     }
 }
 
-// Reads away what the Tarn had queued, up to 128 bytes, ending at the first
-// wait that finds nothing: each empty wait costs 1.5 s, and 128 of them would
-// hold the attach for minutes.
+// Reads away what the Tarn had queued, up to 128 bytes. What it queued is
+// there when the link is set up, so a status read without a waiting byte
+// ends the drain: waiting out 500 polls (1.5 s) on an empty link would hold
+// every card's attach, and 128 such waits would hold it for minutes.
 void DrainTarnLink(daughtercardclass& daughter) {
     for (int round = 0; round < kDrainRounds; ++round) {
         std::uint8_t byte = 0;
-        if (!daughter.ReadTARNByte(byte)) return;
+        if (!daughter.TakeWaitingTarnByte(byte)) return;
     }
 }
 
@@ -129,6 +130,19 @@ bool daughtercardclass::ReadTARNByte(std::uint8_t& byte) {
         Sleep(1);
     }
     return false;
+}
+
+bool daughtercardclass::TakeWaitingTarnByte(std::uint8_t& byte) {
+    if (gSimulateMode || bridge_ == nullptr || !OnTarnLink(channel_)) return false;
+    if ((ReadDaughterRegister(kTarnStatusRegister) & kTarnByteWaiting) == 0) return false;
+    byte = ReadDaughterRegister(kTarnDataRegister);
+    return true;
+}
+
+bool daughtercardclass::TarnLinkConnected() {
+    if (gSimulateMode) return true;
+    if (bridge_ == nullptr || !OnTarnLink(channel_)) return false;
+    return (ReadDaughterRegister(kTarnStatusRegister) & (kTarnByteWaiting | kTarnCanWrite)) != 0;
 }
 
 bool daughtercardclass::WriteTARNStrobe(std::uint8_t byte) {
@@ -191,6 +205,10 @@ bool daughtercardclass::InitTarnLink(std::int32_t& lockValue) {
             SetTarnBaud(*this);
             DrainTarnLink(*this);
         }
+        // A set-up link with neither a byte to read nor room for one has no
+        // Tarn behind it: the lock request would only wait out its polls
+        // (3 s a byte) on every card without a Tarn.
+        if (!TarnLinkConnected()) return false;
     }
     return ReadTarnLockStatus(lockValue);
 }

@@ -18,6 +18,7 @@
 #include "core/cards/BitsyncAdapter.h"
 #include "core/extcontrol/ExtControlMemory.h"
 #include "platform/Event.h"
+#include "platform/Module.h"
 #include "screens/monitor/bert/BertMmiUnit.h"
 #include "screens/monitor/status/MfStatusMainUnit.h"
 #include "screens/monitor/widgets/StatusLamp.h"
@@ -39,6 +40,19 @@ class BertProgramTest : public test::MainFormFixture {
                   "[DECOM]\r\nBitRate=1000000\r\nKnownErrorMode=YES\r\n");
     }
 
+    // The options open the BERT window when the program starts.
+    void AskForBertAtStart() {
+        MakeFolder("SYSTEM/OPTIONS");
+        WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
+                  "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    }
+
+    // Shows the form and runs it until it has started.
+    static void Run(TOrvaneMainForm& form) {
+        form.show();
+        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    }
+
     static screens::bert::TBertMmiDlg* BertWindow() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* window = qobject_cast<screens::bert::TBertMmiDlg*>(widget)) return window;
@@ -48,12 +62,9 @@ class BertProgramTest : public test::MainFormFixture {
 };
 
 TEST_F(BertProgramTest, TheBertWindowReadsAPatternAtItsKnownErrorRate) {
-    MakeFolder("SYSTEM/OPTIONS");
-    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
-              "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    AskForBertAtStart();
     TOrvaneMainForm form("");
-    form.show();
-    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    ASSERT_NO_FATAL_FAILURE(Run(form));
     screens::bert::TBertMmiDlg* window = BertWindow();
     ASSERT_NE(window, nullptr) << "the options open the BERT window at start";
     EXPECT_TRUE(window->isVisible());
@@ -85,14 +96,66 @@ TEST_F(BertProgramTest, TheBertWindowReadsAPatternAtItsKnownErrorRate) {
     form.CloseProgram();
 }
 
+// On a card with a Tarn the window's bit-sync panel shows the Tarn (its
+// status and its own setup, loaded through the bit-sync library, no failure
+// from the driver), and the simulator panel says it sends while it does.
+TEST_F(BertProgramTest, OnATarnCardThePanelsShowWhatTheCardHasAndDoes) {
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+              "[card]\r\nchannels = 2\r\ndaughter-a = tarn\r\nbit-rate = 2000000\r\n");
+    AskForBertAtStart();
+    TOrvaneMainForm form("");
+    ASSERT_NO_FATAL_FAILURE(Run(form));
+    screens::bert::TBertMmiDlg* window = BertWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return window->LabelCurBer->text() == "1.00E-05"; }));
+    EXPECT_EQ(window->LabelSimRunning->text(), "Running");
+    EXPECT_EQ(window->ButtonSimStart->text(), "Stop");
+    EXPECT_TRUE(window->PanelBitsync->isVisible());
+    EXPECT_EQ(window->LabelBitsyncStatus->text(), "LOCK");
+    EXPECT_NE(window->LabelBitsyncSetup->text().indexOf("2.000000 Mbps"), -1)
+        << "the Tarn's own rate: " << window->LabelBitsyncSetup->text().toStdString();
+
+    // "Stop" holds the generator: the tester loses the pattern.
+    window->ButtonSimStartClick();
+    ASSERT_TRUE(ProcessUntil([&] { return window->LabelSyncValid->text() == "NO"; }));
+    EXPECT_EQ(window->LabelSimRunning->text(), "Stopped");
+    form.CloseProgram();
+    EXPECT_EQ(Log().find("Load Bitsync Failed"), std::string::npos) << Log();
+}
+
+// The Wend panel's clock count is the reading's, and its FM index the one
+// the demodulator reports.
+TEST_F(BertProgramTest, TheWendPanelShowsTheReadingsClockAndTheReportedIndex) {
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+              "[card]\r\ndaughter-a = wend\r\nbit-rate = 1250000\r\n");
+    AskForBertAtStart();
+    const platform::Handle standIn = platform::LoadModule("windrvr6");
+    const auto setStatus = reinterpret_cast<int (*)(int, int, const std::uint8_t*)>(
+        platform::GetModuleSymbol(standIn, "VcardSetWendStatus"));
+    ASSERT_NE(setStatus, nullptr);
+    TOrvaneMainForm form("");
+    ASSERT_NO_FATAL_FAILURE(Run(form));
+    // Good, locked, present; clock count 1,250,000; FM index 5 ("0.66").
+    const std::uint8_t status[15] = {0x20, 0, 0xE0, 0x13, 0x12, 0xD0, 0x50, 80};
+    ASSERT_EQ(setStatus(0, 0, status), 1);
+    screens::bert::TBertMmiDlg* window = BertWindow();
+    ASSERT_NE(window, nullptr);
+    window->InputSourceClick(4);  // the status is read while the Wend is the input
+    ASSERT_TRUE(ProcessUntil([&] {
+        return window->LabelWendSetup->text().contains("FM Index 0.66") &&
+               window->LabelCurClock->text() == "1.000000";
+    })) << window->LabelWendSetup->text().toStdString();
+    EXPECT_NE(window->LabelWendSetup->text().indexOf("Clock Count        1000000"), -1)
+        << window->LabelWendSetup->text().toStdString();
+    form.CloseProgram();
+    platform::FreeModule(standIn);
+}
+
 TEST_F(BertProgramTest, TheOrderlyCloseWritesTheOpenBertWindowsSettings) {
-    MakeFolder("SYSTEM/OPTIONS");
-    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt",
-              "[OPERATIONS]\r\nStartOrvaneInBertMode=YES\r\n");
+    AskForBertAtStart();
     {
         TOrvaneMainForm form("");
-        form.show();
-        ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+        ASSERT_NO_FATAL_FAILURE(Run(form));
         screens::bert::TBertMmiDlg* window = BertWindow();
         ASSERT_NE(window, nullptr);
         window->AveragePeriodClick(30);
@@ -197,8 +260,7 @@ TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
 
 TEST_F(BertProgramTest, TheStatusWindowShowsTheRunningStreamFromThePoll) {
     TOrvaneMainForm form("");
-    form.show();
-    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    ASSERT_NO_FATAL_FAILURE(Run(form));
     EXPECT_EQ(BertWindow(), nullptr);
     QAction* view = form.findChild<QAction*>("MenuViewStatus");
     ASSERT_NE(view, nullptr);

@@ -20,6 +20,7 @@
 #include "core/app/SingleInstance.h"
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlMemory.h"
+#include "core/mainwindow/StartupSplash.h"
 #include "platform/Event.h"
 #include "core/server/ServerSide.h"
 #include "platform/Paths.h"
@@ -112,6 +113,21 @@ TEST_F(MainFormTest, TheNextStartLoadsTheSetupFileTheStreamUsed) {
         EXPECT_EQ(form.Cards()->Stream(0)->decom.FramesPerInterrupt, 3);
         form.CloseProgram();
     }
+}
+
+// Opening the cards and loading the streams hold the GUI thread for as long
+// as a card's daughter probes take: meanwhile the splash says what runs,
+// until the deferred start has finished.
+TEST_F(MainFormTest, TheSplashShowsTheStartsStepsUntilTheStreamsRun) {
+    core::mainwindow::StartupSplash splash;
+    EXPECT_TRUE(splash.isVisible());
+    TOrvaneMainForm form("");
+    EXPECT_TRUE(splash.isVisible()) << "the main window's set-up has run; its start has not";
+    ASSERT_NO_FATAL_FAILURE(StartRunning(form));
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_EQ(splash.Steps(), (QStringList{"Starting", "Opening the cards",
+                                           "Loading the setup files", "Starting the streams"}));
+    form.CloseProgram();
 }
 
 TEST_F(MainFormTest, StartUpHandsOnTheOptionsReportsThePcAndOwnsTheDatabases) {

@@ -8,6 +8,7 @@
 
 #include "CardLibrary.h"
 #include "common/ProgramLog.h"
+#include "core/cards/BitsyncDllTable.h"
 #include "core/cards/BitsyncAdapter.h"
 #include "core/cards/CardClient.h"
 #include "core/cards/SimulatorAdapter.h"
@@ -108,6 +109,72 @@ TEST_F(CardClientLibraryTest, VirtualCardsRunEveryStreamAndPublishTheirStatus) {
     const std::uint32_t rate = cards.Stream(0)->live.bitRate;
     cards.PollCardStatus();
     EXPECT_EQ(cards.Stream(0)->live.bitRate, rate);
+}
+
+// The virtual-card demo's cards: a Tarn serving both channels of card 1, a
+// Wend on card 2 and a Pell on card 3, each fed at its card's rate. Every
+// daughter device reads locked, as the frames do.
+TEST_F(CardClientLibraryTest, TheDemosDaughterDevicesReadLockedWithTheirFrames) {
+    Write("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+          "[card]\nchannels = 2\ndaughter-a = tarn\nbit-rate = 2000000\n"
+          "[card]\ndaughter-a = wend\nbit-rate = 1250000\n"
+          "[card]\ndaughter-a = pell-v2-20\nbit-rate = 1000000\n");
+    progcardclass cards;
+    ASSERT_EQ(cards.StreamCount(), 4);
+    ASSERT_TRUE(cards.CardHasTarn(0));
+    ASSERT_NO_FATAL_FAILURE(LoadAndStartEveryStream(cards));
+    // A second-generation Pell is asked for its lock every fourth poll.
+    for (int poll = 0; poll < 4; ++poll) PollAfterASecond(cards);
+    for (int stream = 0; stream < cards.StreamCount(); ++stream) {
+        const auto& live = cards.Stream(stream)->live;
+        EXPECT_EQ(live.minorLock, core::cards::kLockLocked) << "stream " << stream;
+        EXPECT_EQ(live.statusValues[7], 2.0) << "stream " << stream << " D__OV_BIT_STATUS";
+    }
+}
+
+// On a card with a Tarn the stream's bit-sync setup goes to the Tarn through
+// the bit-sync library (the driver has no Pell there), field by field, and
+// only what differs from what the Tarn has.
+TEST_F(CardClientLibraryTest, OnATarnCardTheBitsyncSetupGoesToTheTarn) {
+    Write("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+          "[card]\nchannels = 2\ndaughter-a = tarn\nbit-rate = 2000000\n");
+    common::OpenProgramLog(false, "7.1", 0, "Orvane", "\\SYSTEM\\ERLOGS\\", "Orvane");
+    {
+        progcardclass cards;
+        ASSERT_TRUE(cards.CardHasTarn(0));
+        core::cards::progbitsyncclass& tarn = *cards.Stream(0)->bitsync;
+        // What the Tarn came up with.
+        ASSERT_TRUE(tarn.ReadSetupFromCard());
+        EXPECT_EQ(tarn.Setup().BitRate, 2'000'000u);
+        EXPECT_EQ(tarn.Setup().InputCode, 0u);      // NRZL
+        EXPECT_EQ(tarn.Setup().LoopBandwidth, 7);   // 0.01 %, the Tarn's row 0
+        EXPECT_EQ(tarn.Setup().BitDecisionDetector, 1);
+
+        tarn.Setup().BitRate = 1'000'000;
+        tarn.Setup().InputCode = 6;       // DMM
+        tarn.Setup().OutputCode = 10;     // INV_NRZL
+        tarn.Setup().LoopBandwidth = 2;   // 0.5 %
+        EXPECT_TRUE(tarn.LoadSetup());
+        const core::cards::BitsyncDllTable& t = cards.TarnTable();
+        ASSERT_EQ(t.TarnReadCurrentSetup(0, 0), 1);
+        EXPECT_EQ(t.TarnGetBitRate(0, 0), 1'000'000);
+        EXPECT_EQ(t.TarnGetePCM_InputCode(0, 0), 38);  // DM-M
+        EXPECT_EQ(t.TarnGetPCM_OutputCode(0, 0), 3);   // Inv.NRZ-L
+        EXPECT_EQ(t.TarnGetLoopBandWidth(0, 0), 5);    // 0.50%
+        ASSERT_EQ(t.TarnReadCurrentSetup(1, 0), 1);
+        EXPECT_EQ(t.TarnGetBitRate(1, 0), 2'000'000) << "the other channel is left alone";
+
+        // A code the Tarn has no row for is refused, and reported.
+        tarn.Setup().InputCode = 30;  // RNRZ9
+        EXPECT_FALSE(tarn.LoadSetup());
+    }
+    common::CloseProgramLog(false);
+    std::ifstream in(root_ / "SYSTEM" / "ERLOGS" / "Orvane.Log", std::ios::binary);
+    const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(program.find("No bitsync support option"), std::string::npos) << program;
+    EXPECT_NE(program.find("Load Bitsync Failed For Card 1: the Tarn did not take its input code"),
+              std::string::npos)
+        << program;
 }
 
 TEST_F(CardClientLibraryTest, SimulatedCardsRunEveryStreamAndPublishTheirStatus) {

@@ -119,17 +119,30 @@ void TBertMmiDlg::DeliverCardResults() {
     if (link_) link_->DeliverFinished();
 }
 
-void TBertMmiDlg::ApplyBertSetup() {
+void TBertMmiDlg::ApplyBertSetup(bool bitsyncFromCard) {
     PostSetup(
-        [](progcardclass& cards, StreamBlock& block, const BertCardSetup& setup,
-           BertCardResult& result) {
+        [bitsyncFromCard](progcardclass& cards, StreamBlock& block, const BertCardSetup& setup,
+                          BertCardResult& result) {
+            // A bit synchronizer that keeps its own setup (the Tarn) is
+            // loaded with what it has, not with the window's copy.
+            if (bitsyncFromCard && block.bitsync)
+                result.bitsyncRead = block.bitsync->ReadSetupFromCard();
             cards.ApplyStreamBertSetup();
+            // The tester's clock rate drives the simulator's generator: one
+            // the operator stopped is held still again.
+            if (block.simulator->Held()) block.simulator->LoadHeldSetup();
             block.simulator->SetDeviation(setup.deviation);
             block.simulator->SetPremodFilterSelection(setup.premodFilter);
-            if (block.bitsync) result.bitsyncFailed = !block.bitsync->LoadSetup();
+            if (block.bitsync) {
+                result.bitsyncFailed = !block.bitsync->LoadSetup();
+                result.bitsync = block.bitsync->Setup();
+                result.bitsyncStatus = block.bitsync->LastStatus();
+            }
             if (block.wend) result.wendFailed = !block.wend->LoadSetup();
         },
         [this](const BertCardResult& result) {
+            if (result.bitsyncRead) content_.bitsync = result.bitsync;
+            if (hasBitsync_) bitsyncStatus_ = result.bitsyncStatus;
             if (result.bitsyncFailed) common::LogWarning("Bitsync Setup FAILED", kLogNumber, true);
             if (result.wendFailed) common::LogWarning("Wend Setup FAILED", kLogNumber, true);
             averages_.Clear();
@@ -216,7 +229,11 @@ void TBertMmiDlg::InitBertDialog() {
     ButtonPauseClick();
     ClearHistory();
     strip_.Clear();
-    ApplyBertSetup();
+    // The window's setup runs the tester's pattern: the simulator sends it.
+    PostSetup([](progcardclass&, StreamBlock& block, const BertCardSetup&, BertCardResult&) {
+        block.simulator->SetHeld(false);
+    });
+    ApplyBertSetup(true);
     RefreshResults();
     RefreshStrip();
     RebuildLegend();
@@ -393,12 +410,10 @@ void TBertMmiDlg::DeviationScrollChange(int position) {
 void TBertMmiDlg::ButtonSimStartClick() {
     if (!simRunning_) {
         PostSetup([](progcardclass&, StreamBlock& block, const BertCardSetup&, BertCardResult&) {
+            block.simulator->SetHeld(false);
             block.simulator->LoadSetup();
         });
         ApplyBertSetup();
-        PostSetup([](progcardclass&, StreamBlock& block, const BertCardSetup&, BertCardResult&) {
-            block.simulator->SetHeld(false);
-        });
         simRunning_ = true;
     } else {
         PostSetup([](progcardclass&, StreamBlock& block, const BertCardSetup&, BertCardResult&) {

@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 #include "screens/monitor/bert/BertLargeDisplayUnit.h"
 #include "screens/monitor/bert/BertStripChartUnit.h"
+#include "screens/monitor/bert/ClickLabel.h"
 #include "screens/monitor/widgets/StatusLamp.h"
 #include "setup/CodeNames.h"
 
@@ -40,23 +41,6 @@ constexpr int kDataMs = 1000;
 constexpr int kStatusMs = 100;
 constexpr int kDeliverMs = 20;
 constexpr int kLampSize = 16;
-
-// A label that runs `click` when pressed.
-class ClickLabel : public QLabel {
-  public:
-    ClickLabel(QWidget* parent, std::function<void(QPoint)> click)
-        : QLabel(parent), click_(std::move(click)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) click_(event->globalPosition().toPoint());
-    }
-
-  private:
-    std::function<void(QPoint)> click_;
-};
 
 QLabel* Named(QLabel* label, const char* name) {
     label->setObjectName(name);
@@ -257,7 +241,7 @@ void TBertMmiDlg::BuildForm() {
     top->addLayout(sources);
     column->addLayout(top);
 
-    PanelStrip = new TBertStripPanel(this);
+    PanelStrip = new TBertStripPanel(this, [this](bool green) { ThresholdClick(green); });
     auto* stripRow = new QHBoxLayout;
     stripRow->addWidget(PanelStrip);
     stripRow->addStretch(1);
@@ -455,6 +439,7 @@ void TBertMmiDlg::RefreshResults() {
     ShowText(*LabelWasOutOfSync, syncLatch_.Text());
     const std::uint32_t status = StatusLampColour(b);
     ShapeBertStatus->SetColour(status);
+    RefreshWendPanel();  // its clock count is the reading's
     if (largeDisplay_ != nullptr && largeDisplay_->isVisible())
         largeDisplay_->ShowResults(texts, status, syncLamp_, overflowLamp_);
 }

@@ -74,6 +74,8 @@ struct BertCardResult {
     setup::BertSettings stats{};  // the block's settings after the call
     bool simulatorHeld = true;
     bool readingTaken = false;  // the one-second read gave a new reading
+    bool bitsyncRead = false;   // `bitsync` holds what the card has
+    setup::BitsyncSetupRecord bitsync{};
     bool bitsyncFailed = false;
     bool wendFailed = false;
     std::int32_t bitsyncStatus = 0;
@@ -256,8 +258,10 @@ class TBertMmiDlg : public QWidget {
                    Taken taken = Taken::Tester);
     void Post(CardJob job, std::function<void(const BertCardResult&)> done, bool busy, Taken taken);
     BertCardSetup CardSetup() const;
-    // The whole setup (ApplyBertSetup); the averages start again.
-    void ApplyBertSetup();
+    // The whole setup (ApplyBertSetup); the averages start again. With
+    // `bitsyncFromCard` a bit synchronizer that keeps its own setup (the
+    // Tarn) first gives the window its setup.
+    void ApplyBertSetup(bool bitsyncFromCard = false);
     // Both polarities to the tester.
     void SendPolarity();
     void TakeResult(const BertCardResult& result);

@@ -181,14 +181,15 @@ void TBertMmiDlg::RefreshWendPanel() {
     std::string text = MbpsText(w.BitRate) + " Mbps  Loop Bw " +
                        NameOf(setup::kWendLoopBandwidthNames, w.BitsyncLoopBw) + "\n" +
                        NameOf(setup::kWendDemodTypeNames, w.DemodType);
+    // The index the demodulator reports, and the bits the tester counted last second.
     if (w.DemodType == 0)
-        text += "  FM Index " + NameOf(setup::kWendFmDemodIndexNames, w.FmDemodIndex);
+        text += "  FM Index " + NameOf(setup::kWendFmDemodIndexNames, s.FmDemodIndex);
     text += "\nIn " + NameOf(setup::kPcmCodeNames, w.InputCode) + "  Out " +
             NameOf(setup::kShortPcmCodeNames, w.OutputCode) + "\nClock " +
             (w.ClockPolarityInverted ? "Inverted" : "Normal") + "  Data " +
             (w.DataPolarityInverted ? "Inverted" : "Normal") + "  Derandomizer " +
             (w.DerandomizerOn ? "On" : "Off") + "\nClock Count " +
-            common::PadLeft(14, ' ', std::to_string(s.ClockCount)) + "\nQuality " +
+            common::PadLeft(14, ' ', std::to_string(content_.bert.CurClockCount)) + "\nQuality " +
             std::to_string(s.SignalQualityNumber) + "  Strength " +
             common::FormatFixedStd(s.SignalStrengthDbm, 0, 1);
     LabelWendSetup->setText(QString::fromStdString(text));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screens/monitor/bert/BertRules.h"
+#include "screens/monitor/bert/ClickLabel.h"
 #include "screens/monitor/widgets/StatusLamp.h"
 
 namespace screens::bert {
@@ -49,7 +50,8 @@ void DrawStripChart(QImage& image, const StripRing& ring, const StripScale& scal
     }
 }
 
-TBertStripPanel::TBertStripPanel(QWidget* parent) : QWidget(parent) {
+TBertStripPanel::TBertStripPanel(QWidget* parent, std::function<void(bool green)> thresholdClick)
+    : QWidget(parent) {
     setObjectName("PanelStrip");
     setFixedSize(kStripImageWidth + kStripLabelWidth + 4, kStripPanelHeight);
     ImageStrip = new TBertStripImage(this);
@@ -57,8 +59,8 @@ TBertStripPanel::TBertStripPanel(QWidget* parent) : QWidget(parent) {
     ImageStrip->setGeometry(0, 0, kStripImageWidth, kStripPanelHeight);
     ImageStrip->image = QImage(kStripImageWidth, kStripPanelHeight, QImage::Format_RGB32);
     ImageStrip->image.fill(BgrColour(kSilver));
-    const auto label = [this](const char* name) {
-        auto* made = new QLabel(this);
+    const auto label = [this](const char* name, std::function<void(QPoint)> click = {}) {
+        auto* made = click ? new ClickLabel(this, std::move(click)) : new QLabel(this);
         made->setObjectName(name);
         made->setGeometry(kStripImageWidth + 4, 0, kStripLabelWidth, kLabelHeight);
         return made;
@@ -66,8 +68,8 @@ TBertStripPanel::TBertStripPanel(QWidget* parent) : QWidget(parent) {
     LabelStripMax = label("LabelStripMax");
     LabelStripMin = label("LabelStripMin");
     LabelStripMin->move(LabelStripMin->x(), kStripPanelHeight - kLabelHeight);
-    LabelGreen = label("LabelGreen");
-    LabelYellow = label("LabelYellow");
+    LabelGreen = label("LabelGreen", [thresholdClick](QPoint) { thresholdClick(true); });
+    LabelYellow = label("LabelYellow", [thresholdClick](QPoint) { thresholdClick(false); });
     LabelStripPointer = label("LabelStripPointer");
     LabelStripPointer->hide();
     scale_.panelHeight = kStripPanelHeight;

@@ -3,10 +3,12 @@
 // The BERT window's strip chart: the image `ImageStrip` in the panel
 // `PanelStrip` with its limit, threshold and pointer labels. It draws what
 // the ring and the scale (BertStrip.h) give it; a held mouse button marks
-// the pointer's value on the chart.
+// the pointer's value on the chart; a click on a threshold label asks the
+// window for that threshold, as its menu items do.
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 #include "screens/monitor/bert/BertStrip.h"
 
@@ -24,7 +26,8 @@ class TBertStripPanel : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TBertStripPanel(QWidget* parent);
+    // `thresholdClick` gets true for the green label, false for the yellow.
+    TBertStripPanel(QWidget* parent, std::function<void(bool green)> thresholdClick);
 
     // Redraws the chart and places the labels.
     void Redraw(const StripRing& ring, const StripScale& scale, double green, double yellow);

@@ -1,6 +1,7 @@
 #include "screens/monitor/status/MfStatusUnit.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -78,8 +79,12 @@ TMfStatusForm::TMfStatusForm(QWidget* parent, int top, int left, int stream, boo
     ShapeBitsyncStatus = Lamp(PanelBitsync, 2);
     LabelBitsyncStatus = Value(PanelBitsync, kValueLeft, 2, 118);
     LabelConfidence = Caption(PanelBitsync, "Confidence Lvl", 4 + kRow);
+    // The panel's longest caption: as wide as its text, the gauge after it.
+    const int gaugeLeft = std::max(
+        kLampLeft, 4 + LabelConfidence->fontMetrics().horizontalAdvance(LabelConfidence->text()) + 4);
+    LabelConfidence->resize(gaugeLeft - 4, kRow);
     GaugeBsConfidence = new QProgressBar(PanelBitsync);
-    GaugeBsConfidence->setGeometry(kLampLeft, 6 + kRow, 134, 14);
+    GaugeBsConfidence->setGeometry(gaugeLeft, 6 + kRow, kLampLeft + 134 - gaugeLeft, 14);
     GaugeBsConfidence->setRange(0, 100);
     GaugeBsConfidence->setTextVisible(false);
     PanelBitsync->setVisible(hasBitsync);

@@ -29,6 +29,12 @@ using panels::ShowText;
 
 namespace {
 
+// The widest values of the word grids' columns: frame numbers and intervals
+// to 1023, word numbers and intervals to 16383, a word's value in
+// hexadecimal (D is the widest digit).
+const std::vector<QString> kWidestDynamicValues = {"", "16383", "16383"};
+const std::vector<QString> kWidestUniqueValues = {"", "1023", "1023", "16383", "16383",
+                                                  "0xDDDD"};
 
 // The unique grid's cell editor: every key typed marks the page, and all but
 // the "x" of "0x" is upper-cased as it is typed.
@@ -84,6 +90,9 @@ TSimSetupMMIForm::TSimSetupMMIForm(QWidget* parent, streamcards::StreamCards& ca
     ScrollBarDeviation->setToolTip("Vp-p with a HiZ load");
     rules_.SelectDynamicCell(1, kWaveFormColumn);
     RefreshSimPanel();
+    // With their row labels and headings in: the whole grid, without scroll bars.
+    GridDynamic->FitColumns(kWidestDynamicValues);
+    GridUnique->FitColumns(kWidestUniqueValues);
     rules_.SetChangedSinceSave(false);
     rules_.SetNotLoaded(false);
     LabelSettingsNotLoaded->hide();
@@ -128,10 +137,13 @@ void TSimSetupMMIForm::BuildPanels() {
     }
     CheckBoxTrackDecom->setToolTip("Set Simulator setup to match Decom setup");
 
-    PanelDeviation = new ValuePanel(this, "Deviation", QRect(5, 297, 205, 85));
+    PanelDeviation = new ValuePanel(this, "Deviation", QRect(5, 297, 205, 103));
     PanelDeviation->setObjectName("PanelDeviation");
     LabelDeviation = PanelDeviation->AddRow("Deviation", "LabelDeviation");
+    PanelDeviation->SkipRows(1);
     LabelPremodFilter = PanelDeviation->AddRow("Premod Filter", "LabelPremodFilter");
+    // "BaseBand" and the value in volts: a row of its own under its caption.
+    LabelDeviation->setGeometry(16, LabelPremodFilter->y() - 18, 205 - 24, 16);
     ScrollBarDeviation = new QScrollBar(Qt::Horizontal, PanelDeviation);
     ScrollBarDeviation->setObjectName("ScrollBarDeviation");
     ScrollBarDeviation->setGeometry(8, PanelDeviation->NextRowTop() + 2, 189, 16);
@@ -141,7 +153,7 @@ void TSimSetupMMIForm::BuildPanels() {
     Major = panels::BuildMajorFramePanel(this, "Major Frame", QRect(215, 5, 240, 112));
     Minor = panels::BuildMinorFramePanel(this, "Minor Frame", QRect(215, 122, 240, 180));
 
-    PanelPattern = new ValuePanel(this, "Pattern", QRect(215, 307, 240, 130));
+    PanelPattern = new ValuePanel(this, "Pattern", QRect(215, 307, 240, 166));
     PanelPattern->setObjectName("PanelPattern");
     PanelPattern->setToolTip("Right click to set pattern");
     LabelPatternLength = PanelPattern->AddRow("Pattern Length", "LabelPatternLength");
@@ -172,6 +184,15 @@ void TSimSetupMMIForm::BuildPanels() {
         (*r.view)->setObjectName(QString("Label") + r.text);
         (*r.view)->setGeometry(105, top, 130, 18);
         PanelPattern->SkipRows(1);
+        if (r.radix == setup::kRadixBinary) {
+            // Up to 64 digits: a row of their own under the button, 32 a
+            // line, in the smaller type the decommutator page's views take.
+            QFont digits = LabelBinary->font();
+            digits.setPointSizeF(digits.pointSizeF() - 1.5);
+            LabelBinary->setFont(digits);
+            LabelBinary->setGeometry(8, PanelPattern->NextRowTop() - 2, 228, 2 * 18);
+            PanelPattern->SkipRows(2);
+        }
         const std::uint32_t radix = r.radix;
         connect(*r.button, &QRadioButton::clicked, this,
                 Handler([this, radix] { RadioPatternClick(radix); }));
@@ -193,13 +214,8 @@ void TSimSetupMMIForm::BuildGrids() {
     GridDynamic->setGeometry(460, 22, 266, 130);
     GridDynamic->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridDynamic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Sized to show the whole grid without scroll bars.
-    GridDynamic->setColumnWidth(0, 30);
-    GridDynamic->setColumnWidth(1, 58);
-    GridDynamic->setColumnWidth(2, 58);
     const char* dynamicHeadings[] = {" Wd Start", " Wd Intvl", " Wave Form"};
     for (int c = 1; c <= 3; ++c) GridDynamic->SetCellText(0, c, dynamicHeadings[c - 1]);
-    GridDynamic->setColumnWidth(3, 114);
     // Columns 1 and 2 are typed; the wave form comes from the menu.
     for (int r = 1; r <= kDynamicRows; ++r) GridDynamic->item(r, 3)->setFlags(Qt::ItemIsEnabled);
     GridDynamic->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -218,12 +234,8 @@ void TSimSetupMMIForm::BuildGrids() {
     GridUnique->setObjectName("GridUnique");
     GridUnique->setToolTip("Set unique word values");
     GridUnique->setGeometry(460, 172, 266, 168);
-    GridUnique->setColumnWidth(0, 30);
     const char* uniqueHeadings[] = {" Frame", " Fr Intvl", " Word", " Wd Intvl", " Value"};
-    for (int c = 1; c <= kUniqueColumns; ++c) {
-        GridUnique->setColumnWidth(c, 45);
-        GridUnique->SetCellText(0, c, uniqueHeadings[c - 1]);
-    }
+    for (int c = 1; c <= kUniqueColumns; ++c) GridUnique->SetCellText(0, c, uniqueHeadings[c - 1]);
     GridUnique->setItemDelegate(new UniqueKeyDelegate(GridUnique, [this] {
         rules_.KeyTyped();
         if (markSetupEdited_) markSetupEdited_();
@@ -396,7 +408,6 @@ void TSimSetupMMIForm::ApplyView(const SimPanelView& view) {
         {LabelPatternLength, &view.patternLength},
         {LabelPattern, &view.pattern},
         {LabelHex, &view.views.hex},
-        {LabelBinary, &view.views.binary},
         {LabelOctal, &view.views.octal},
         {LabelBitRate, &view.bitRate},
         {LabelOutputCode, &view.outputCode},
@@ -406,6 +417,7 @@ void TSimSetupMMIForm::ApplyView(const SimPanelView& view) {
         {LabelRunState, &view.runState},
     };
     for (const auto& [label, text] : texts) ShowText(label, *text);
+    ShowText(LabelBinary, BinaryLines(view.views.binary));
     Minor.panel->setVisible(view.minorPanelVisible);
     panels::ShowSfidBitPicture(sfidImage_, view.sfidBits);
     Minor.sfidImage->setPixmap(QPixmap::fromImage(sfidImage_));

@@ -13,4 +13,13 @@ std::string OutputCodeName(std::int64_t code) {
     return std::to_string(code);
 }
 
+std::string BinaryLines(const std::string& digits) {
+    std::string lines;
+    for (std::size_t at = 0; at < digits.size(); at += kBinaryDigitsPerLine) {
+        if (at != 0) lines += '\n';
+        lines += digits.substr(at, kBinaryDigitsPerLine);
+    }
+    return lines;
+}
+
 }  // namespace screens::simulator

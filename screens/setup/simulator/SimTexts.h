@@ -28,4 +28,9 @@ inline constexpr char kNoUserWaveName[] = "User - No Name";
 // The output code's name ("NRZL" ... "RNRZ9"), or the number outside them.
 std::string OutputCodeName(std::int64_t code);
 
+// The pattern's binary view as the page shows it: 32 digits a line, so up
+// to 64 show whole in the view's two lines.
+inline constexpr std::size_t kBinaryDigitsPerLine = 32;
+std::string BinaryLines(const std::string& digits);
+
 }  // namespace screens::simulator

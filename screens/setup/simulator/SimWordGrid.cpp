@@ -4,6 +4,9 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <algorithm>
 
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "screens/setup/pdbase/ParamDragData.h"
@@ -46,6 +49,41 @@ void TSimWordGrid::SetCellText(int row, int column, const std::string& text) {
     QTableWidgetItem* cell = item(row, column);
     const QString value = QString::fromStdString(text);
     if (cell != nullptr && cell->text() != value) cell->setText(value);
+}
+
+void TSimWordGrid::FitColumns(const std::vector<QString>& widest) {
+    // Six columns of headings in the page's type need more than the page's
+    // width gives a grid: the grids take a point less.
+    QFont smaller = font();
+    smaller.setPointSizeF(smaller.pointSizeF() - 1);
+    setFont(smaller);
+    // The hidden header's least section width comes from the page's type.
+    horizontalHeader()->setMinimumSectionSize(1);
+    // A cell holding a text, as the view sizes its cells: the style's item
+    // with the text, and the grid line.
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    cell.features |= QStyleOptionViewItem::HasDisplay;
+    const auto cellWidth = [&](const QString& text) {
+        cell.text = text;
+        return style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), this).width() +
+               (showGrid() ? 1 : 0);
+    };
+    const int last = columnCount() - 1;
+    int total = 0;
+    for (int column = 0; column <= last; ++column) {
+        int fitted = sizeHintForColumn(column);
+        if (static_cast<std::size_t>(column) < widest.size() && !widest[column].isEmpty())
+            fitted = std::max(fitted, cellWidth(widest[column]));
+        setColumnWidth(column, fitted);
+        total += fitted;
+    }
+    const int room = width() - 2 * frameWidth();
+    if (total < room) {
+        setColumnWidth(last, columnWidth(last) + room - total);
+    } else {
+        resize(total + 2 * frameWidth(), height());
+    }
 }
 
 void TSimWordGrid::dragEnterEvent(QDragEnterEvent* event) {

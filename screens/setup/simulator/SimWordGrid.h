@@ -6,6 +6,7 @@
 
 #include <QTableWidget>
 #include <functional>
+#include <vector>
 
 class QMimeData;
 
@@ -25,6 +26,12 @@ class TSimWordGrid : public QTableWidget {
     // The text of a data cell (row and column from 1).
     std::string CellText(int row, int column) const;
     void SetCellText(int row, int column, const std::string& text);
+    // Each column as wide as its widest cell (the heading in row 0 among
+    // them) and at least as `widest[column]`, the widest value it takes;
+    // the last column takes what the grid's present width leaves, and the
+    // grid grows when its columns need more: every heading and value shows
+    // whole.
+    void FitColumns(const std::vector<QString>& widest);
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

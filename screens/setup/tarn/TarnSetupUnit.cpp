@@ -9,18 +9,21 @@
 namespace screens::tarn {
 namespace {
 
+// Three columns in the window's 731 pixels; the left one wide enough for
+// the longest input source name after the settings' longest caption.
 constexpr int kLeft = 6;
-constexpr int kLeftColumn = 266;  // wide enough for the input source names
-constexpr int kMiddle = 278;
-constexpr int kMiddleColumn = 216;
-constexpr int kRight = 500;
-constexpr int kColumn = 226;
+constexpr int kLeftColumn = 302;
+constexpr int kMiddle = 314;
+constexpr int kMiddleColumn = 198;
+constexpr int kRight = 518;
+constexpr int kColumn = 208;
 constexpr int kLampSize = 14;
+constexpr int kLampGap = 40;
 constexpr int kBarWidth = 22;
-constexpr int kBarGap = 30;
+constexpr int kBarGap = 27;
 constexpr int kBarTop = 20;
 constexpr int kBarBottom = 190;
-constexpr int kDensityLeft = 168;
+constexpr int kDensityLeft = 150;
 constexpr int kDensityWidth = 18;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -130,7 +133,7 @@ void TTarnSetup::BuildStatusPanels() {
     LabelConfidence->setGeometry(8, kBarBottom + 8, 100, 18);
     LabelTransitionDensity = new QLabel(PanelHistogram);
     LabelTransitionDensity->setObjectName("LabelTransitionDensity");
-    LabelTransitionDensity->setGeometry(kDensityLeft - 20, kBarBottom + 8, 70, 18);
+    LabelTransitionDensity->setGeometry(kDensityLeft - 20, kBarBottom + 8, 60, 18);
 
     PanelGeneralStatus =
         new panels::ValuePanel(this, "General Status", QRect(kRight, 22, kColumn, 150));
@@ -156,9 +159,9 @@ void TTarnSetup::BuildStatusPanels() {
     for (int i = 0; i < 5; ++i) {
         *leds[i] = new panels::PanelLamp(PanelLeds, kLampSize);
         (*leds[i])->setObjectName(ledNames[i]);
-        (*leds[i])->move(18 + i * 44, 6);
+        (*leds[i])->move(18 + i * kLampGap, 6);
         auto* caption = new QLabel(ledCaptions[i], PanelLeds);
-        caption->move(8 + i * 44, 24);
+        caption->move(8 + i * kLampGap, 24);
     }
 }
 

@@ -13,6 +13,7 @@ using ReadersTest = ExportTest;
 
 TEST_F(ReadersTest, PingAndStatusReadsFillTheCache) {
     Tarn().SetLocked(true);
+    Tarn().SetInputRate(0, 1'000'000);
     EXPECT_EQ(TarnReadPingStatus(0, 0), 1);
     ASSERT_EQ(TarnReadGeneralStatus(0, 0), 1);
     EXPECT_EQ(TarnGetThreshold(1, 0), 1);
@@ -36,6 +37,42 @@ TEST_F(ReadersTest, PingAndStatusReadsFillTheCache) {
     EXPECT_EQ(TarnGetFPGA_FW(0), 7u);
     EXPECT_EQ(TarnReadFPGA_FirmwareVersionDate(0), 1);
     EXPECT_EQ(TarnGetFPGA_FirmwareVersionDate(0), 0x20240115u);
+}
+
+// The stand-in's Tarn as an operator meets it: a channel fed at a rate it
+// takes locks and measures that rate; one fed nothing, or beyond its
+// maximum, searches and measures nothing.
+TEST_F(ReadersTest, AChannelFedInItsRangeLocksAndMeasuresItsRate) {
+    struct Case {
+        std::uint32_t fed;
+        std::int32_t pllLock;
+        double esN0;
+        std::uint32_t measured;
+    };
+    const Case cases[] = {
+        {2'000'000, 1, 12.5, 2'000'000},
+        {20'000'000, 1, 12.5, 20'000'000},
+        {0, 0, 0.0, 0},
+        {20'000'001, 0, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fed);
+        Tarn().SetInputRate(1, c.fed);
+        ASSERT_EQ(TarnReadGeneralStatus(1, 0), 1);
+        EXPECT_EQ(TarnGetPLL_Lock(1, 0), c.pllLock);
+        EXPECT_EQ(TarnGetThreshold(1, 0), 1);
+        EXPECT_DOUBLE_EQ(TarnGetEsN0(1, 0), c.esN0);
+        ASSERT_EQ(TarnReadSymbolRate(1, 0), 1);
+        EXPECT_EQ(TarnGetSymbolRate(1, 0), c.measured);
+    }
+}
+
+TEST_F(ReadersTest, ATarnComesUpSetToTheRatesItIsFed) {
+    Tarn() = vcard::TarnResponder({1'500'000, 1'250'000});
+    ASSERT_EQ(TarnReadCurrentSetup(0, 0), 1);
+    EXPECT_EQ(TarnGetBitRate(0, 0), 1'500'000);
+    ASSERT_EQ(TarnReadCurrentSetup(1, 0), 1);
+    EXPECT_EQ(TarnGetBitRate(1, 0), 1'250'000);
 }
 
 TEST_F(ReadersTest, SetupReadBringsBackWhatTheCardTook) {

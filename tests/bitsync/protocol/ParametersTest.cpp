@@ -38,6 +38,7 @@ TEST_F(ParametersTest, ASilentCardFailsTheIdentityReadAndLeavesZeros) {
 }
 
 TEST_F(ParametersTest, FeaturesAndTheRatesAreBigEndian) {
+    tarn_.Tarn().SetInputRate(1, 2'000'000);
     comm_.ReadFeatures();
     EXPECT_EQ(comm_.FeaturesRead, 1);
     EXPECT_EQ(comm_.FeatureBs1, 1);

@@ -61,7 +61,9 @@ TEST_F(TarnTest, ACardWithoutATarnHasNoTarnFlag) {
     EXPECT_FALSE(CardHasTarn(0));
 }
 
-TEST_F(TarnTest, ProbingADaughterThatIsNoTarnGivesUpWithinSeconds) {
+// Every card's attach probes for a Tarn first: a card without one must
+// answer the probe at once, not after the link's polls time out.
+TEST_F(TarnTest, ProbingADaughterThatIsNoTarnGivesUpAtOnce) {
     Install("[card]\ndaughter-a = pell-v2-20\n");
     standIn_->setVirtualTime(1);
     daughtercardclass& pell = *MakeCard(0, false).Daughter(0);
@@ -70,20 +72,29 @@ TEST_F(TarnTest, ProbingADaughterThatIsNoTarnGivesUpWithinSeconds) {
     std::int32_t lock = 7;
     EXPECT_FALSE(pell.InitTarnLink(lock));
     EXPECT_EQ(lock, 0);
-    const std::uint64_t spent = standIn_->virtualMicroseconds() - before;
-    // One empty drain round (1.5 s) and one byte that finds no room (3 s).
-    EXPECT_LT(spent, 5'000'000u);
+    // The set-up's two writes and two status reads, at 2 ms each.
+    EXPECT_LE(standIn_->virtualMicroseconds() - before, 10'000u);
     EXPECT_TRUE(FrameBytes(0).empty());
 }
 
-TEST_F(TarnTest, ATarnWithNothingQueuedIsSetUpInSecondsNotMinutes) {
+TEST_F(TarnTest, ATarnWithNothingMoreQueuedIsSetUpWithoutWaiting) {
     InstallTarnCards();
     const std::uint64_t before = standIn_->virtualMicroseconds();
     MakeTarnCards();
-    // Detection and the construction's second set-up each end their drain at
-    // the first empty wait (1.5 s), not after 128 of them.
-    EXPECT_LT(standIn_->virtualMicroseconds() - before, 10'000'000u);
+    // Both set-ups drain the power-up chatter and stop at the first status
+    // read that shows nothing more; the lock request is answered at once.
+    EXPECT_LT(standIn_->virtualMicroseconds() - before, 300'000u);
     EXPECT_TRUE(CardHasTarn(0));
+}
+
+TEST_F(TarnTest, ADeafLinkIsNoTarn) {
+    InstallTarnCards();
+    ASSERT_EQ(standIn_->setTarnBehaviour(0, 4, 0), 1);  // never room for a byte
+    standIn_->traceCardWrites(0, 1);
+    decomcardclass& card = MakeTarnCards();
+    EXPECT_NE(card.Daughter(0)->Kind(), kDaughterTarn);
+    EXPECT_FALSE(CardHasTarn(0));
+    EXPECT_TRUE(FrameBytes(0).empty()) << "no frame goes where nothing takes it";
 }
 
 TEST_F(TarnTest, ChannelBHasNoTarnLinkToProbe) {

@@ -131,6 +131,40 @@ TEST_F(BitsyncExportsTest, ASetupThatFindsTheLinkHeldAnswers27AndIsKeptForTheNex
     EXPECT_EQ(daughter.Pell()->Status().bitRate, 2'345'678u);
 }
 
+// The stand-in's Pell as an operator meets it: fed at a rate in its range it
+// reads locked, fed nothing or beyond its range it does not; its rate can
+// change while the card runs.
+TEST_F(BitsyncExportsTest, APellFedInItsRangeReadsLocked) {
+    // Locked 2; searching 1 from a synchronizer asked for its flags, 0 from
+    // the status bits of the first generation.
+    struct Case {
+        const char* kind;
+        const char* fed;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"pell-v1-20", "1000000", 2},  {"pell-v2-20", "1000000", 2}, {"pell-v2-20", "25000000", 2},
+        {"pell-v2-10", "10000001", 1}, {"pell-v1-10", "0", 0},       {"pell-v2-20", "0", 1},
+    };
+    // Card i carries case i.
+    std::string text;
+    for (const Case& c : cases)
+        text += std::string("[card]\ndaughter-a = ") + c.kind + "\nbit-rate = " + c.fed + "\n";
+    Serve(text, std::vector<bool>(std::size(cases), false));
+    // A synchronizer with special status is asked every fourth read.
+    const auto status = [](int card) {
+        std::int32_t value = -1;
+        for (int read = 0; read < 4; ++read) EXPECT_EQ(OrvaneGetBitsyncStatus(card, &value), kStatusOk);
+        return value;
+    };
+    for (int card = 0; card < static_cast<int>(std::size(cases)); ++card) {
+        SCOPED_TRACE(std::string(cases[card].kind) + " at " + cases[card].fed);
+        EXPECT_EQ(status(card), cases[card].status);
+    }
+    ASSERT_EQ(standIn_->setBitRate(1, 0, 0), 1);
+    EXPECT_EQ(status(1), 1) << "the signal went";
+}
+
 TEST_F(BitsyncExportsTest, AnUnlockedFirstGenerationSynchronizerReportsTheUnlockedLevel) {
     Serve("[card]\ndaughter-a = pell-v1-20\n[card]\ndaughter-a = pell-v2-20\n", {false, false});
     std::uint32_t level = 0;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -114,8 +115,9 @@ TEST_F(BertFormTest, StartsWithTheDefaultsAppliedAndTheHistoryPaused) {
     EXPECT_EQ(window.LabelDataPolarity->text(), "NORMAL");
     EXPECT_EQ(window.ButtonPause->text(), "Resume History");
     EXPECT_TRUE(window.History().Paused());
-    EXPECT_EQ(window.LabelSimRunning->text(), "Stopped");
-    EXPECT_EQ(window.ButtonSimStart->text(), "Start");
+    // The tester's clock rate runs the simulator's generator: it sends the pattern.
+    EXPECT_EQ(window.LabelSimRunning->text(), "Running");
+    EXPECT_EQ(window.ButtonSimStart->text(), "Stop");
     EXPECT_EQ(window.ShapeBertStatus->toolTip(),
               "Red    = No Sync or Overflow\r\nYellow = Avg BER <= 1.00E-04\r\nGreen  = Avg BER <= "
               "1.00E-06");
@@ -159,30 +161,79 @@ TEST_F(BertFormTest, EachReadingIsAveragedDrawnAndLoggedOnceTheHistoryRuns) {
     EXPECT_EQ(grabbed.pixelColor(kStripSamples, scale.BottomRow()), QColor(Qt::white));
 }
 
-TEST_F(BertFormTest, ABitRateChangeStartsAStoppedSimulator) {
-    core::cards::progcardclass& cards = OneCard();
+// The simulator panel says what the generator does: the window's setup runs
+// it; "Stop" holds it still through later setups until "Start" or a new bit
+// rate sends again.
+TEST_F(BertFormTest, TheSimulatorPanelFollowsTheGenerator) {
+    driver::CardOpenRecord record{};
+    ::test::SetCard(record, 0, false, 4);  // a Pell, whose menus apply the whole setup
+    Open(record);
+    core::cards::progcardclass& cards = Start();
+    ASSERT_TRUE(cards.Stream(0)->simulator->Held()) << "the stream load held it";
     TBertMmiDlg& window = Window(cards);
-    ASSERT_TRUE(cards.Stream(0)->simulator->Held());
-    ASSERT_FALSE(window.SimulatorRunning());
-
-    Type("2000000");
-    window.BitRateClick();
-    WaitForCardCalls(window);
-    EXPECT_EQ(window.Settings().BitRate, 2'000'000u);
-    EXPECT_TRUE(Called("OrvaneDecomBertSetClockRate 0 0 2000000"));
     EXPECT_TRUE(window.SimulatorRunning());
-    EXPECT_EQ(window.LabelSimRunning->text(), "Running");
-    EXPECT_EQ(window.ButtonSimStart->text(), "Stop");
-    EXPECT_FALSE(cards.Stream(0)->simulator->Held()) << "marked running, so it was started";
-    EXPECT_EQ(window.LabelWasOutOfSync->text(), "Init");
-    EXPECT_TRUE(window.Edited());
-    EXPECT_EQ(window.windowTitle(), "Orva BERT (Decom 1)*");
+    EXPECT_FALSE(cards.Stream(0)->simulator->Held());
 
-    // "Stop" holds it again.
     window.ButtonSimStartClick();
     WaitForCardCalls(window);
     EXPECT_TRUE(cards.Stream(0)->simulator->Held());
     EXPECT_EQ(window.LabelSimRunning->text(), "Stopped");
+    EXPECT_EQ(window.ButtonSimStart->text(), "Start");
+
+    // A setup change sends the tester's clock rate to the generator again:
+    // the held simulator is loaded still after it.
+    ClearCalls();
+    window.BitsyncChoiceClick(2, 1);  // input code NRZM
+    WaitForCardCalls(window);
+    std::vector<std::string> simLoads;
+    bool clockAfterLastLoad = false;
+    for (const std::string& call : NewCalls()) {
+        if (call.rfind("OrvaneDecomSimLoadSetup2", 0) == 0) {
+            simLoads.push_back(call);
+            clockAfterLastLoad = false;
+        }
+        if (call.rfind("OrvaneDecomBertSetClockRate", 0) == 0) clockAfterLastLoad = true;
+    }
+    ASSERT_FALSE(simLoads.empty());
+    EXPECT_EQ(simLoads.back(), "OrvaneDecomSimLoadSetup2 0 0 0 1") << "rate 0, held";
+    EXPECT_FALSE(clockAfterLastLoad);
+    EXPECT_EQ(window.LabelSimRunning->text(), "Stopped");
+
+    Type("2000000");
+    window.BitRateClick();
+    WaitForCardCalls(window);
+    EXPECT_TRUE(Called("OrvaneDecomBertSetClockRate 0 0 2000000"));
+    EXPECT_FALSE(cards.Stream(0)->simulator->Held());
+    EXPECT_EQ(window.LabelSimRunning->text(), "Running");
+    EXPECT_EQ(window.LabelWasOutOfSync->text(), "Init");
+    EXPECT_EQ(window.windowTitle(), "Orva BERT (Decom 1)*");
+
+    window.ButtonSimStartClick();  // stop
+    WaitForCardCalls(window);
+    window.ButtonSimStartClick();  // start
+    WaitForCardCalls(window);
+    EXPECT_FALSE(cards.Stream(0)->simulator->Held());
+    EXPECT_EQ(window.LabelSimRunning->text(), "Running");
+}
+
+// The threshold labels beside the chart open the threshold prompts, as the
+// menu items do.
+TEST_F(BertFormTest, TheThresholdLabelsBesideTheChartOpenTheirPrompts) {
+    TBertMmiDlg& window = Window(OneCard());
+    const auto press = [](QWidget* label) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &event);
+    };
+    Type("3e-6");
+    press(window.PanelStrip->LabelGreen);
+    EXPECT_EQ(window.Settings().GreenThreshold, 3e-6);
+    EXPECT_EQ(window.PanelStrip->LabelGreen->text(), "3.00E-06");
+    Type("2e-3");
+    press(window.PanelStrip->LabelYellow);
+    EXPECT_EQ(window.Settings().YellowThreshold, 2e-3);
+    EXPECT_EQ(window.PanelStrip->LabelYellow->text(), "2.00E-03");
+    EXPECT_NE(window.ShapeBertStatus->toolTip().indexOf("2.00E-03"), -1) << "the legend follows";
 }
 
 // The window's copy of the bit-sync setup went over the stream's record with

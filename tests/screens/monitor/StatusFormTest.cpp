@@ -1,6 +1,7 @@
 // The stream status window on the offscreen platform over the recording
 // fake driver library: its panels, their layout and what they show.
 #include <gtest/gtest.h>
+#include "support/ClippedTexts.h"
 
 #include <QImage>
 #include <QLabel>
@@ -102,6 +103,12 @@ TEST_F(StatusFormTest, APanelShowsItsViewInTextAndColour) {
     // The panel's background is the options' status colour (0x00BBGGRR).
     EXPECT_EQ(PixelAt(window, *panel.PanelDecom, QPoint(panel.PanelDecom->width() - 3, 3)),
               QColor(0x80, 0x80, 0xFF));
+}
+
+TEST_F(StatusFormTest, EveryCaptionShowsWholeAtTheWindowsSize) {
+    TMfStatusMainForm window(nullptr, FourStreams(), [](int) {});
+    window.show();
+    EXPECT_EQ(::test::ClippedTexts(window), std::vector<std::string>{});
 }
 
 }  // namespace

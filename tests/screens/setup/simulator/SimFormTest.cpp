@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/ClippedTexts.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -265,6 +266,15 @@ TEST_F(SimFormTest, TheDeviationAndFilterActOnTheCardAtOnce) {
     EXPECT_EQ(simulator.filter, 2);
     EXPECT_EQ(form->LabelPremodFilter->text(), "Pre Mod 1600 kHz");
     EXPECT_FALSE(form->NotLoaded());
+}
+
+// At the window's own size every text shows whole: the pattern's 32
+// binary digits, the grids' headings.
+TEST_F(SimFormTest, EveryTextShowsWholeAtTheWindowsSize) {
+    EXPECT_EQ(form->LabelBinary->text(), "11111110011010110010100001000000");  // FE6B2840
+    EXPECT_EQ(::test::ClippedTexts(*form), std::vector<std::string>{});
+    QTest::mouseClick(form->CheckBoxUniqueHex, Qt::LeftButton);
+    EXPECT_EQ(::test::ClippedTexts(*form), std::vector<std::string>{});
 }
 
 }  // namespace

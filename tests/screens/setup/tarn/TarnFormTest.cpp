@@ -1,6 +1,7 @@
 // The Tarn window on the offscreen platform, its exchanges on its worker
 // over the stand-in's Tarn.
 #include <gtest/gtest.h>
+#include "support/ClippedTexts.h"
 
 #include <QAction>
 #include <QTest>
@@ -100,6 +101,18 @@ TEST_F(TarnFormTest, WithoutTheLibraryTheWindowSaysSo) {
     form->UpdateStatus({});
     QTest::qWait(50);
     EXPECT_TRUE(CallLog::Instance().Calls().empty());
+}
+
+// At the window's own size every text shows whole, the longest input
+// source's name among them.
+TEST_F(TarnFormTest, EveryTextShowsWholeAtTheWindowsSize) {
+    const auto form = MakeForm(0);
+    for (std::int32_t source = 0; source < 4; ++source) {
+        ASSERT_EQ(::TarnSetInputSelection(0, source, 0), 1);
+        form->LabelInputSource->setText(
+            QString::fromLatin1(::TarnEnumInputSources(&source)).trimmed());
+        EXPECT_EQ(::test::ClippedTexts(*form), std::vector<std::string>{}) << source;
+    }
 }
 
 }  // namespace
