@@ -196,7 +196,8 @@ void simdatathread::TakeExternalBitRate(std::int32_t bitRate) {
 void simdatathread::AnnounceBlock() {
     const setup::DecomSetupRecord& setup = channel_.Setup();
     blocksBuilt_.fetch_add(1, std::memory_order_relaxed);
-    channel_.AddFrames(setup.FramesPerInterrupt);
+    channel_.BeginBlock(setup.FramesPerInterrupt);
+    channel_.EndBlock();
     driver::AnnounceBlock(channel_, static_cast<std::uint32_t>(BlockBytes(setup)));
 }
 
