@@ -132,7 +132,7 @@ std::int32_t OrvaneDecomGetThreadStats(std::int32_t card, std::uint8_t channel,
                                   const simdatathread* thread = DataThreadOf(card, channel);
                                   if (thread == nullptr) return kStatusFailed;
                                   *stats = {0, thread->FramesBuilt(), thread->BlocksBuilt(), 0,
-                                            thread->FramesBuilt()};
+                                            thread->FramesBegun()};
                                   return kStatusOk;
                               }
                               return StatusOf(c.GetThreadStats(channel, *stats));
