@@ -117,6 +117,10 @@ VCARD_HOOK int VcardFailDmaTransfers(int card, int count) {
     return gDriver && gDriver->FailDmaTransfers(card, count) ? 1 : 0;
 }
 
+VCARD_HOOK int VcardHoldDma(int card, int command) {
+    return gDriver ? gDriver->HoldDma(card, command) : -1;
+}
+
 VCARD_HOOK int VcardSetDaughterBehaviour(int card, int channel, int behaviour,
                                          std::uint32_t parameter) {
     return gDriver && gDriver->SetDaughterBehaviour(card, channel, behaviour, parameter) ? 1 : 0;

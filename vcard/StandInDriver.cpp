@@ -251,6 +251,25 @@ bool StandInDriver::FailDmaTransfers(int card, int count) {
     return true;
 }
 
+int StandInDriver::HoldDma(int card, int command) {
+    // The cards are replaced only while nothing is registered, so never
+    // under a test that holds a transfer.
+    if (!HasCard(card)) return -1;
+    DmaHold& hold = cards_[static_cast<std::size_t>(card)]->HeldDma();
+    switch (command) {
+        case 0:
+            hold.Release();
+            return 0;
+        case 1:
+            hold.Arm();
+            return 1;
+        case 2:
+            return hold.Holding() ? 1 : 0;
+        default:
+            return -1;
+    }
+}
+
 bool StandInDriver::SetDaughterBehaviour(int card, int channel, int behaviour,
                                          std::uint32_t parameter) {
     Lock lock(mutex_);

@@ -53,6 +53,10 @@ class StandInDriver final : private FrameHost {
     int InjectBlock(int card, int channel, const void* data, std::uint32_t bytes);
     int CutShortWaits(int card);
     bool FailDmaTransfers(int card, int count);
+    // Without the stand-in's lock, which a held transfer keeps: 1 arms the
+    // hold of the card's next completed DMA transfer, 0 lets it go, 2 asks
+    // whether one is held. -1 for a bad card.
+    int HoldDma(int card, int command);
     bool SetDaughterBehaviour(int card, int channel, int behaviour, std::uint32_t parameter);
     // Runs `f` on the card's Tarn under the lock; false for a bad card or a
     // card without a Tarn.

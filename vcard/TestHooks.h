@@ -75,6 +75,13 @@ using VcardCutShortWaitsFunction = int (*)(int card);
 
 // "VcardFailDmaTransfers": the card's next `count` DMA starts never complete.
 using VcardFailDmaTransfersFunction = int (*)(int card, int count);
+// "VcardHoldDma": with `command` 1 the card's next DMA transfer, once its
+// bytes are in host memory, keeps its request from returning (the driver
+// has moved the block but not yet counted or announced it) until a call
+// with 0 lets it go; 2 answers 1 while a transfer is held, else 0. None of
+// them waits for the stand-in's lock, which the held request keeps. -1 for
+// a bad card or command.
+using VcardHoldDmaFunction = int (*)(int card, int command);
 // "VcardSetDaughterBehaviour": how the channel's daughter card answers over
 // the strobe link (vcard/DaughterResponder.h: 0 as its kind, 1 silent, 2 the
 // next `parameter` status reads busy, 3 replies cut to `parameter` bytes, 4

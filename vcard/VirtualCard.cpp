@@ -174,8 +174,9 @@ void VirtualCard::StartDma(int channel) {
         return;
     }
     CardDmaMemory memory(frameMemory_.get(), dmaLocks_);
-    if (RunDmaTransfer(bridge_.Dma(channel), memory))
-        bridge_.SetByte(offset, kDmaEnable | kDmaDone);
+    if (!RunDmaTransfer(bridge_.Dma(channel), memory)) return;
+    bridge_.SetByte(offset, kDmaEnable | kDmaDone);
+    dmaHold_.AfterTransfer();
 }
 
 void VirtualCard::ResetBridge() {

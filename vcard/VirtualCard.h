@@ -11,6 +11,7 @@
 #include "vcard/CardDescription.h"
 #include "vcard/CardRegisters.h"
 #include "vcard/ConfigSpace.h"
+#include "vcard/DmaHold.h"
 #include "vcard/DmaLocks.h"
 #include "vcard/SerialEeprom.h"
 
@@ -51,6 +52,8 @@ class VirtualCard {
 
     // The next `count` DMA starts on this card do not complete.
     void FailDmaTransfers(int count) { dmaFailures_ = count; }
+    // Holds a completed transfer before its request returns (tests).
+    DmaHold& HeldDma() { return dmaHold_; }
 
     // Writes to the bridge's registers through space 1, in order, while
     // traced (so tests can check sequences the end state does not show).
@@ -89,6 +92,7 @@ class VirtualCard {
     SerialEeprom eeprom_;
     std::unique_ptr<std::uint8_t[]> frameMemory_;
     int dmaFailures_ = 0;
+    DmaHold dmaHold_;
     struct WriteTrace {
         bool on = false;
         std::vector<BridgeWrite> writes;

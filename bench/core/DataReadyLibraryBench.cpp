@@ -4,7 +4,8 @@
 // 1) archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60),
 // and (second arg 1) handed to a serial and an FPI dump window on every
 // stream, the serial one feeding an active PCM analysis with a CRC-16 check.
-// Reports blocks delivered against blocks the driver produced, and the
+// Reports blocks delivered against blocks the driver produced, lost frames
+// against the frames of the blocks missed, and the
 // data-ready threads' CPU time per second of data, beside its anchor: a bare
 // thread at the same priority waiting 10 ms at a time in the same moments
 // (bench/WakeUpAnchor.h), whose CPU time per wake-up and whose waits
@@ -199,12 +200,15 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             analysed += dumps[s]->analysis.View().framesProcessed;
         }
         double blocksSeen = 0, blocksProduced = 0, missed = 0, cpu = 0, bytes = 0, wakeUps = 0;
+        double lostFrames = 0, framesMissed = 0;
         for (int s = 0; s < kStreams; ++s) {
             const auto& decom = cards.Stream(s)->decom;
             const dlldrdyclass& thread = threads.Thread(s);
             blocksSeen += thread.Counter().BlocksSeen();
             blocksProduced += framesProduced[s] / std::max<int>(decom.FramesPerInterrupt, 1);
             missed += thread.Counter().MissedBlocks();
+            lostFrames += thread.Counter().LostFrames();
+            framesMissed += thread.Counter().FramesMissed();
             cpu += threads.CpuNanoseconds(s) * 1e-9;
             bytes += double(thread.Counter().BlocksSeen()) * thread.BlockBytes();
             wakeUps += threads.WakeUps(s);
@@ -214,6 +218,10 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
         state.counters["blocks_seen"] = blocksSeen;
         state.counters["blocks_produced"] = blocksProduced;
         state.counters["missed"] = missed;
+        // Counts, not times: every lost frame lies in a missed block when
+        // the two agree (the simulated cards make every frame).
+        state.counters["lost_frames"] = lostFrames;
+        state.counters["frames_in_missed_blocks"] = framesMissed;
         state.counters["lost"] = blocksProduced - blocksSeen;
         state.counters["frames_per_block"] = cards.Stream(0)->decom.FramesPerInterrupt;
         state.counters["MB_per_s"] = bytes / seconds / 1e6;

@@ -1,6 +1,7 @@
 // The simulator data threads' pace: simulated streams run side by side for
 // a while, a consumer per stream notes when each block is announced, and
-// the delivered block rate is set beside the nominal 1000 / period. Blocks
+// the delivered block rate is set beside the nominal one, a block each
+// block's time (the whole-millisecond period names the case). Blocks
 // are built from the default 256-word format; the bit rate and frames per
 // block give each stream its period.
 #include <benchmark/benchmark.h>
@@ -82,6 +83,8 @@ void RunStreams(benchmark::State& state, const std::vector<StreamShape>& shapes,
     const Clock::time_point start = Clock::now();
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<std::int64_t> blockNs;
+    for (const Stream& stream : streams) blockNs.push_back(stream.thread->BlockNs());
     std::vector<std::uint32_t> builtAfter;
     for (const Stream& stream : streams) builtAfter.push_back(stream.thread->BlocksBuilt());
     stop = true;
@@ -92,7 +95,7 @@ void RunStreams(benchmark::State& state, const std::vector<StreamShape>& shapes,
         char label[32];
         std::snprintf(label, sizeof label, "p%ums#%zu", shapes[i].periodMs, i);
         const std::string name = label;
-        const double nominal = 1000.0 / shapes[i].periodMs;
+        const double nominal = 1e9 / static_cast<double>(blockNs[i]);
         const double built = (builtAfter[i] - builtBefore[i]) / elapsed;
         // The consumer's view: announcements seen, first to last.
         double seen = 0;

@@ -25,6 +25,17 @@ constexpr std::uint32_t kNoEventPollMs = 100;
     std::memcpy(staging, buffer, bytes);
 }
 
+// A driver that keeps no count begun (0) is taken at its total alone.
+bool KeepsBegunCount(const driver::ThreadStatsRecord& stats) { return stats.FramesBegun != 0; }
+
+bool BlockUnderWay(const driver::ThreadStatsRecord& stats) {
+    return KeepsBegunCount(stats) && stats.FramesBegun != stats.FramesTotal;
+}
+
+bool BlockBegunSince(const driver::ThreadStatsRecord& stats, std::uint32_t total) {
+    return (KeepsBegunCount(stats) ? stats.FramesBegun : stats.FramesTotal) != total;
+}
+
 }  // namespace
 
 dlldrdyclass::dlldrdyclass(DataReadyPort& port, const DataReadyFlags& flags)
@@ -123,23 +134,25 @@ void dlldrdyclass::Execute(platform::Thread& self) {
     archive_.Close();
 }
 
-// The driver raises its count only once a block is whole in its buffer (and
-// sets the event after that), so a count that still reads the same after the
-// copy names the block copied. One that moved on says a newer block landed
-// during the copy, which may then hold parts of both: it is copied again.
-// The count fetched before the copy alone could name the block before the
-// one copied, which then went to the archive twice and counted a cycle of
-// lost frames. A copy that meets a block still being written, its count not
-// yet raised, cannot be told; the driver never waits for its reader.
+// The driver counts each block twice (driver/card/BufferFrameCounts.h):
+// FramesBegun before the block goes into its buffer, FramesTotal once it is
+// whole there, and sets the event after that. A copy is block FramesTotal
+// when no block had begun before it (FramesBegun equal to the total read
+// before the copy) and none began during it (the same after it). One that
+// began during the copy may have written into it: the copy is taken again.
+// One under way already is left to the event that follows it. The total
+// alone could not tell a copy made after the next block was written, but
+// before it was counted: that copy went out under the last count, and the
+// same block again once the count and its event came.
 bool dlldrdyclass::TakeBlock(driver::ThreadStatsRecord& stats) {
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         const std::uint32_t before = stats.FramesTotal;
-        if (counter_.AlreadyRead(before)) return false;
+        if (counter_.AlreadyRead(before) || BlockUnderWay(stats)) return false;
         CopyFromDriverBuffer(staging_.get(), driverBuffer_, blockBytes_);
-        // The copy's reads stay before the count's second read.
+        // The copy's reads stay before the counts' second read.
         std::atomic_thread_fence(std::memory_order_acquire);
         port_.FetchThreadStats(stream_, stats);
-        if (stats.FramesTotal == before) return true;
+        if (!BlockBegunSince(stats, before)) return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@ namespace core::dataready {
 namespace {
 
 constexpr double kSecondsPerDay = 86'400.0;
+constexpr std::uint32_t kCountWentBack = 0x8000'0000;
 
 // The copy area sits at an odd offset of the packed status area.
 std::uint16_t WordAt(const std::uint8_t* block, std::int64_t index) {
@@ -32,6 +33,7 @@ void LostFrameCounter::Start(const BlockShape& shape) {
     haveTotal_ = false;
     lostFrames_.store(0, std::memory_order_relaxed);
     missedBlocks_.store(0, std::memory_order_relaxed);
+    framesMissed_.store(0, std::memory_order_relaxed);
     framesTransferred_.store(0, std::memory_order_relaxed);
     blocksSeen_.store(0, std::memory_order_relaxed);
 }
@@ -104,7 +106,12 @@ void LostFrameCounter::CountBlock(const void* block, int frames, double firstFra
         const std::uint32_t expected =
             framesTransferred_.load(std::memory_order_relaxed) +
             static_cast<std::uint32_t>(shape_.framesPerInterrupt);
-        if (framesTotal != expected) missedBlocks_.fetch_add(1, std::memory_order_relaxed);
+        if (framesTotal != expected) {
+            missedBlocks_.fetch_add(1, std::memory_order_relaxed);
+            // A count that went back (the driver's channel made anew) tells no number.
+            const std::uint32_t missed = framesTotal - expected;
+            if (missed < kCountWentBack) framesMissed_.fetch_add(missed, std::memory_order_relaxed);
+        }
     }
     haveTotal_ = true;
     framesTransferred_.store(framesTotal, std::memory_order_relaxed);

@@ -48,6 +48,9 @@ class LostFrameCounter {
 
     std::uint32_t LostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
     std::uint32_t MissedBlocks() const { return missedBlocks_.load(std::memory_order_relaxed); }
+    // The frames of the blocks missed, by the driver's count: what the lost
+    // frames come to when every loss is a block the thread missed.
+    std::uint32_t FramesMissed() const { return framesMissed_.load(std::memory_order_relaxed); }
     std::uint32_t FramesTransferred() const {
         return framesTransferred_.load(std::memory_order_relaxed);
     }
@@ -66,6 +69,7 @@ class LostFrameCounter {
     bool haveTotal_ = false;
     std::atomic<std::uint32_t> lostFrames_{0};
     std::atomic<std::uint32_t> missedBlocks_{0};
+    std::atomic<std::uint32_t> framesMissed_{0};
     std::atomic<std::uint32_t> framesTransferred_{0};
     std::atomic<std::uint32_t> blocksSeen_{0};
 };

@@ -848,7 +848,9 @@ void TOrvaneMainForm::LogDataReadyCounts() {
         common::WriteLogText("Stream " + std::to_string(s + 1) + " blocks " +
                                  std::to_string(counter.BlocksSeen()) + ", lost frames " +
                                  std::to_string(counter.LostFrames()) + ", missed blocks " +
-                                 std::to_string(counter.MissedBlocks()),
+                                 std::to_string(counter.MissedBlocks()) +
+                                 ", frames in missed blocks " +
+                                 std::to_string(counter.FramesMissed()),
                              0);
     }
 }

@@ -164,8 +164,10 @@ bool decomcardclass::GetThreadStats(int channel, ThreadStatsRecord& stats) {
     if (gSimulateMode || Reprogramming()) return true;
     const ChannelInterruptBlock& interrupt = InterruptBlock(channel);
     const std::uint32_t lost = interrupt.lostInterrupts.load(std::memory_order_relaxed);
+    // The total before the count begun (the record's elements are taken in order).
     stats = {interrupt.lostFlag.load(std::memory_order_relaxed) != 0 ? 1u : 0u,
-             found->FramesTotal(), interrupt.plugInValue.load(std::memory_order_relaxed), lost, 0};
+             found->FramesTotal(), interrupt.plugInValue.load(std::memory_order_relaxed), lost,
+             found->FramesBegun()};
     found->SetLostInterrupts(lost);
     return found->Usable();
 }

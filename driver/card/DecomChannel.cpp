@@ -74,7 +74,7 @@ void decomchannelclass::Init() {
     frameEvent_ = platform::ResolveHandleAs<platform::Event>(frameEventHandle_);
 
     setup::SetDecomSetupDefaults(*setup_);
-    framesTotal_.store(0, std::memory_order_relaxed);
+    frames_.Reset();
     for (auto& count : transferCounts_) count.store(0, std::memory_order_relaxed);
     PublishBlockSize();
 

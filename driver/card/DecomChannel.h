@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "driver/units/BertState.h"
+#include "driver/card/BufferFrameCounts.h"
 #include "driver/card/ChannelUnits.h"
 #include "driver/bridge/P9080Bridge.h"
 #include "platform/Handles.h"
@@ -210,15 +211,16 @@ class decomchannelclass {
     void SignalFrameEvent();
     platform::Handle FrameEvent() const { return frameEventHandle_; }
 
-    // After the block is in the buffer: release, so that a reader that
-    // acquires the count sees the block it counts.
-    void AddFrames(std::int32_t frames) {
-        framesTotal_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_release);
-    }
-    std::uint32_t FramesTotal() const { return framesTotal_.load(std::memory_order_acquire); }
+    // Around each block's write into the buffer (BufferFrameCounts.h):
+    // begun before the buffer is touched, ended once the block is whole in
+    // it, so that a reader can tell which block its copy holds.
+    void BeginBlock(std::int32_t frames) { frames_.BeginBlock(static_cast<std::uint32_t>(frames)); }
+    void EndBlock() { frames_.EndBlock(); }
+    std::uint32_t FramesTotal() const { return frames_.Total(); }
+    std::uint32_t FramesBegun() const { return frames_.Begun(); }
     // Frames total and the transfer counters back to 0 (a new setup).
     void ResetTransferCounts() {
-        framesTotal_.store(0, std::memory_order_relaxed);
+        frames_.Reset();
         for (auto& count : transferCounts_) count.store(0, std::memory_order_relaxed);
     }
     void Count(TransferCount which) {
@@ -281,7 +283,7 @@ class decomchannelclass {
     std::atomic<bool> usable_{false};
     FrameLockState lockState_;
     std::atomic<std::uint64_t> blockSize_{0};  // bytes | frames per interrupt << 32
-    std::atomic<std::uint32_t> framesTotal_{0};
+    BufferFrameCounts frames_;
     std::array<std::atomic<std::uint32_t>, static_cast<int>(TransferCount::kCount)>
         transferCounts_{};
     std::atomic<std::uint32_t> plugInValue_{0};

@@ -61,17 +61,18 @@ void FrameTransfer(decomcardclass& card, int channel) {
         card.InterruptBlock(channel).plugInValue.load(std::memory_order_relaxed));
     if (gForceDmaOff) card.SetNoDma(true);
 
+    // A reader that copies the buffer while this block goes in finds the
+    // block begun and takes neither its copy nor the count before it
+    // (BufferFrameCounts.h). A block that could not be moved still counts,
+    // so the reader sees the gap.
+    target->BeginBlock(size.framesPerInterrupt);
     bool moved = false;
     if (!card.NoDma()) {
         moved = MoveByDma(card, *target, size.bytes);
         if (moved) target->Count(TransferCount::kBlocksByDma);
     }
     if (!moved) moved = MoveByCopy(*target, size.bytes);
-    // The count rises only once the block is whole in the buffer: a reader
-    // takes a count that holds still over its copy as naming the block it
-    // copied. A block that could not be moved still counts, so the reader
-    // sees the gap.
-    target->AddFrames(size.framesPerInterrupt);
+    target->EndBlock();
     // Without a frame window there is nothing new in the buffer to announce.
     if (!moved) return;
 

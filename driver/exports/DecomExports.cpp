@@ -131,7 +131,8 @@ std::int32_t OrvaneDecomGetThreadStats(std::int32_t card, std::uint8_t channel,
                               if (gSimulateMode.load()) {
                                   const simdatathread* thread = DataThreadOf(card, channel);
                                   if (thread == nullptr) return kStatusFailed;
-                                  *stats = {0, thread->FramesBuilt(), thread->BlocksBuilt(), 0, 0};
+                                  *stats = {0, thread->FramesBuilt(), thread->BlocksBuilt(), 0,
+                                            thread->FramesBegun()};
                                   return kStatusOk;
                               }
                               return StatusOf(c.GetThreadStats(channel, *stats));

@@ -50,8 +50,15 @@ std::int64_t BlockBytes(const setup::DecomSetupRecord& setup) {
 }  // namespace
 
 simdatathread::simdatathread(int stream, decomchannelclass& channel)
-    : stream_(stream), channel_(channel), format_(std::make_unique<setup::SimSetupRecord>()) {
+    : stream_(stream),
+      channel_(channel),
+      format_(std::make_unique<setup::SimSetupRecord>()),
+      staging_(new std::uint8_t[kFrameBufferBytes]()) {
     SetPriority(common::kThreadPriorityHighest);
+    // It stands in for the card's own clock, which a busy host does not hold
+    // up: late, it sends the blocks it owes half a block's time apart, and a
+    // consumer that is late too finds one overwritten.
+    SetDataPathPriority();
     // The channel's simulator when it has one; Reload brings later changes.
     if (auto* simulator = dynamic_cast<decomsimclass*>(channel_.Units().simulator.get())) {
         std::memcpy(format_.get(), &simulator->Setup(), sizeof *format_);
@@ -134,7 +141,7 @@ bool simdatathread::BlockFits() const {
     return BlockBytes(setup) <= static_cast<std::int64_t>(kFrameBufferBytes);
 }
 
-bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source) {
+bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source, double time) {
     const setup::DecomSetupRecord& setup = channel_.Setup();
     ExternalSourceHeader header;
     std::memcpy(&header, source, sizeof header);
@@ -159,24 +166,24 @@ bool simdatathread::BuildFramesFromExternal(const std::uint8_t* source) {
         startBit, static_cast<std::uint32_t>(std::clamp<std::int32_t>(setup.LastFrame, 0, 1023)));
     const int sfidIndex = std::clamp<int>(setup.SubFrameIdWord, 1, words) - 1;
     const bool subframed = setup.NumSubframes > 1;
-    double time = common::LocalTimeOfYearSeconds();
 
     const std::uint8_t* data = source + sizeof(ExternalSourceHeader);
-    auto* frame = reinterpret_cast<std::uint16_t*>(channel_.FrameBuffer());
+    auto* frame = reinterpret_cast<std::uint16_t*>(staging_.get());
+    std::uint32_t last = position_.subframeCounter;  // the source's last SFID
     for (int k = 0; k < frames; ++k, frame += words + setup::kFrameHeaderWords) {
         if (HoldRequested()) return false;
         const std::uint8_t* sourceFrame = data + static_cast<std::size_t>(k) * words * 2;
         std::uint16_t sfid = 0;
         std::memcpy(&sfid, sourceFrame + static_cast<std::size_t>(sfidIndex) * 2, sizeof sfid);
-        subframeCounter_ = subframed ? (sfid & mask) >> rshift : 0;
-        setup::PackTimeTag(frame, time);
-        frame[4] = static_cast<std::uint16_t>((subframeCounter_ & setup::kFrameCounterMask) |
+        const std::uint32_t counter = subframed ? (sfid & mask) >> rshift : 0;
+        setup::PackTimeTag(frame, time + k * step);
+        frame[4] = static_cast<std::uint16_t>((counter & setup::kFrameCounterMask) |
                                               setup::kSimulatedStatusBits);
         std::memcpy(frame + setup::kFrameHeaderWords, sourceFrame,
                     static_cast<std::size_t>(words) * 2);
-        time += step;
+        last = counter;
     }
-    framesBuilt_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_release);
+    position_.subframeCounter = last;
     return true;
 }
 
@@ -192,18 +199,26 @@ void simdatathread::TakeExternalBitRate(std::int32_t bitRate) {
     simBitRate_.store(rate, std::memory_order_relaxed);
 }
 
-// The interrupt path's announce step, so that a consumer cannot tell the two apart.
-void simdatathread::AnnounceBlock() {
+// The block goes into the channel's buffer as a transfer does (counted
+// around its copy), then the interrupt path's announce step, so that a
+// consumer cannot tell the two apart.
+void simdatathread::PublishBlock() {
     const setup::DecomSetupRecord& setup = channel_.Setup();
+    const auto bytes = static_cast<std::uint32_t>(BlockBytes(setup));
+    frames_.BeginBlock(static_cast<std::uint32_t>(setup.FramesPerInterrupt));
+    channel_.BeginBlock(setup.FramesPerInterrupt);
+    std::memcpy(channel_.FrameBuffer(), staging_.get(), bytes);
+    channel_.EndBlock();
+    frames_.EndBlock();
     blocksBuilt_.fetch_add(1, std::memory_order_relaxed);
-    channel_.AddFrames(setup.FramesPerInterrupt);
-    driver::AnnounceBlock(channel_, static_cast<std::uint32_t>(BlockBytes(setup)));
+    driver::AnnounceBlock(channel_, bytes);
 }
 
 void simdatathread::Run() {
     external_.reset();
     external_ = std::make_unique<extsharedmeminclass>(stream_);
     SimSchedule schedule;
+    SimTimeBase clock;
     while (!StopRequested()) {
         if (gDetaching) {
             SpeakerClick();
@@ -215,12 +230,12 @@ void simdatathread::Run() {
             continue;
         }
         if (!TryEnterBuild()) {
-            schedule.Restart();
-            Idle();
+            IdleOutsideBuild(schedule);
             continue;
         }
         const bool external = channel_.Setup().eInputSource == kInputSourceExternal;
         const std::int64_t periodNs = static_cast<std::int64_t>(PeriodMs()) * kNsPerMs;
+        const std::int64_t blockNs = BlockNs();
         LeaveBuild();
 
         if (external) {
@@ -239,27 +254,39 @@ void simdatathread::Run() {
                 SetLockState(kLockSearch, kLockSearch, false);
                 continue;
             }
-        } else {
-            if (!SleepUntil(schedule.Next(MonotonicNs(), periodNs))) {
-                SpeakerClick();
-                return;
-            }
-            schedule.Woke(MonotonicNs());
+        } else if (!SleepUntil(schedule.BuildAt(MonotonicNs(), blockNs))) {
+            SpeakerClick();
+            return;
         }
 
         if (!TryEnterBuild()) {
-            schedule.Restart();
-            Idle();
+            IdleOutsideBuild(schedule);
             continue;
         }
+        // A source's block is stamped when it comes; the thread's own carry
+        // their place on the grid, however late the thread woke.
+        const std::int64_t now = MonotonicNs();
+        const double time =
+            clock.SecondsOfYear(external ? now : schedule.Due(), now, common::LocalTimeOfYearSeconds());
         // A block cut short or refused is not new data.
         const bool fits = BlockFits();
         const bool built = fits && (channel_.Setup().eInputSource == kInputSourceExternal
-                                        ? external && BuildFramesFromExternal(external_->View())
-                                        : !external && BuildFramesFromFormat());
-        if (built) AnnounceBlock();
+                                        ? external && BuildFramesFromExternal(external_->View(), time)
+                                        : !external && BuildFramesFromFormat(time));
+        if (built) PublishBlock();
+        // A format that makes no block lets its time pass; a block cut short
+        // by a hold is built again once the hold ends.
+        if (!external && (built || !fits)) schedule.Built(now);
         LeaveBuild();
     }
+}
+
+// Stopped, the stream's next block lays a new grid; held (a setup changing
+// under a running stream), it keeps its grid and catches up afterwards, so
+// that a bit synchronizer's load, which retimes the stream, leaves no gap.
+void simdatathread::IdleOutsideBuild(SimSchedule& schedule) {
+    if (!Running()) schedule.Restart();
+    Idle();
 }
 
 simdatathread* SimulatorThread(int card) {

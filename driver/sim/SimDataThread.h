@@ -1,9 +1,10 @@
 #pragma once
 
 // The simulator data thread: in simulation it plays the card's channel A,
-// building one frame block per period from the simulator's format (or
-// copying one from the external frame source) into the channel's frame
-// buffer and announcing it exactly as the interrupt path does.
+// building one frame block per block time from the simulator's format (or
+// copying one from the external frame source) and moving it into the
+// channel's frame buffer and announcing it exactly as the interrupt path
+// does.
 //
 // Threads: the exported calls change the channel's setup and the
 // simulator's format only while the thread is held (Hold returns once the
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "common/Thread.h"
+#include "driver/card/BufferFrameCounts.h"
 #include "setup/DecomSetupRecord.h"
 #include "setup/SimSetupRecord.h"
 #include "setup/UserDefWaveRecord.h"
@@ -24,6 +26,7 @@ namespace driver {
 
 class decomchannelclass;
 class extsharedmeminclass;
+class SimSchedule;
 struct ExternalSourceHeader;
 
 inline constexpr std::uint32_t kInputSourceExternal = 3;
@@ -36,6 +39,11 @@ inline constexpr std::uint32_t kMaxSimPeriodMs = 2999;
 // The period of a block of `framesPerInterrupt` frames at `frameRate`
 // frames per second (a rate of 0 counts one second per frame): 1 to 2,999 ms.
 std::uint32_t SimPeriodMs(double frameRate, std::int32_t framesPerInterrupt);
+// The same block's time as it is, in nanoseconds, kept to the same bounds:
+// the blocks come at this pace, so that the stream runs at its bit rate
+// (at the whole milliseconds above a block of 9.6 ms came every 9 ms, 7 %
+// more frames than the rate, and one of 1.9 ms every 1 ms).
+std::int64_t SimBlockNs(double frameRate, std::int32_t framesPerInterrupt);
 
 // The frame-sync pattern as the words of the frame it occupies.
 struct SyncWords {
@@ -81,11 +89,13 @@ class simdatathread final : public common::Thread {
     bool Running() const { return running_.load(std::memory_order_acquire); }
 
     std::uint32_t PeriodMs() const { return periodMs_.load(std::memory_order_relaxed); }
+    std::int64_t BlockNs() const { return blockNs_.load(std::memory_order_relaxed); }
     double FrameRate() const { return frameRate_.load(std::memory_order_relaxed); }
     std::uint32_t BlocksBuilt() const { return blocksBuilt_.load(std::memory_order_relaxed); }
-    // Raised (release) once a block's frames are in the buffer, so a reader
-    // that acquires it sees the frames it counts.
-    std::uint32_t FramesBuilt() const { return framesBuilt_.load(std::memory_order_acquire); }
+    // Raised once a block's frames are in the channel's buffer; FramesBegun
+    // before they go in (BufferFrameCounts.h).
+    std::uint32_t FramesBuilt() const { return frames_.Total(); }
+    std::uint32_t FramesBegun() const { return frames_.Begun(); }
     SimLockState LockState() const;
     // The stream's bit rate as the timing or the external source last set it.
     std::uint32_t SimBitRate() const { return simBitRate_.load(std::memory_order_relaxed); }
@@ -101,6 +111,13 @@ class simdatathread final : public common::Thread {
         std::uint32_t frame = 0;
         std::uint32_t word = 0;  // 1-based
     };
+    // Where the stream stands in its frames: taken back when a block is cut
+    // short, so that the next block goes on from the last one sent.
+    struct FramePosition {
+        std::array<WaveSlot, setup::kSimDynamicWords> waves{};
+        std::array<PatternSlot, setup::kSimUniqueWords> patterns{};
+        std::uint32_t subframeCounter = 0;
+    };
 
     // Enters the building state unless held or stopped; LeaveBuild ends it.
     bool TryEnterBuild();
@@ -111,32 +128,39 @@ class simdatathread final : public common::Thread {
     bool SleepUntil(std::int64_t deadlineNs);
     void SetLockState(std::int32_t major, std::int32_t minor, bool flag);
     void Idle();
+    void IdleOutsideBuild(SimSchedule& schedule);
     void ResetSlots();
     std::uint32_t StreamBitRate() const;
     void TakeExternalBitRate(std::int32_t bitRate);
     bool BlockFits() const;
 
-    bool BuildFramesFromFormat();
+    // Build the block into the staging buffer, its first frame at `time`
+    // (seconds of the year); false when refused or cut short by a hold.
+    bool BuildFramesFromFormat(double time);
     std::uint16_t FormatWordValue(std::uint32_t word);
-    bool BuildFramesFromExternal(const std::uint8_t* source);
-    void AnnounceBlock();
+    bool BuildFramesFromExternal(const std::uint8_t* source, double time);
+    // The staged block into the channel's buffer, counted and announced.
+    void PublishBlock();
 
     int stream_;
     decomchannelclass& channel_;
     std::unique_ptr<setup::SimSetupRecord> format_;
     std::array<setup::UserDefWaveRecord, setup::kSimDynamicWords> userWaves_{};
     WaveTables waveTables_{};
-    std::array<WaveSlot, setup::kSimDynamicWords> waveSlots_{};
-    std::array<PatternSlot, setup::kSimUniqueWords> patternSlots_{};
+    FramePosition position_;
     SyncWords sync_;
-    std::uint32_t subframeCounter_ = 0;
     std::unique_ptr<extsharedmeminclass> external_;
+    // Each block is built here, made once, and then moved into the channel's
+    // buffer whole: a consumer never finds a block half built there, and a
+    // block cut short leaves the buffer as it was.
+    std::unique_ptr<std::uint8_t[]> staging_;
 
     std::atomic<std::uint32_t> periodMs_{10};
+    std::atomic<std::int64_t> blockNs_{10'000'000};
     std::atomic<double> frameRate_{100.0};
     std::atomic<std::uint32_t> simBitRate_{0};
     std::atomic<std::uint32_t> blocksBuilt_{0};
-    std::atomic<std::uint32_t> framesBuilt_{0};
+    BufferFrameCounts frames_;
     std::atomic<bool> running_{false};
     std::atomic<int> holds_{0};
     std::atomic<bool> building_{false};

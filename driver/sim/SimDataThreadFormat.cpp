@@ -57,6 +57,14 @@ std::uint32_t SimPeriodMs(double frameRate, std::int32_t framesPerInterrupt) {
         std::clamp<std::int64_t>(whole, kMinSimPeriodMs, kMaxSimPeriodMs));
 }
 
+std::int64_t SimBlockNs(double frameRate, std::int32_t framesPerInterrupt) {
+    constexpr double kNsPerMs = 1e6;
+    const double ns = framesPerInterrupt * (frameRate > 0.0 ? 1.0 / frameRate : 1.0) * 1e9;
+    if (!(ns <= kMaxSimPeriodMs * kNsPerMs)) return std::int64_t{kMaxSimPeriodMs} * 1'000'000;
+    return std::max(static_cast<std::int64_t>(std::llround(ns)),
+                    std::int64_t{kMinSimPeriodMs} * 1'000'000);
+}
+
 SyncWords PlaceSyncPattern(const setup::DecomSetupRecord& setup) {
     SyncWords sync;
     const int length = std::min<int>(setup.FspLength, kPatternBits);
@@ -158,30 +166,33 @@ void simdatathread::UpdateTiming() {
                             : 0.0;
     frameRate_.store(rate, std::memory_order_relaxed);
     periodMs_.store(SimPeriodMs(rate, setup.FramesPerInterrupt), std::memory_order_relaxed);
+    blockNs_.store(SimBlockNs(rate, setup.FramesPerInterrupt), std::memory_order_relaxed);
 }
 
 void simdatathread::ResetSlots() {
     for (int i = 0; i < setup::kSimDynamicWords; ++i)
-        waveSlots_[i].position = format_->DynamicWords[i].WordNum;
+        position_.waves[i].position = format_->DynamicWords[i].WordNum;
     for (int i = 0; i < setup::kSimUniqueWords; ++i)
-        patternSlots_[i] = {format_->UniqueWords[i].StartFrame, format_->UniqueWords[i].StartWord};
+        position_.patterns[i] = {format_->UniqueWords[i].StartFrame,
+                                 format_->UniqueWords[i].StartWord};
 }
 
 std::uint16_t simdatathread::FormatWordValue(std::uint32_t word) {
+    const std::uint32_t counter = position_.subframeCounter;
     const auto words = static_cast<std::uint32_t>(WordsOf(channel_.Setup()));
     for (int i = 0; i < setup::kSimDynamicWords; ++i) {
         const setup::SimDynamicWord& slot = format_->DynamicWords[i];
         const std::uint32_t form = std::min(slot.WaveForm, setup::kSimMaxWaveForm);
-        WaveSlot& state = waveSlots_[i];
+        WaveSlot& state = position_.waves[i];
         if (form == 0 || state.position != word) continue;
         std::uint16_t value = 0;
         if (form == setup::kSimMaxWaveForm) {
             const setup::UserDefWaveRecord& wave = userWaves_[i];
-            value = subframeCounter_ < std::min<std::uint32_t>(wave.NumWords, kWaveTableEntries)
-                        ? wave.Values[subframeCounter_]
+            value = counter < std::min<std::uint32_t>(wave.NumWords, kWaveTableEntries)
+                        ? wave.Values[counter]
                         : wave.DefaultValue;
         } else {
-            value = static_cast<std::uint16_t>(waveTables_[form][subframeCounter_]);
+            value = static_cast<std::uint16_t>(waveTables_[form][counter]);
         }
         state.position += slot.WordInterval;
         if (state.position > words) state.position = slot.WordNum;
@@ -190,8 +201,8 @@ std::uint16_t simdatathread::FormatWordValue(std::uint32_t word) {
     const std::uint32_t subframes = SubframesOf(channel_.Setup());
     for (int i = 0; i < setup::kSimUniqueWords; ++i) {
         const setup::SimUniqueWord& slot = format_->UniqueWords[i];
-        PatternSlot& state = patternSlots_[i];
-        if (slot.StartWord == 0 || state.word != word || state.frame != subframeCounter_) continue;
+        PatternSlot& state = position_.patterns[i];
+        if (slot.StartWord == 0 || state.word != word || state.frame != counter) continue;
         if (slot.WordInterval != 0) {
             state.word += slot.WordInterval;
             if (state.word <= words) return static_cast<std::uint16_t>(slot.WordValue);
@@ -204,7 +215,7 @@ std::uint16_t simdatathread::FormatWordValue(std::uint32_t word) {
     return format_->Words[word - 1].SimValue;
 }
 
-bool simdatathread::BuildFramesFromFormat() {
+bool simdatathread::BuildFramesFromFormat(double time) {
     const setup::DecomSetupRecord& setup = channel_.Setup();
     const int words = WordsOf(setup);
     const int frames = setup.FramesPerInterrupt;
@@ -215,29 +226,31 @@ bool simdatathread::BuildFramesFromFormat() {
     const int sfidIndex = setup.SubFrameIdWord - 1;
     const double rate = frameRate_.load(std::memory_order_relaxed);
     const double step = rate > 0.0 ? 1.0 / rate : 0.0;
-    double time = common::LocalTimeOfYearSeconds();
 
     SetLockState(kLockLocked, kLockLocked, true);
-    if (subframeCounter_ >= subframes) subframeCounter_ = 0;
-    auto* frame = reinterpret_cast<std::uint16_t*>(channel_.FrameBuffer());
+    std::uint32_t& counter = position_.subframeCounter;
+    if (counter >= subframes) counter = 0;
+    const FramePosition start = position_;
+    auto* frame = reinterpret_cast<std::uint16_t*>(staging_.get());
     for (int k = 0; k < frames; ++k, frame += words + setup::kFrameHeaderWords) {
-        if (HoldRequested()) return false;
-        const std::uint32_t number = (subframeCounter_ + first) & setup::kFrameCounterMask;
-        setup::PackTimeTag(frame, time);
+        if (HoldRequested()) {
+            position_ = start;
+            return false;
+        }
+        const std::uint32_t number = (counter + first) & setup::kFrameCounterMask;
+        setup::PackTimeTag(frame, time + k * step);
         frame[4] = static_cast<std::uint16_t>(number | setup::kSimulatedStatusBits);
         std::uint16_t* data = frame + setup::kFrameHeaderWords;
         for (int j = 0; j < words; ++j) {
             if (j == sfidIndex)
-                data[j] = SimSfidValue(subframeCounter_ + first, shift);
+                data[j] = SimSfidValue(counter + first, shift);
             else if (j >= sync_.first && j < sync_.first + sync_.count)
                 data[j] = sync_.values[j - sync_.first];
             else
                 data[j] = FormatWordValue(static_cast<std::uint32_t>(j + 1));
         }
-        if (++subframeCounter_ >= subframes) subframeCounter_ = 0;
-        time += step;
+        if (++counter >= subframes) counter = 0;
     }
-    framesBuilt_.fetch_add(static_cast<std::uint32_t>(frames), std::memory_order_release);
     return true;
 }
 

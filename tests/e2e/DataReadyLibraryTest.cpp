@@ -3,6 +3,7 @@
 // the simulated cards run.
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -71,31 +72,52 @@ TEST_F(DataReadyLibraryTest, EveryStreamArchivesWholeContiguousBlocks) {
             ASSERT_EQ(archive.size() % blockBytes, 0u);
             EXPECT_LE(archive.size() / blockBytes, thread->Counter().BlocksSeen());
 
-            // The counters run on frame by frame, except after a counted
-            // missed block, or around a block the driver overwrote while it
-            // was copied (a loaded machine may starve the thread; the break
-            // inside such a block is followed by one back at the next). The
-            // simulated card stamps its frames from the host clock, which
-            // does not always rise, so the tags are not checked here.
+            // The counters run on frame by frame inside every block (none
+            // was taken while the driver wrote the next over it), and from
+            // block to block except after a counted missed block. The time
+            // tags move on by one frame's time for each frame the stream
+            // moved on, missed blocks included: the simulated card stamps
+            // each frame with its place in the stream.
             const auto& decom = cards.Stream(s)->decom;
             const std::size_t frameBytes = (decom.WordsPerFrame + 5) * 2u;
             const int cycle = decom.LastFrame - decom.FirstFrame + 1;
             ASSERT_GT(decom.NumSubframes, 1u);
+            ASSERT_GE(blockBytes, 2 * frameBytes);
+            double period = 0.0;
+            {
+                double first = 0.0, second = 0.0;
+                std::uint32_t flag13 = 0, counter = 0, flag14 = 0;
+                setup::DecodeTimeTag(archive.data(), first, flag13, counter, flag14);
+                setup::DecodeTimeTag(archive.data() + frameBytes, second, flag13, counter, flag14);
+                period = second - first;
+            }
+            ASSERT_GT(period, 0.0);
             int lastCounter = -1;
+            double lastTime = 0.0;
             std::uint32_t betweenBlocks = 0;
-            std::uint32_t insideBlocks = 0;
             for (std::size_t at = 0; at + frameBytes <= archive.size(); at += frameBytes) {
                 double time = 0.0;
                 std::uint32_t flag13 = 0, counter = 0, flag14 = 0;
                 setup::DecodeTimeTag(archive.data() + at, time, flag13, counter, flag14);
                 ASSERT_EQ(flag14, 2u) << "frame at " << at;
-                if (lastCounter >= 0 &&
-                    int(counter) != decom.FirstFrame + (lastCounter - decom.FirstFrame + 1) % cycle) {
-                    ++(at % blockBytes == 0 ? betweenBlocks : insideBlocks);
+                if (lastCounter >= 0) {
+                    const bool blockStart = at % blockBytes == 0;
+                    const double frames = std::round((time - lastTime) / period);
+                    EXPECT_NEAR(time - lastTime, frames * period, 2e-6) << "frame at " << at;
+                    EXPECT_EQ(decom.FirstFrame +
+                                  (lastCounter - decom.FirstFrame + static_cast<long>(frames)) % cycle,
+                              long{counter})
+                        << "frame at " << at;
+                    if (!blockStart) {
+                        EXPECT_EQ(frames, 1.0) << "frame at " << at;
+                    }
+                    betweenBlocks += blockStart && frames != 1.0;
                 }
                 lastCounter = int(counter);
+                lastTime = time;
             }
-            EXPECT_LE(betweenBlocks, thread->Counter().MissedBlocks() + insideBlocks);
+            EXPECT_LE(betweenBlocks, thread->Counter().MissedBlocks());
+            EXPECT_EQ(thread->Counter().LostFrames(), thread->Counter().FramesMissed());
         }
     }
     common::CloseProgramLog(false);

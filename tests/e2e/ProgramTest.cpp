@@ -96,14 +96,18 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
         const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
         EXPECT_NE(log.find("---- Setup Done Successfully"), std::string::npos);
         EXPECT_NE(log.find("At CloseProgram()"), std::string::npos);
-        // Both simulated cards' streams ran. (Their losses depend on the
-        // machine's load and the simulated tags; the archive test checks them.)
-        const std::regex counts(R"(Stream (\d) blocks (\d+), lost frames (\d+), missed blocks (\d+))");
+        // Both simulated cards' streams ran. The simulated cards make every
+        // frame, so every frame counted lost lies in a block the thread
+        // missed (how many it misses depends on the machine's load); the
+        // count is never one of late wake-ups or jittering time tags.
+        const std::regex counts(
+            R"(Stream (\d) blocks (\d+), lost frames (\d+), missed blocks (\d+), frames in missed blocks (\d+))");
         int streams = 0;
         for (auto it = std::sregex_iterator(log.begin(), log.end(), counts);
              it != std::sregex_iterator(); ++it, ++streams) {
             SCOPED_TRACE(it->str());
             EXPECT_GT(std::stoul((*it)[2]), 0u);
+            EXPECT_EQ(std::stoul((*it)[3]), std::stoul((*it)[5]));
         }
         EXPECT_GE(streams, 2);
         EXPECT_TRUE(std::filesystem::exists(Path("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last")));

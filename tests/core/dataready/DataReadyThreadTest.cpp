@@ -35,12 +35,15 @@ struct FakePort : core::dataready::DataReadyPort {
     bool FetchThreadStats(int, driver::ThreadStatsRecord& stats) override {
         ++fetches;
         stats.FramesTotal = framesTotal.load();
+        stats.FramesBegun = keepsBegun ? framesBegun.load() : 0;
         if (afterFetch) afterFetch(stats.FramesTotal);
         return true;
     }
     void PublishIrigTime(int) override { ++irigPublishes; }
     void SignalDataReady(int, double) override { ++dataReadySignals; }
     std::atomic<std::uint32_t> framesTotal{0};
+    std::atomic<std::uint32_t> framesBegun{0};
+    std::atomic<bool> keepsBegun{true};
     std::atomic<int> fetches{0};
     std::atomic<int> irigPublishes{0};
     std::atomic<int> dataReadySignals{0};
@@ -75,8 +78,15 @@ class DataReadyThreadTest : public test::DataReadyRoot {
     }
 
     // What the driver does for block n (counters 4n..4n+3, rising time
-    // tags): the block into its buffer, then its count, then the event.
+    // tags): its count begun, the block into its buffer, then its count,
+    // then the event.
     void Land(int n) {
+        Write(n);
+        Finish();
+    }
+    // Land in two halves, as a driver held between them leaves it.
+    void Write(int n) {
+        port_.framesBegun = port_.framesTotal + kFramesPerInterrupt;
         const int frameWords = kWordsPerFrame + 5;
         for (int f = 0; f < kFramesPerInterrupt; ++f) {
             std::uint16_t frame[kWordsPerFrame + 5] = {};
@@ -85,8 +95,23 @@ class DataReadyThreadTest : public test::DataReadyRoot {
             for (int w = 5; w < frameWords; ++w) frame[w] = static_cast<std::uint16_t>(n * 100 + w);
             std::memcpy(driverBuffer_.data() + f * frameWords * 2, frame, sizeof frame);
         }
-        port_.framesTotal += kFramesPerInterrupt;
+    }
+    void Finish() {
+        port_.framesTotal = port_.framesBegun.load();
         platform::SetEvent(block_.frameEvent);
+    }
+
+    // The first frame's counter of each block in the stream's archive, over
+    // the frames per block: the blocks archived, in order.
+    std::vector<int> ArchivedBlocks(int stream, std::uint32_t bytes) const {
+        const std::vector<char> archive = ArchiveBytes(stream);
+        std::vector<int> blocks;
+        for (std::size_t at = 0; at + bytes <= archive.size(); at += bytes) {
+            std::uint16_t status;
+            std::memcpy(&status, archive.data() + at + 8, 2);
+            blocks.push_back((status & 0x3FF) / kFramesPerInterrupt);
+        }
+        return blocks;
     }
     static double BlockTime(int n) { return 1000.0 + 0.001 * n * kFramesPerInterrupt; }
 
@@ -104,6 +129,26 @@ class DataReadyThreadTest : public test::DataReadyRoot {
     std::vector<char> ArchiveBytes(int stream) const {
         std::ifstream file(core::dataready::RawArchivePath(stream), std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    // The stream's thread archiving (its file emptied), block 0 taken.
+    std::unique_ptr<dlldrdyclass> ArchivingAfterBlock0(int stream) {
+        flags_.archivingOn = true;
+        auto thread = std::make_unique<dlldrdyclass>(port_, flags_);
+        thread->InitStream(stream, block_);
+        EXPECT_TRUE(thread->OpenRawArchive(core::dataready::ArchiveOpen::Empty));
+        thread->Start();
+        Deliver(*thread, 0);
+        return thread;
+    }
+
+    static bool Eventually(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     // The stream's thread on the test's buffer and event, running.
@@ -160,52 +205,65 @@ TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
 }
 
 // Scripted on the thread itself, so the interleaving is the same on every
-// run: the wake-up for block 1 reads block 1's count, and block 2 lands in
-// the buffer before the copy. Block 2 is taken once, under its own count;
-// block 1, overwritten unread, is the one missed.
-TEST_F(DataReadyThreadTest, ABlockLandingBetweenTheCountAndTheCopyIsTakenOnce) {
+// run: the wake-up for block 1 has read block 1's count when block 2 goes
+// into the buffer, before the copy. Either block 2 lands whole (count and
+// event too), or the driver is held (by a slow host) after moving it and
+// before counting and announcing it; the copy then holds block 2 under
+// block 1's count, which stays the same over the copy, and only the count
+// begun tells it. Either way block 2 is taken once, under its own count,
+// and block 1, overwritten unread, is the one missed. Before, the held
+// driver's block went out as block 1 and again as block 2 (a cycle of lost
+// frames counted).
+TEST_F(DataReadyThreadTest, TheNextBlockMetByAWakeUpIsTakenOnceUnderItsOwnCount) {
     constexpr std::uint32_t kCountOfBlock1 = 2 * kFramesPerInterrupt;
     constexpr std::uint32_t kCountOfBlock2 = 3 * kFramesPerInterrupt;
-    std::atomic<int> step{-1};
-    port_.afterFetch = [&](std::uint32_t handed) {
-        // The first fetch after arming is a time-out's: nothing is due.
-        if (step == 0) {
-            step = 1;
-            Land(1);
-        } else if (step == 1 && handed == kCountOfBlock1) {
-            step = 2;
-            Land(2);
-        }
-    };
-    flags_.archivingOn = true;
-    dlldrdyclass thread(port_, flags_);
-    thread.InitStream(4, block_);
-    ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
-    thread.Start();
-    Deliver(thread, 0);
-    step = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (step != 2 || thread.Counter().FramesTransferred() != kCountOfBlock2) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "step " << step.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    Deliver(thread, 3);
-    thread.Join();
+    for (const bool heldBeforeItsCount : {false, true}) {
+        SCOPED_TRACE(heldBeforeItsCount ? "held before its count" : "landing whole");
+        std::atomic<int> step{-1};
+        std::atomic<int> fetchesAfter{0};
+        port_.afterFetch = [&](std::uint32_t handed) {
+            // The first fetch after arming is a time-out's: nothing is due.
+            if (step == 0) {
+                step = 1;
+                Land(1);
+            } else if (step == 1 && handed == kCountOfBlock1) {
+                step = 2;
+                heldBeforeItsCount ? Write(2) : Land(2);
+            } else if (step == 2) {
+                ++fetchesAfter;
+            }
+        };
+        std::unique_ptr<dlldrdyclass> thread = ArchivingAfterBlock0(4);
+        step = 0;
+        // The wake-up for block 1 is over once the thread has fetched
+        // twice more (its check after a copy, or a time-out).
+        ASSERT_TRUE(Eventually([&] { return fetchesAfter >= 2; })) << "step " << step.load();
+        if (heldBeforeItsCount) Finish();
+        ASSERT_TRUE(Eventually([&] {
+            return thread->Counter().FramesTransferred() == kCountOfBlock2;
+        }));
+        Deliver(*thread, 3);
+        thread->Join();
+        port_.afterFetch = nullptr;
 
-    // Blocks 0, 2 and 3, each once: no block repeated.
-    const std::uint32_t bytes = thread.BlockBytes();
-    const std::vector<char> archive = ArchiveBytes(4);
-    ASSERT_EQ(archive.size(), 3u * bytes);
-    const int archived[] = {0, 2, 3};
-    for (int i = 0; i < 3; ++i) {
-        std::uint16_t status;
-        std::memcpy(&status, archive.data() + i * bytes + 8, 2);
-        EXPECT_EQ(status & 0x3FF, archived[i] * kFramesPerInterrupt) << "archived block " << i;
+        EXPECT_EQ(ArchivedBlocks(4, thread->BlockBytes()), (std::vector<int>{0, 2, 3}));
+        EXPECT_EQ(thread->Counter().MissedBlocks(), 1u);
+        EXPECT_EQ(thread->Counter().LostFrames(), std::uint32_t{kFramesPerInterrupt})
+            << "block 1's frames only, not a cycle";
+        port_.framesTotal = 0;
+        port_.framesBegun = 0;
     }
-    EXPECT_EQ(thread.Counter().BlocksSeen(), 3u);
-    EXPECT_EQ(thread.Counter().MissedBlocks(), 1u);
-    EXPECT_EQ(thread.Counter().LostFrames(), std::uint32_t{kFramesPerInterrupt})
-        << "block 1's frames only, not a cycle";
+}
+
+// A driver that keeps no count begun (the record's fifth word 0) is read by
+// its total alone, as before.
+TEST_F(DataReadyThreadTest, ADriverWithoutACountBegunIsReadByItsTotal) {
+    port_.keepsBegun = false;
+    std::unique_ptr<dlldrdyclass> thread = ArchivingAfterBlock0(5);
+    for (int n = 1; n < 3; ++n) Deliver(*thread, n);
+    thread->Join();
+    EXPECT_EQ(ArchivedBlocks(5, thread->BlockBytes()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(thread->Counter().MissedBlocks(), 0u);
 }
 
 TEST_F(DataReadyThreadTest, AFailedArchiveWriteIsLoggedOnceAndStopsTheArchive) {

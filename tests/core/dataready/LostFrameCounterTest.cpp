@@ -128,6 +128,30 @@ TEST(LostFrameCounterTest, CountsBlockSequences) {
     }
 }
 
+// The frames of the blocks missed, from the driver's count: what the lost
+// frames come to when every loss is a block the thread missed.
+TEST(LostFrameCounterTest, FramesMissedAreTheFramesOfTheBlocksTheDriverMadeBetween) {
+    struct Sequence {
+        const char* name;
+        std::vector<std::uint32_t> totals;  // blocks of four frames
+        std::uint32_t framesMissed;
+    };
+    const Sequence sequences[] = {
+        {"none missed", {4, 8, 12}, 0},
+        {"seven blocks in one gap, one in another", {4, 8, 40, 44, 52}, 32},
+        {"across the count's wrap", {0xFFFFFFFCu, 4}, 4},
+        {"a count that went back tells no number", {400, 8, 12}, 0},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        LostFrameCounter counter;
+        counter.Start(Shape(0, 0, 1, 4));
+        const auto words = MakeBlock({0, 0, 0, 0});
+        for (const std::uint32_t total : sequence.totals) counter.CountBlock(words.data(), 4, -1.0, total);
+        EXPECT_EQ(counter.FramesMissed(), sequence.framesMissed);
+    }
+}
+
 // A wake-up for a block that was read with the one before it: the driver's
 // count has not moved, so the block is not read (archived, counted) again.
 TEST(LostFrameCounterTest, ABlockIsReadOnceByTheDriversCount) {

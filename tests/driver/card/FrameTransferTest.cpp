@@ -151,11 +151,11 @@ TEST_F(TransferTest, LostInterruptsCountOnTheChannelsThatLostThem) {
     EXPECT_EQ(channelA.LostInterrupts(), 2u) << "the statistics store the count in the channel";
 }
 
-// A reader takes a count that holds still over its copy as naming the block
-// it copied: the count must not rise before the block is in the buffer.
-// Holding the transfer lock keeps the interrupt thread inside the transfer,
-// before the move.
-TEST_F(TransferTest, TheFrameCountRisesOnlyOnceTheBlockIsInTheBuffer) {
+// A reader takes its copy as the block the count names when no block began
+// before or during the copy: the count begun must rise before the buffer is
+// touched, the count only once the block is in it. Holding the transfer lock
+// keeps the interrupt thread inside the transfer, before the move.
+TEST_F(TransferTest, ABlockCountsAsBegunBeforeItMovesAndAsWholeOnceInTheBuffer) {
     decomcardclass& card = OneChannelCardRunning();
     decomchannelclass& channel = *card.Channel(0);
     const auto first = Block(kBlockBytes, 12);
@@ -168,12 +168,14 @@ TEST_F(TransferTest, TheFrameCountRisesOnlyOnceTheBlockIsInTheBuffer) {
         ASSERT_EQ(standIn_->injectBlock(0, 0, second.data(), kBlockBytes), 1);
         ASSERT_TRUE(Eventually([&] { return channel.PlugInValue() == 2; }));
         EXPECT_TRUE(BufferHolds(channel, first));
-        EXPECT_EQ(Stats(card, 0).FramesTotal, std::uint32_t{kFrames})
-            << "counted before it was moved";
+        const ThreadStatsRecord held = Stats(card, 0);
+        EXPECT_EQ(held.FramesTotal, std::uint32_t{kFrames}) << "counted before it was moved";
+        EXPECT_EQ(held.FramesBegun, 2u * kFrames) << "not told begun before it is moved";
     }
     ASSERT_TRUE(EventSet(channel, kWait));
     EXPECT_TRUE(BufferHolds(channel, second));
     EXPECT_EQ(Stats(card, 0).FramesTotal, 2u * kFrames);
+    EXPECT_EQ(Stats(card, 0).FramesBegun, 2u * kFrames);
 }
 
 TEST_F(TransferTest, TwoDmaFailuresSwitchToCopyingUntilTheNextEnable) {

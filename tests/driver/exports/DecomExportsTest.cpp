@@ -172,7 +172,7 @@ TEST_F(DecomExportsTest, ThreadStatsCountTheFramesMoved) {
     EXPECT_EQ(stats.FramesTotal, 3u * kFrames);
     EXPECT_EQ(stats.LostFlag, 0u);
     EXPECT_EQ(stats.LostInterrupts, 0u);
-    EXPECT_EQ(stats.Reserved, 0u);
+    EXPECT_EQ(stats.FramesBegun, stats.FramesTotal) << "no block under way";
 }
 
 TEST_F(DecomExportsTest, InputCodesOutsideTheTableAreSentAs0) {
@@ -281,7 +281,7 @@ TEST_F(DecomExportsTest, SimulatedStatsLockAndClockComeFromTheDataThread) {
     EXPECT_EQ(stats.FramesTotal, stats.PlugInValue * kFrames) << "frames built";
     EXPECT_EQ(stats.LostFlag, 0u);
     EXPECT_EQ(stats.LostInterrupts, 0u);
-    EXPECT_EQ(stats.Reserved, 0u);
+    EXPECT_EQ(stats.FramesBegun, stats.FramesTotal) << "no block under way";
     ASSERT_TRUE(Eventually([&] {
         OrvaneDecomGetFrameLockState(0, 0, &major, &minor, &clockValid, &inverted);
         return major == 0 && minor == 0 && clockValid == 0;

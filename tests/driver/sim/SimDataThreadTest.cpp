@@ -147,6 +147,42 @@ TEST_F(SimThreadTest, DefaultFormatBuildsTimedBlocksWithSyncAndCounter) {
     EXPECT_TRUE(Eventually([] { return Thread()->LockState().majorFrame == kLockLocked; }));
 }
 
+// Each block's frames carry their place in the stream, not the moment the
+// thread got round to building them: between any two blocks read, the time
+// tags moved on by exactly the frames the counters moved on, however late
+// the thread woke, whatever blocks the reader missed and across a hold of
+// several blocks' time (a bit synchronizer's load retiming the stream).
+// Before, the tags were the host's clock, in whole milliseconds, when the
+// block was built, and every late wake-up counted as lost frames.
+TEST_F(SimThreadTest, FrameTimesRunOnWithTheCountersWhateverTheHostDoes) {
+    AttachSimulated();
+    auto record = Defaults();
+    record->FramesPerInterrupt = 2;  // 8 ms a block, 4 ms a frame
+    Load(*record);
+    ASSERT_EQ(Thread()->BlockNs(), 8'000'000);
+    constexpr double kFramePeriod = 0.004;
+    std::vector<Frame> last = NextBlock();
+    for (int block = 0; block < 40; ++block) {
+        SCOPED_TRACE(block);
+        if (block == 20) {
+            Thread()->Hold();
+            platform::Sleep(50);
+            Thread()->ReleaseHold();
+        }
+        const std::vector<Frame> next = NextBlock();
+        ASSERT_EQ(next.size(), 2u);
+        EXPECT_NEAR(next[1].time - next[0].time, kFramePeriod, 2e-6);
+        const std::uint32_t frames =
+            ((next[0].status - last[0].status) & setup::kFrameCounterMask) % 64;
+        // The event of a block that landed between a wake-up and its copy
+        // brings that block again: this reader keeps no count.
+        if (frames == 0 && next[0].time == last[0].time) continue;
+        EXPECT_GT(frames, 0u);
+        EXPECT_NEAR(next[0].time - last[0].time, frames * kFramePeriod, 2e-6);
+        last = next;
+    }
+}
+
 // Nothing enables a simulated channel, so no block of the thread is taken
 // for the priming one of an interrupt: every block built is announced and
 // written to the stream's output, the first after the load included.

@@ -16,23 +16,37 @@ struct Stall {
     std::int64_t length = 0;  // ...for this long
 };
 
+// The blocks a run built: when each was built, and its place on the grid
+// (the time its frames carry).
+struct Built {
+    std::vector<std::int64_t> wakes;
+    std::vector<std::int64_t> dues;
+};
+
 // The simulator thread's loop on a clock of the test's own: it sleeps until
 // the schedule's time (or the end of a stall that covers it), builds for
-// `buildNs` and asks for the next time. Returns the wake-up times.
-std::vector<std::int64_t> RunThread(std::int64_t periodNs, std::int64_t buildNs, Stall stall,
-                                    std::int64_t untilNs) {
+// `buildNs` and asks for the next time.
+Built RunThread(std::int64_t periodNs, std::int64_t buildNs, Stall stall, std::int64_t untilNs) {
     SimSchedule schedule;
-    std::vector<std::int64_t> wakes;
+    Built run;
     std::int64_t now = 0;
     for (;;) {
-        std::int64_t wake = schedule.Next(now, periodNs);
-        if (wake >= untilNs) return wakes;
+        std::int64_t wake = schedule.BuildAt(now, periodNs);
+        if (wake >= untilNs) return run;
         if (wake >= stall.at && wake < stall.at + stall.length) wake = stall.at + stall.length;
         wake = std::max(wake, now);
-        schedule.Woke(wake);
-        wakes.push_back(wake);
+        schedule.Built(wake);
+        run.wakes.push_back(wake);
+        run.dues.push_back(schedule.Due());
         now = wake + buildNs;
     }
+}
+
+// How many blocks' times lie further apart than one period.
+int TimeGaps(const Built& run, std::int64_t periodNs) {
+    int gaps = 0;
+    for (std::size_t k = 1; k < run.dues.size(); ++k) gaps += run.dues[k] - run.dues[k - 1] != periodNs;
+    return gaps;
 }
 
 std::int64_t ClosestPair(const std::vector<std::int64_t>& wakes) {
@@ -63,30 +77,61 @@ TEST(SimScheduleTest, KeepsTheRateWithoutBunchingBlocksAfterTheHostStallsTheThre
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::int64_t> wakes = RunThread(c.period, c.build, c.stall, 3000 * kMs);
-        EXPECT_NEAR(static_cast<double>(wakes.size()), static_cast<double>(c.blocks), 1.0);
-        EXPECT_GE(ClosestPair(wakes), c.period / 2);
+        const Built run = RunThread(c.period, c.build, c.stall, 3000 * kMs);
+        EXPECT_NEAR(static_cast<double>(run.wakes.size()), static_cast<double>(c.blocks), 1.0);
+        EXPECT_GE(ClosestPair(run.wakes), c.period / 2);
+        // The frames' times run on from block to block however late the
+        // blocks were built; only a grid laid afresh leaves a gap.
+        EXPECT_EQ(TimeGaps(run, c.period), c.stall.length > SimSchedule::kMaxCatchUpNs ? 1 : 0);
     }
 }
 
 // On time, the thread wakes exactly on its grid: slow builds do not add up.
 TEST(SimScheduleTest, WakesOnTheGridWhateverTheBuildTakes) {
     for (const std::int64_t build : {std::int64_t{0}, 5 * kMs, 29 * kMs}) {
-        const std::vector<std::int64_t> wakes = RunThread(30 * kMs, build, {}, 1000 * kMs);
-        ASSERT_FALSE(wakes.empty());
-        for (std::size_t k = 0; k < wakes.size(); ++k)
-            EXPECT_EQ(wakes[k], static_cast<std::int64_t>(k + 1) * 30 * kMs) << "block " << k;
+        const Built run = RunThread(30 * kMs, build, {}, 1000 * kMs);
+        ASSERT_FALSE(run.wakes.empty());
+        for (std::size_t k = 0; k < run.wakes.size(); ++k) {
+            EXPECT_EQ(run.wakes[k], static_cast<std::int64_t>(k + 1) * 30 * kMs) << "block " << k;
+            EXPECT_EQ(run.dues[k], run.wakes[k]) << "block " << k;
+        }
     }
 }
 
-// A hold or a pause restarts the grid one period after the thread goes on.
-TEST(SimScheduleTest, ARestartLaysANewGridFromNow) {
+// A stopped stream lays a new grid one period after it goes on; a block
+// not built (cut short by a hold) keeps its place and is asked for again,
+// at once when its time has passed.
+TEST(SimScheduleTest, ARestartLaysANewGridFromNowAndABlockNotBuiltKeepsItsPlace) {
     SimSchedule schedule;
-    EXPECT_EQ(schedule.Next(0, 10 * kMs), 10 * kMs);
-    schedule.Woke(10 * kMs);
-    EXPECT_EQ(schedule.Next(11 * kMs, 10 * kMs), 20 * kMs);
+    EXPECT_EQ(schedule.BuildAt(0, 10 * kMs), 10 * kMs);
+    schedule.Built(10 * kMs);
+    EXPECT_EQ(schedule.BuildAt(11 * kMs, 10 * kMs), 20 * kMs);
+    // Not built: the hold ends at 43 ms.
+    EXPECT_EQ(schedule.BuildAt(43 * kMs, 10 * kMs), 20 * kMs);
+    EXPECT_EQ(schedule.Due(), 20 * kMs);
+    schedule.Built(43 * kMs);
+    EXPECT_EQ(schedule.BuildAt(44 * kMs, 10 * kMs), 48 * kMs) << "half a period after the last";
+    EXPECT_EQ(schedule.Due(), 30 * kMs);
     schedule.Restart();
-    EXPECT_EQ(schedule.Next(57 * kMs, 10 * kMs), 67 * kMs);
+    EXPECT_EQ(schedule.BuildAt(57 * kMs, 10 * kMs), 67 * kMs);
+    EXPECT_EQ(schedule.Due(), 67 * kMs);
+}
+
+// Frame times follow the monotonic clock from one reading of the library
+// clock (whose milliseconds would make them jitter), and take it again
+// when the two part: a step of the host's clock, or the year's end.
+TEST(SimTimeBaseTest, StepsWithTheMonotonicClockAndFollowsAStepOfTheLibraryClock) {
+    constexpr double kDay = 86'400.0;
+    SimTimeBase base;
+    EXPECT_DOUBLE_EQ(base.SecondsOfYear(5 * kMs, 0, 100 * kDay + 0.001), 100 * kDay + 0.006);
+    // The library clock read 0.4 ms off, in its whole milliseconds: kept.
+    EXPECT_DOUBLE_EQ(base.SecondsOfYear(8'192'000, 8'192'000, 100 * kDay + 0.009),
+                     100 * kDay + 0.001 + 0.008192);
+    // Set back by an hour.
+    EXPECT_DOUBLE_EQ(base.SecondsOfYear(20 * kMs, 10 * kMs, 100 * kDay - 3600.0),
+                     100 * kDay - 3600.0 + 0.010);
+    // New Year: day 1 again.
+    EXPECT_DOUBLE_EQ(base.SecondsOfYear(30 * kMs, 30 * kMs, kDay + 0.5), kDay + 0.5);
 }
 
 }  // namespace

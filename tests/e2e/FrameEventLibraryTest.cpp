@@ -1,0 +1,216 @@
+// A stream's data-ready thread behind the real driver library on a virtual
+// card, the blocks injected one by one, and the two parties held at the
+// crucial points through the stand-in's test interface and the thread's
+// statistics call: the thread, late for block 3, copies the channel's
+// buffer while the interrupt thread has moved block 4 into it but not yet
+// counted or announced it. That copy once went out under block 3's count,
+// and block 4 again as a new block when its count and event came.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "CardLibrary.h"
+#include "core/cards/StreamBlock.h"
+#include "core/dataready/DataReadyThread.h"
+#include "driver/card/ThreadStatsRecord.h"
+#include "platform/Module.h"
+#include "setup/DecomSetupRecord.h"
+#include "vcard/TestHooks.h"
+
+namespace {
+
+using DecomGetThreadStats = std::int32_t (*)(std::int32_t, std::uint8_t,
+                                             driver::ThreadStatsRecord*);
+
+constexpr int kWords = 11;
+constexpr int kFrames = 4;
+constexpr int kCounterRange = 64;
+constexpr std::uint32_t kBlockBytes = (kWords + 5) * 2 * kFrames;
+
+// Waits (10 s at most) for `done`.
+bool Eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Block n: its frames' counters n x 4 ... n x 4 + 3, every frame valid.
+std::vector<std::uint8_t> Block(int n) {
+    std::vector<std::uint8_t> block(kBlockBytes, 0);
+    for (int f = 0; f < kFrames; ++f) {
+        const auto status = static_cast<std::uint16_t>(0x4000 | ((n * kFrames + f) % kCounterRange));
+        std::memcpy(block.data() + f * (kWords + 5) * 2 + 8, &status, sizeof status);
+    }
+    return block;
+}
+
+// The statistics through the library's export; the thread can be held in
+// the fetch that hands it a chosen count.
+class LibraryPort final : public core::dataready::DataReadyPort {
+  public:
+    explicit LibraryPort(DecomGetThreadStats stats) : stats_(stats) {}
+
+    bool FetchThreadStats(int, driver::ThreadStatsRecord& stats) override {
+        const bool fetched = stats_(0, 0, &stats) == 0;
+        fetches_.fetch_add(1);
+        std::unique_lock lock(mutex_);
+        if (holdArmed_ && stats.FramesTotal == holdAt_) {
+            holdArmed_ = false;
+            holding_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !holding_; });
+        }
+        return fetched;
+    }
+    void PublishIrigTime(int) override {}
+    void SignalDataReady(int, double) override {}
+
+    // The next fetch that hands over `total` keeps the thread until Release.
+    void HoldAt(std::uint32_t total) {
+        std::lock_guard lock(mutex_);
+        holdArmed_ = true;
+        holdAt_ = total;
+    }
+    bool WaitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        changed_.notify_all();
+    }
+    int Fetches() const { return fetches_.load(); }
+
+  private:
+    DecomGetThreadStats stats_;
+    std::atomic<int> fetches_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holdArmed_ = false;
+    std::uint32_t holdAt_ = 0;
+    bool holding_ = false;
+};
+
+// The first frame's counter of every block the thread takes.
+class TakenBlocks final : public core::dataready::BlockSink {
+  public:
+    void TakeBlock(const core::dataready::TakenBlock& block) noexcept override {
+        const int n = count_.load();
+        if (n >= static_cast<int>(first_.size())) return;
+        std::uint16_t status = 0;
+        std::memcpy(&status, block.bytes + 8, sizeof status);
+        first_[static_cast<std::size_t>(n)] = status & 0x3FF;
+        count_.store(n + 1);
+    }
+    int Count() const { return count_.load(); }
+    std::vector<int> Blocks() const {
+        std::vector<int> blocks;
+        for (int i = 0; i < count_.load(); ++i) blocks.push_back(first_[static_cast<std::size_t>(i)] / kFrames);
+        return blocks;
+    }
+
+  private:
+    std::array<std::uint16_t, 16> first_{};
+    std::atomic<int> count_{0};
+};
+
+using FrameEventLibraryTest = test::CardLibraryTest;
+
+TEST_F(FrameEventLibraryTest, ALateReaderNeverTakesABlockMovedButNotYetCountedTwice) {
+    ASSERT_NO_FATAL_FAILURE(LoadOnCards("[card]\n"));
+    const platform::Handle standIn = platform::LoadModule("windrvr6");
+    ASSERT_NE(standIn, platform::kInvalidHandle);
+    const auto inject = reinterpret_cast<VcardInjectBlockFunction>(
+        platform::GetModuleSymbol(standIn, "VcardInjectBlock"));
+    const auto holdDma =
+        reinterpret_cast<VcardHoldDmaFunction>(platform::GetModuleSymbol(standIn, "VcardHoldDma"));
+    const auto stats = Symbol<DecomGetThreadStats>("OrvaneDecomGetThreadStats");
+    ASSERT_NE(inject, nullptr);
+    ASSERT_NE(holdDma, nullptr);
+    ASSERT_NE(stats, nullptr);
+
+    std::int32_t cards = 0;
+    std::uint8_t needsReboot = 0;
+    ASSERT_EQ(countPciCards_(&cards, &needsReboot), 0);
+    auto record = std::make_unique<driver::CardOpenRecord>();
+    std::memset(record.get(), 0, sizeof *record);
+    ASSERT_EQ(open_(record.get()), 0);
+    auto block = std::make_unique<core::cards::StreamBlock>();
+    setup::SetDecomSetupDefaults(block->decom);
+    block->decom.WordsPerFrame = kWords;
+    block->decom.FramesPerInterrupt = kFrames;
+    block->decom.FirstFrame = 0;
+    block->decom.LastFrame = kCounterRange - 1;
+    block->decom.NumSubframes = kCounterRange;
+    ASSERT_EQ(loadSetup_(0, 0, &block->decom), 0);
+    const driver::CardOpenChannelWords& words = record->Channels[0][0].Words;
+    block->frameBuffer = platform::ResolveAddress(words.FrameBuffer);
+    block->frameEvent = words.FrameEvent;
+    block->bufferBytes = words.BufferBytes;
+    std::vector<std::uint8_t> copyArea(kBlockBytes);
+    block->frameCopy = copyArea.data();
+    ASSERT_EQ(block->decom.BlockLength, kBlockBytes);
+
+    LibraryPort port(stats);
+    core::dataready::DataReadyFlags flags;
+    TakenBlocks taken;
+    core::dataready::dlldrdyclass thread(port, flags);
+    thread.InitStream(0, *block);
+    ASSERT_TRUE(thread.AttachSink(&taken));
+    thread.Start();
+    auto countIs = [&](std::uint32_t blocks) {
+        return Eventually([&] {
+            driver::ThreadStatsRecord now{};
+            return stats(0, 0, &now) == 0 && now.FramesTotal == blocks * kFrames;
+        });
+    };
+
+    // Block 1 primes the channel (moved, not announced); block 2 is taken.
+    ASSERT_EQ(inject(0, 0, Block(1).data(), kBlockBytes), 1);
+    ASSERT_TRUE(countIs(1));
+    ASSERT_EQ(inject(0, 0, Block(2).data(), kBlockBytes), 1);
+    ASSERT_TRUE(Eventually([&] { return taken.Count() == 1; }));
+
+    // The thread wakes for block 3 and is held having read its count.
+    port.HoldAt(3 * kFrames);
+    ASSERT_EQ(inject(0, 0, Block(3).data(), kBlockBytes), 1);
+    ASSERT_TRUE(port.WaitUntilHeld());
+    // Block 4 goes into the buffer; its transfer is held before the count.
+    ASSERT_EQ(holdDma(0, 1), 1);
+    ASSERT_EQ(inject(0, 0, Block(4).data(), kBlockBytes), 1);
+    ASSERT_TRUE(Eventually([&] { return holdDma(0, 2) == 1; }));
+    // The thread copies now, and is done with the wake-up once it has
+    // fetched twice more (its check after the copy or a 10 ms time-out).
+    const int fetched = port.Fetches();
+    port.Release();
+    ASSERT_TRUE(Eventually([&] { return port.Fetches() >= fetched + 2; }));
+    ASSERT_EQ(holdDma(0, 0), 0);
+    ASSERT_TRUE(countIs(4));
+    ASSERT_TRUE(Eventually([&] { return thread.Counter().FramesTransferred() == 4 * kFrames; }));
+    ASSERT_EQ(inject(0, 0, Block(5).data(), kBlockBytes), 1);
+    ASSERT_TRUE(countIs(5));
+    ASSERT_TRUE(Eventually([&] { return thread.Counter().FramesTransferred() == 5 * kFrames; }));
+    thread.Join();
+    thread.DetachSink(&taken);
+
+    // Block 3 was overwritten before it was read: missed, its frames lost.
+    EXPECT_EQ(taken.Blocks(), (std::vector<int>{2, 4, 5}));
+    EXPECT_EQ(thread.Counter().MissedBlocks(), 1u);
+    EXPECT_EQ(thread.Counter().LostFrames(), std::uint32_t{kFrames});
+    platform::FreeModule(standIn);
+}
+
+}  // namespace
