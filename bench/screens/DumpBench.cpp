@@ -7,10 +7,12 @@
 // the most frames per interrupt that fit the driver's 128 KB buffer); the
 // windows of 8 streams take turns, so their buffers miss the caches as on
 // the data path;
-// (2) a repaint of the frame grid's viewport in a view of fixed size, for a
-// grid that just fills it and for the largest grid (1,025 x 16,389 cells),
-// beside `QPainter::drawText` of the same cells' texts into an image of the
-// view's size (`x_drawtext`), with the cells formatted counted.
+// (2) a repaint of the frame grid's viewport in a view of fixed size set up
+// as the window sets it up, for a grid that just fills it and for the
+// largest grid (1,025 x 16,389 cells), beside `QPainter::drawText` of the
+// same cells' texts into an image of the viewport's size (`x_drawtext`),
+// with the cells formatted counted; and a refresh that finds every value
+// as it was (`refresh_unchanged_us`, the cells it reports changed).
 // CPU times are the process's (Qt's raster engine may hand large fills to
 // its thread pool).
 
@@ -193,31 +195,39 @@ void BM_FrameGridRepaint(benchmark::State& state) {
     source.shape = screens::dump::MakeDumpShape(*decom, false);
     CountingGridModel model(source);
     QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->setDefaultSectionSize(18);
-    view.horizontalHeader()->setDefaultSectionSize(44);
+    screens::dump::SetUpFrameGridView(view, model);
     view.resize(800, 400);
     view.show();
     QApplication::processEvents();
     const ShownTexts shown = CellsInView(view);
+    const QRect area = view.viewport()->rect();
+    const screens::dump::CellRange inView{view.rowAt(area.top()), view.columnAt(area.left()),
+                                          view.rowAt(area.bottom()), view.columnAt(area.right())};
+    model.Refresh(inView);
     QImage image(view.viewport()->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     RepaintView(view);
     model.cells = 0;
-    double repaintSeconds = 0, drawTextSeconds = 0;
+    double repaintSeconds = 0, drawTextSeconds = 0, refreshSeconds = 0, cellsChanged = 0;
     for (auto _ : state) {
         const double start = ProcessCpuSeconds();
         RepaintView(view);
         const double painted = ProcessCpuSeconds();
         DrawTexts(image, shown, view.font());
         const double drawn = ProcessCpuSeconds();
+        cellsChanged += model.Refresh(inView);
+        QApplication::processEvents();
+        const double refreshed = ProcessCpuSeconds();
         repaintSeconds += painted - start;
         drawTextSeconds += drawn - painted;
+        refreshSeconds += refreshed - drawn;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["repaint_us"] = repaintSeconds / n * 1e6;
     state.counters["drawtext_us"] = drawTextSeconds / n * 1e6;
     state.counters["x_drawtext"] = drawTextSeconds > 0 ? repaintSeconds / drawTextSeconds : 0;
+    state.counters["refresh_unchanged_us"] = refreshSeconds / n * 1e6;
+    state.counters["cells_changed_per_refresh"] = cellsChanged / n;
     state.counters["cells_per_repaint"] = static_cast<double>(model.cells) / n;
     state.counters["cells_in_view"] = static_cast<double>(shown.texts.size());
     state.counters["grid_cells"] = static_cast<double>(source.shape.GridRows()) * source.shape.GridColumns();
