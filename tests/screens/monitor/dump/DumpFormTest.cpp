@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -23,6 +22,7 @@
 
 #include "DumpBlocks.h"
 #include "FakeDumpProgram.h"
+#include "support/PaintCounter.h"
 #include "common/FileDialogs.h"
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
@@ -337,33 +337,6 @@ TEST_F(DumpFormTest, AGridResetInsideAnAnalysisPromptClosesItSafely) {
     ASSERT_NE(form.AnalysisForm(), nullptr) << "it opens again";
 }
 
-// Counts the paint events of the given windows' widgets.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(std::vector<const QWidget*> windows) : windows_(std::move(windows)) {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto* widget = qobject_cast<const QWidget*>(watched);
-        if (event->type() == QEvent::Paint && widget != nullptr &&
-            std::find(windows_.begin(), windows_.end(), widget->window()) != windows_.end()) {
-            ++paints;
-        }
-        return false;
-    }
-
-  private:
-    std::vector<const QWidget*> windows_;
-};
-
-void PaintPending() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
-
 // A refresh that finds every value as it was repaints nothing, neither the
 // grids nor the labels nor the analysis window; a changed word repaints its
 // own row's cells and the watch item on it alone.
@@ -377,20 +350,20 @@ TEST_F(DumpFormTest, ARefreshThatFindsTheSameValuesRepaintsNothing) {
     form.GridFrameDataDblClick(form.FrameModel()->index(2, 7));  // row 1
     for (int i = 0; i < 2; ++i) {
         form.RefreshDump();
-        PaintPending();
+        test::PaintPending();
     }
-    PaintCounter counter({&form, form.AnalysisForm()});
+    test::PaintCounter counter({&form, form.AnalysisForm()});
     QSignalSpy frameCells(form.FrameModel(), &QAbstractItemModel::dataChanged);
     QSignalSpy quickCells(form.QuickModel(), &QAbstractItemModel::dataChanged);
     form.RefreshDump();
-    PaintPending();
+    test::PaintPending();
     EXPECT_EQ(frameCells.count(), 0);
     EXPECT_EQ(quickCells.count(), 0);
     EXPECT_EQ(counter.paints, 0);
 
     Feed({2});  // record 0 for counter 2: row 2 changes
     form.RefreshDump();
-    PaintPending();
+    test::PaintPending();
     ASSERT_GT(frameCells.count(), 0);
     for (const QList<QVariant>& cells : frameCells) {
         EXPECT_EQ(cells.at(0).toModelIndex().row(), 2);
