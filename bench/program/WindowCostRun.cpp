@@ -4,10 +4,12 @@
 // flow, and reads the process's and each thread's CPU time from /proc over
 // the measuring time. The load average before and after is printed with
 // the figures (docs/performance.md).
-//   window_cost [main|windows] [SECONDS]
+//   window_cost [main|windows|LIST] [SECONDS]
 //     main     only the main window
 //     windows  stream 1's card setup, status, serial dump, FPI dump and
 //              PCM analysis windows (the default)
+//     LIST     some of them, by name, separated by commas:
+//              setup,status,serial,fpi,analysis (analysis opens serial)
 
 #include <QAction>
 #include <QApplication>
@@ -105,20 +107,25 @@ std::string LoadAverage() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "windows";
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
-    if (mode != "main" && mode != "windows") {
-        std::fprintf(stderr, "usage: %s [main|windows] [SECONDS]\n", argv[0]);
-        return 2;
-    }
+    const std::string list = mode == "windows" ? "setup,status,serial,fpi,analysis" : mode == "main" ? "" : mode;
+    const auto wanted = [&list](const char* name) { return ("," + list + ",").find(std::string(",") + name + ",") != std::string::npos; };
     QApplication application(argc, argv);
     TOrvaneMainForm form(std::vector<std::string>{});
     form.show();
     RunFor(3000);  // the deferred start loads and starts the streams
 
-    if (mode == "windows") {
-        if (!Trigger(form, "SubMenuSetupStream0") || !Trigger(form, "MenuViewStatus") ||
-            !Trigger(form, "SubMenuFrameDump0") || !Trigger(form, "SubMenuFpiDump0")) {
-            return 1;
-        }
+    const struct {
+        const char* name;
+        const char* menuItem;
+    } kWindows[] = {{"setup", "SubMenuSetupStream0"},
+                    {"status", "MenuViewStatus"},
+                    {"serial", "SubMenuFrameDump0"},
+                    {"fpi", "SubMenuFpiDump0"}};
+    for (const auto& window : kWindows) {
+        const bool open = wanted(window.name) || (std::string(window.name) == "serial" && wanted("analysis"));
+        if (open && !Trigger(form, window.menuItem)) return 1;
+    }
+    if (wanted("analysis")) {
         auto* serial = Shown<screens::dump::TMfSerialDataDumpForm>();
         if (serial == nullptr) return 1;
         serial->SpeedButtonAnal->click();
@@ -145,7 +152,8 @@ int main(int argc, char** argv) {
     for (const auto& [id, after] : tasksAfter) {
         const auto before = tasksBefore.find(id);
         const long long used = after.ticks - (before != tasksBefore.end() ? before->second.ticks : 0);
-        if (used > 0) threads.emplace_back(used, after.name + " (" + id + ")");
+        const bool gui = id == std::to_string(::getpid());
+        if (used > 0) threads.emplace_back(used, after.name + " (" + id + (gui ? ", the GUI thread)" : ")"));
     }
     std::sort(threads.rbegin(), threads.rend());
     for (const auto& [used, name] : threads) std::printf("  %6.2f %%  %s\n", percent(used), name.c_str());
