@@ -313,11 +313,13 @@ void PcmAnalysis::AnalyzePcmFrame(const std::uint8_t* record, std::int32_t recor
         if (!crc_->CheckFrame(record_->data() + kHeaderWords, computed)) {
             const std::uint32_t errors = Get(p.crcErrors) + 1;
             Put(p.crcErrors, errors);
-            char body[80];
-            std::snprintf(body, sizeof body, crc_->Crc32() ? "CRC FAIL, Value = %08X  # Errors %u"
-                                                            : "CRC FAIL, Value = %04X  # Errors %u",
-                          computed, errors);
-            LogEntry(body);
+            if (logging_.load(std::memory_order_relaxed)) {
+                char body[80];
+                std::snprintf(body, sizeof body, crc_->Crc32() ? "CRC FAIL, Value = %08X  # Errors %u"
+                                                                : "CRC FAIL, Value = %04X  # Errors %u",
+                              computed, errors);
+                LogEntry(body);
+            }
         }
         Put(p.crcRatio, ber_.Update(processed, Get(p.crcErrors), time));
         Put(p.peakRatio, ber_.PeakRatio());
