@@ -15,7 +15,7 @@ using namespace screens::dump;
 
 std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words) {
     std::vector<std::uint8_t> bytes(words.size() * 2);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
+    if (!words.empty()) std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
 }
 
