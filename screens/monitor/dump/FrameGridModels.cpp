@@ -2,9 +2,9 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace screens::dump {
 namespace {
