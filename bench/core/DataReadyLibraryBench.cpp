@@ -2,8 +2,12 @@
 // streams at the simulator's highest bit rate with the most frames per
 // interrupt that fit the 128 KB buffer, each block copied, counted and (arg
 // 1) archived by its data-ready thread for ORVANE_BENCH_SECONDS (default 60),
-// and (second arg 1) handed to a serial and an FPI dump window on every
-// stream, the serial one feeding an active PCM analysis with a CRC-16 check.
+// and (second arg 1 or 2) handed to a serial and an FPI dump window on every
+// stream, the serial one feeding an active PCM analysis with a CRC-16 check
+// (1) or none (2). The windows' captures are timed on the thread itself,
+// beside their anchor in the same moments: the same block copied into the
+// same buffer positions with memcpy (bench/DumpCopyAnchor.h), the two taking
+// turns at going first.
 // Reports blocks delivered against blocks the driver produced, lost frames
 // against the frames of the blocks missed, and the
 // data-ready threads' CPU time per second of data, beside its anchor: a bare
@@ -32,6 +36,7 @@
 #include "platform/Paths.h"
 #include "screens/monitor/analysis/PcmAnalysis.h"
 #include "screens/monitor/dump/FrameCapture.h"
+#include "DumpCopyAnchor.h"
 #include "WakeUpAnchor.h"
 
 namespace {
@@ -98,16 +103,35 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
 
 // A stream's two dump windows as the data-ready thread sees them: their
 // captures, buffers and the serial window's analysis engine (the windows'
-// widgets play no part on the thread).
-struct DumpWindowsOfAStream {
+// widgets play no part on the thread), handed each block by one sink that
+// times them and their anchor on the thread's CPU clock.
+struct DumpWindowsOfAStream final : core::dataready::BlockSink {
     screens::dump::DumpFrameBuffer serialBuffer, fpiBuffer;
     screens::analysis::PcmAnalysis analysis;
     screens::dump::SerialFrameCapture serial{serialBuffer, &analysis};
     screens::dump::FpiFrameCapture fpi{fpiBuffer};
+    bench::DumpCopyAnchor anchor;
+    // Read once the thread has been joined.
+    std::int64_t windowsNs = 0, anchorNs = 0, blocks = 0;
 
-    explicit DumpWindowsOfAStream(const setup::DecomSetupRecord& decom) {
+    void TakeBlock(const core::dataready::TakenBlock& block) noexcept override {
+        const bool windowsFirst = (blocks++ & 1) == 0;
+        const std::int64_t start = ThreadCpuNanoseconds();
+        if (windowsFirst) Windows(block); else anchor.Take(block);
+        const std::int64_t middle = ThreadCpuNanoseconds();
+        if (windowsFirst) anchor.Take(block); else Windows(block);
+        const std::int64_t end = ThreadCpuNanoseconds();
+        windowsNs += windowsFirst ? middle - start : end - middle;
+        anchorNs += windowsFirst ? end - middle : middle - start;
+    }
+    void Windows(const core::dataready::TakenBlock& block) {
+        serial.TakeBlock(block);
+        fpi.TakeBlock(block);
+    }
+
+    DumpWindowsOfAStream(const setup::DecomSetupRecord& decom, bool checkCrc) {
         screens::analysis::CrcSettings crc;
-        crc.wantCrc = true;
+        crc.wantCrc = checkCrc;
         crc.crcWordStart = decom.WordsPerFrame - 1;
         analysis.Open({decom.CommonWordLength, decom.WordsPerFrame,
                        static_cast<std::int32_t>(decom.NumSubframes), decom.FramesPerInterrupt,
@@ -124,11 +148,13 @@ int BenchSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
-// Args: archive on (1) or off (0); dump windows on every stream (1) or none.
+// Args: archive on (1) or off (0); dump windows on every stream with a
+// CRC-16 check (1), without a CRC check (2), or none (0).
 void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
     namespace fs = std::filesystem;
     const bool archive = state.range(0) != 0;
     const bool dumpWindows = state.range(1) != 0;
+    const bool checkCrc = state.range(1) == 1;
     char pattern[] = "/tmp/orvane-bench-datapath-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         state.SkipWithError("no scratch folder");
@@ -164,9 +190,8 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             block.decom.FramesPerInterrupt =
                 static_cast<std::int16_t>(core::dataready::kDriverBufferBytes / frameBytes);
             if (dumpWindows) {
-                dumps[s] = std::make_unique<DumpWindowsOfAStream>(block.decom);
-                threads.MutableThread(s).AttachSink(&dumps[s]->serial);
-                threads.MutableThread(s).AttachSink(&dumps[s]->fpi);
+                dumps[s] = std::make_unique<DumpWindowsOfAStream>(block.decom, checkCrc);
+                threads.MutableThread(s).AttachSink(dumps[s].get());
             }
             cards.LoadDecomSetupAndStart(s);
             cards.GetThreadStats(s);
@@ -192,12 +217,13 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
                 counter.BlocksSeen() > 0 ? counter.FramesTransferred() - framesBefore[s] : 0;
             cards.DisableStreamInterrupts(s);
         }
-        double analysed = 0;
+        double analysed = 0, windowsCpu = 0, anchorCpu = 0;
         for (int s = 0; s < kStreams; ++s) {
             if (!dumps[s]) continue;
-            threads.MutableThread(s).DetachSink(&dumps[s]->serial);
-            threads.MutableThread(s).DetachSink(&dumps[s]->fpi);
+            threads.MutableThread(s).DetachSink(dumps[s].get());
             analysed += dumps[s]->analysis.View().framesProcessed;
+            windowsCpu += dumps[s]->windowsNs * 1e-9;
+            anchorCpu += dumps[s]->anchorNs * 1e-9;
         }
         double blocksSeen = 0, blocksProduced = 0, missed = 0, cpu = 0, bytes = 0, wakeUps = 0;
         double lostFrames = 0, framesMissed = 0;
@@ -239,6 +265,10 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
             static_cast<double>(anchor.WaitsLateBy(static_cast<std::int64_t>(blockPeriodNs)));
         state.counters["host_stall_max_ms"] = anchor.MaxLateMilliseconds();
         state.counters["frames_analysed"] = analysed;
+        // The windows' captures and their anchor, % of one core.
+        state.counters["windows_cpu_pct"] = 100.0 * windowsCpu / seconds;
+        state.counters["copy_cpu_pct"] = 100.0 * anchorCpu / seconds;
+        state.counters["x_copy"] = anchorCpu > 0 ? windowsCpu / anchorCpu : 0;
     }
     common::CloseProgramLog(false);
     platform::SetRootFolder(savedRoot);
@@ -247,6 +277,7 @@ void BM_EightSimulatedStreamsThroughTheDriverLibrary(benchmark::State& state) {
 BENCHMARK(BM_EightSimulatedStreamsThroughTheDriverLibrary)
     ->Args({1, 0})
     ->Args({0, 0})
+    ->Args({0, 2})
     ->Args({0, 1})
     ->Args({1, 1})
     ->Iterations(1)

@@ -23,7 +23,7 @@ class kelcrcclass {
     explicit kelcrcclass(bool crc32);
 
     bool Crc32() const { return crc32_ != 0; }
-    std::uint32_t TableEntry(int index) const { return table_[static_cast<std::size_t>(index)]; }
+    std::uint32_t TableEntry(int index) const { return slices_[0][static_cast<std::size_t>(index)]; }
 
     // The CRC of `length` bytes from `start`: with no data the start value
     // unchanged, with a length of 0 or less the start value XOR the final
@@ -31,7 +31,12 @@ class kelcrcclass {
     std::uint32_t Compute(const std::uint8_t* data, std::int32_t length, std::uint32_t start) const;
 
   private:
-    std::array<std::uint32_t, 256> table_{};
+    // Table k carries a byte through k more bytes of zeros: eight bytes are
+    // taken a step (a frame's check ran a byte a step, latency bound).
+    static constexpr int kSlices = 8;
+    using Table = std::array<std::uint32_t, 256>;
+
+    std::array<Table, kSlices> slices_{};  // slices_[0] is the table
     std::uint8_t crc32_ = 0;
 };
 

@@ -259,7 +259,7 @@ void PcmAnalysis::AnalyzePcmFrame(const std::uint8_t* record, std::int32_t recor
                                   double minorFrameRate, std::uint32_t lostFrames,
                                   std::int32_t recordsPerBatch, std::int32_t firstFrame,
                                   std::int32_t minorFramesPerMajor, std::int32_t wordsPerFrame,
-                                  std::int32_t wordLength) noexcept {
+                                  std::int32_t wordLength, bool measureDensity) noexcept {
     if (record == nullptr || !active_.load(std::memory_order_acquire)) return;
     std::unique_lock<std::mutex> gate(gate_, std::try_to_lock);
     if (!gate.owns_lock() || !active_.load(std::memory_order_acquire)) return;
@@ -288,8 +288,11 @@ void PcmAnalysis::AnalyzePcmFrame(const std::uint8_t* record, std::int32_t recor
                       Get(p.currentLost) - Get(p.previousLost));
         LogEntry(body);
     }
-    // 3-4. Time, SFID and ones density, on a copy of the record.
-    const std::size_t words = static_cast<std::size_t>(format_.wordsPerFrame) + kHeaderWords;
+    // 3-4. Time, SFID and ones density, on a copy of the record: of its
+    // header alone when neither the density nor a check reads its words.
+    const bool wholeRecord = measureDensity || crcExists_;
+    const std::size_t words =
+        (wholeRecord ? static_cast<std::size_t>(format_.wordsPerFrame) : 0) + kHeaderWords;
     std::memcpy(record_->data(), record, words * 2);
     double time = -1.0;
     std::uint32_t counter = 0;
@@ -298,9 +301,11 @@ void PcmAnalysis::AnalyzePcmFrame(const std::uint8_t* record, std::int32_t recor
     Put(p.frameTime, time);
     Put(p.sfid, counter);
     if (Get(p.startTime) < 0.0) Put(p.startTime, time);
-    Put(p.density, setup::FrameOnesPercent(record_->data(),
-                                           static_cast<std::uint32_t>(format_.wordsPerFrame),
-                                           static_cast<std::uint32_t>(std::max(format_.wordLength, 0))));
+    if (measureDensity) {
+        Put(p.density, setup::FrameOnesPercent(record_->data(),
+                                               static_cast<std::uint32_t>(format_.wordsPerFrame),
+                                               static_cast<std::uint32_t>(std::max(format_.wordLength, 0))));
+    }
     // 5. The CRC check over the copy's data words.
     const std::uint32_t processed = Get(p.framesProcessed);
     if (crcExists_) {
@@ -308,11 +313,13 @@ void PcmAnalysis::AnalyzePcmFrame(const std::uint8_t* record, std::int32_t recor
         if (!crc_->CheckFrame(record_->data() + kHeaderWords, computed)) {
             const std::uint32_t errors = Get(p.crcErrors) + 1;
             Put(p.crcErrors, errors);
-            char body[80];
-            std::snprintf(body, sizeof body, crc_->Crc32() ? "CRC FAIL, Value = %08X  # Errors %u"
-                                                            : "CRC FAIL, Value = %04X  # Errors %u",
-                          computed, errors);
-            LogEntry(body);
+            if (logging_.load(std::memory_order_relaxed)) {
+                char body[80];
+                std::snprintf(body, sizeof body, crc_->Crc32() ? "CRC FAIL, Value = %08X  # Errors %u"
+                                                                : "CRC FAIL, Value = %04X  # Errors %u",
+                              computed, errors);
+                LogEntry(body);
+            }
         }
         Put(p.crcRatio, ber_.Update(processed, Get(p.crcErrors), time));
         Put(p.peakRatio, ber_.PeakRatio());

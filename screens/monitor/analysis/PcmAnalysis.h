@@ -111,12 +111,15 @@ class PcmAnalysis {
 
     // --- Data-ready thread ----------------------------------------------
     // One record (the five header words and the data words, 16-bit little
-    // endian, `wordsPerFrame` of them after the header) of a batch.
+    // endian, `wordsPerFrame` of them after the header) of a batch. The
+    // ones density shown is the last measured frame's: a caller that hands
+    // over a whole batch at once measures its last record alone
+    // (`measureDensity`), since the display never sees the others'.
     void AnalyzePcmFrame(const std::uint8_t* record, std::int32_t recordIndex,
                          double minorFrameRate, std::uint32_t lostFrames,
                          std::int32_t recordsPerBatch, std::int32_t firstFrame,
                          std::int32_t minorFramesPerMajor, std::int32_t wordsPerFrame,
-                         std::int32_t wordLength) noexcept;
+                         std::int32_t wordLength, bool measureDensity = true) noexcept;
 
   private:
     struct Published;

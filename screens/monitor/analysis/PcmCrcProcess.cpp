@@ -66,19 +66,26 @@ bool pcmcrcprocessclass::Skipped(std::int32_t word) const {
     return !includeCrcWords_ && word >= crcWordStart_ && word <= crcWordStop_;
 }
 
+// The words before and after the skipped CRC positions as two runs, low
+// byte first (a test of every word for the skipped ones cost more than the
+// CRC over the bytes).
 std::int32_t pcmcrcprocessclass::FillBinary(const std::uint16_t* words) {
+    const bool shortWords = wordLength_ == kShortWord;
     std::int32_t length = 0;
-    for (std::int32_t w = 0; w < wordsPerFrame_; ++w) {
-        if (Skipped(w)) continue;
-        const std::uint32_t value = words[w] & wordMask_;
-        if (wordLength_ == kShortWord) {
-            if (length + 1 > kCrcInputBytes) break;
-            input_[length++] = static_cast<std::uint8_t>(value);
-        } else {
-            if (length + 2 > kCrcInputBytes) break;
+    const auto fill = [&](std::int32_t from, std::int32_t to) {
+        const std::int32_t room = (kCrcInputBytes - length) / (shortWords ? 1 : 2);
+        to = std::min(to, from + room);
+        for (std::int32_t w = from; w < to; ++w) {
+            const std::uint32_t value = words[w] & wordMask_;
             input_[length++] = static_cast<std::uint8_t>(value & 0xFFu);
-            input_[length++] = static_cast<std::uint8_t>(value >> 8);
+            if (!shortWords) input_[length++] = static_cast<std::uint8_t>(value >> 8);
         }
+    };
+    if (includeCrcWords_) {
+        fill(0, wordsPerFrame_);
+    } else {
+        fill(0, std::min(crcWordStart_, wordsPerFrame_));
+        fill(crcWordStop_ + 1, wordsPerFrame_);
     }
     return length;
 }

@@ -1,5 +1,6 @@
 #include "screens/monitor/dump/FrameCapture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "screens/monitor/analysis/PcmAnalysis.h"
@@ -29,14 +30,24 @@ CaptureOverflow FrameCaptureBase::TakeOverflow() {
 
 bool FrameCaptureBase::StoreRecord(const std::uint8_t* record, std::int64_t slot,
                                    std::int64_t recordWords) {
-    const std::int64_t at = slot * recordWords;
-    if (at > kLastWord - recordWords ||
-        !buffer_.Store(static_cast<std::size_t>(at), record, static_cast<std::size_t>(recordWords))) {
-        lastOverflow_.store(at, std::memory_order_relaxed);
-        overflows_.fetch_add(1, std::memory_order_release);
-        return false;
+    StoreRecords(record, slot, 1, recordWords);
+    return slot * recordWords <= kLastWord - recordWords;
+}
+
+void FrameCaptureBase::StoreRecords(const std::uint8_t* records, std::int64_t firstSlot,
+                                    std::int64_t count, std::int64_t recordWords) {
+    if (count <= 0 || recordWords <= 0 || firstSlot < 0) return;
+    // Slot s fits while s x L <= kLastWord - L.
+    const std::int64_t lastSlot = kLastWord >= recordWords ? (kLastWord - recordWords) / recordWords : -1;
+    const std::int64_t fitting = std::clamp<std::int64_t>(lastSlot - firstSlot + 1, 0, count);
+    if (fitting > 0) {
+        buffer_.Store(static_cast<std::size_t>(firstSlot * recordWords), records,
+                      static_cast<std::size_t>(fitting * recordWords));
     }
-    return true;
+    if (fitting < count) {
+        lastOverflow_.store((firstSlot + count - 1) * recordWords, std::memory_order_relaxed);
+        overflows_.fetch_add(static_cast<std::uint32_t>(count - fitting), std::memory_order_release);
+    }
 }
 
 void SerialFrameCapture::TakeBlock(const core::dataready::TakenBlock& block) noexcept {
@@ -53,7 +64,7 @@ void SerialFrameCapture::TakeBlock(const core::dataready::TakenBlock& block) noe
             analysis_->AnalyzePcmFrame(record, i, block.minorFrameRate, block.lostFrames,
                                        block.shape.framesPerInterrupt, firstFrame,
                                        static_cast<std::int32_t>(n), block.wordsPerFrame,
-                                       block.commonWordLength);
+                                       block.commonWordLength, i == block.frames - 1);
         }
         if (!storing) {
             if (analysis_ == nullptr) break;
@@ -73,7 +84,7 @@ void SerialFrameCapture::TakeBlock(const core::dataready::TakenBlock& block) noe
 void FpiFrameCapture::TakeBlock(const core::dataready::TakenBlock& block) noexcept {
     const std::int64_t recordWords = std::int64_t{block.wordsPerFrame} + kHeaderWords;
     if (block.bytes == nullptr || recordWords <= kHeaderWords) return;
-    for (int i = 0; i < block.frames; ++i) StoreRecord(block.bytes + i * recordWords * 2, i, recordWords);
+    StoreRecords(block.bytes, 0, block.frames, recordWords);
 }
 
 }  // namespace screens::dump

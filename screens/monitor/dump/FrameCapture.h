@@ -41,6 +41,10 @@ class FrameCaptureBase : public core::dataready::BlockSink {
     // Copies the record's L words to slot s; false (counted) when the slot
     // lies beyond the buffer.
     bool StoreRecord(const std::uint8_t* record, std::int64_t slot, std::int64_t recordWords);
+    // `count` records that follow each other into as many slots from
+    // `firstSlot` on, with one store; those beyond the buffer are counted.
+    void StoreRecords(const std::uint8_t* records, std::int64_t firstSlot, std::int64_t count,
+                      std::int64_t recordWords);
 
     DumpFrameBuffer& buffer_;
 

@@ -26,8 +26,6 @@
 namespace screens::dump {
 namespace {
 
-constexpr int kColumnWidth = 44;
-constexpr int kBinaryColumnWidth = 100;
 constexpr int kHardcopyNumbers = 10'000;  // at most 4 digits
 constexpr char kWatchFolder[] = "\\USER\\SERVERFILES\\MISCUSER\\";
 constexpr const char* kRadixNames[] = {"Decimal", "Hex", "Binary", "Octal"};
@@ -141,11 +139,7 @@ void FrameDumpFormBase::BuildPanels() {
     GridFrameData = new QTableView;
     GridFrameData->setObjectName("GridFrameData");
     frameModel_ = new FrameGridModel(source_, this);
-    GridFrameData->setModel(frameModel_);
-    GridFrameData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridFrameData->verticalHeader()->setDefaultSectionSize(18);
-    GridFrameData->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-    GridFrameData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    SetUpFrameGridView(*GridFrameData, *frameModel_);
     connect(GridFrameData, &QTableView::doubleClicked, this, &FrameDumpFormBase::GridFrameDataDblClick);
     connect(GridFrameData->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             &FrameDumpFormBase::GridFrameDataTitleDblClick);
@@ -206,7 +200,11 @@ void FrameDumpFormBase::showEvent(QShowEvent* event) {
 
 void FrameDumpFormBase::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
-    if (!event->spontaneous()) Detach();
+    if (event->spontaneous()) return;
+    Detach();
+    // Shown again, the grids paint the buffer and the next refresh takes it.
+    frameModel_->Forget();
+    quickModel_->Forget();
 }
 
 void FrameDumpFormBase::Detach() {
@@ -322,7 +320,8 @@ void FrameDumpFormBase::RefreshLabels() {
     LabelStreamTime->setText(Q(status.streamTime));
 }
 
-// Only the cells in view are asked again.
+// Only the cells in view are read again, and only those that changed are
+// repainted.
 void FrameDumpFormBase::RefreshGrids() {
     if (!ButtonPauseFrame->isChecked()) {
         const QRect view = GridFrameData->viewport()->rect();
@@ -332,9 +331,9 @@ void FrameDumpFormBase::RefreshGrids() {
         int right = GridFrameData->columnAt(view.right());
         if (bottom < 0) bottom = frameModel_->rowCount() - 1;
         if (right < 0) right = frameModel_->columnCount() - 1;
-        frameModel_->Changed(std::max(top, 0), std::max(left, 0), bottom, right);
+        frameModel_->Refresh(CellRange{std::max(top, 0), std::max(left, 0), bottom, right});
     }
-    if (!ButtonPauseQuick->isChecked()) quickModel_->Changed();
+    if (!ButtonPauseQuick->isChecked()) quickModel_->RefreshValues();
 }
 
 void FrameDumpFormBase::ReportCaptureOverflow() {
@@ -345,7 +344,15 @@ void FrameDumpFormBase::ReportCaptureOverflow() {
                          static_cast<std::int32_t>(std::min<std::int64_t>(overflow.wordOffset, INT32_MAX)));
 }
 
-void FrameDumpFormBase::ButtonFlushBufferClick() { buffer_.Zero(); }
+void FrameDumpFormBase::ZeroFrameBuffer() {
+    buffer_.Zero();
+    frameModel_->Forget();
+    quickModel_->Forget();
+    GridFrameData->viewport()->update();
+    GridQuickData->viewport()->update();
+}
+
+void FrameDumpFormBase::ButtonFlushBufferClick() { ZeroFrameBuffer(); }
 
 void FrameDumpFormBase::PanelResetClick() {
     if (program_.HasDataReadyThread(stream_)) program_.ResetLostFrames(stream_);
@@ -437,7 +444,7 @@ void FrameDumpFormBase::MenuRecallClick() {
 void FrameDumpFormBase::MenuFrameRadixClick(std::uint32_t radix) {
     source_.frameRadix = radix;
     GridFrameData->horizontalHeader()->setDefaultSectionSize(radix == kRadixBinary ? kBinaryColumnWidth
-                                                                                    : kColumnWidth);
+                                                                                    : kFrameGridColumnWidth);
     ShowRadixChecks();
     frameModel_->Reset();
 }

@@ -39,8 +39,9 @@ class FrameDumpFormBase : public QMainWindow {
     virtual void RefreshDump();
     // `ResetSerialDumpGrids` / `ResetFpiDumpGrids`.
     virtual void ResetDumpGrids();
-    // "Flush Buffer", and the card client's flush of the stream's buffers.
-    void ZeroFrameBuffer() { buffer_.Zero(); }
+    // "Flush Buffer", and the card client's flush of the stream's buffers:
+    // the grids show the zeroed buffer at once.
+    void ZeroFrameBuffer();
     // `ApplySerialDumpColors` / `ApplyFpiDumpColors`.
     void ApplyDumpColors();
     // The live values the update thread computed, for the status labels.

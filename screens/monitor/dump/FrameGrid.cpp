@@ -57,8 +57,18 @@ std::string FrameGridCell(const DumpFrameBuffer& buffer, const setup::DecomSetup
 std::string RecordWordText(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
                            const DumpShape& shape, std::uint32_t radix, std::int32_t frameRow,
                            std::int32_t recordWord) {
-    const std::int32_t bits = WordBits(decom, shape, recordWord);
-    const std::uint16_t raw = buffer.RecordWord(frameRow, shape.RecordWords(), recordWord);
+    return RecordWordKeyText(RecordWordKey(buffer, decom, shape, frameRow, recordWord), shape, radix);
+}
+
+std::uint32_t RecordWordKey(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                            const DumpShape& shape, std::int32_t frameRow, std::int32_t recordWord) {
+    const auto bits = static_cast<std::uint32_t>(WordBits(decom, shape, recordWord));
+    return buffer.RecordWord(frameRow, shape.RecordWords(), recordWord) | bits << 16;
+}
+
+std::string RecordWordKeyText(std::uint32_t key, const DumpShape& shape, std::uint32_t radix) {
+    const auto bits = static_cast<std::int32_t>(key >> 16);
+    const auto raw = static_cast<std::uint16_t>(key & 0xFFFF);
     return FormatWordRadix(AlignedWordValue(raw, bits, shape.wordAlignment), bits, radix);
 }
 

@@ -50,6 +50,13 @@ std::string RecordWordText(const DumpFrameBuffer& buffer, const setup::DecomSetu
                            const DumpShape& shape, std::uint32_t radix, std::int32_t frameRow,
                            std::int32_t recordWord);
 
+// What makes that text besides the shape and the radix, as one number: the
+// word as captured (low 16 bits) and the bits it shows with (above them).
+// Equal keys make equal texts, so a grid compares keys to know what changed.
+std::uint32_t RecordWordKey(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
+                            const DumpShape& shape, std::int32_t frameRow, std::int32_t recordWord);
+std::string RecordWordKeyText(std::uint32_t key, const DumpShape& shape, std::uint32_t radix);
+
 // A cell of the grid (row 0 the titles, column 0 the frame numbers).
 std::string FrameGridCell(const DumpFrameBuffer& buffer, const setup::DecomSetupRecord& decom,
                           const DumpShape& shape, std::uint32_t radix, std::int32_t gridRow,

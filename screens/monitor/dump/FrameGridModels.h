@@ -5,12 +5,18 @@
 // each is formatted when asked (FrameGridCell), so a repaint costs the
 // visible cells, not the buffer. The title row and the frame-number column
 // are the headers, which stay in place as the grid scrolls.
+//
+// A refresh takes the values in view (ShownCells) and reports only the
+// cells whose value changed: a window whose values stand still is not
+// repainted. A cell a refresh took shows the value taken.
 
 #include <QAbstractTableModel>
-#include <QStyledItemDelegate>
+#include <QTableView>
 #include <functional>
 
 #include "screens/monitor/dump/FrameGrid.h"
+#include "screens/monitor/dump/ShownCells.h"
+#include "screens/monitor/dump/TextCellDelegate.h"
 
 namespace screens::dump {
 
@@ -36,12 +42,23 @@ class FrameGridModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     // After the source changed shape.
     void Reset();
-    // The given cells are to be asked again.
-    void Changed(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    // The cells of `inView` (model rows and columns) read again; the ones
+    // whose value changed are reported to the view. Returns how many.
+    int Refresh(const CellRange& inView);
+    // Nothing taken any more (a hidden window): cells show the buffer.
+    void Forget() { shown_.Forget(); }
 
   private:
     const GridSource& source_;
+    ShownCells shown_;
 };
+
+// The frame grid's view as a dump window sets it up: the model, the cells'
+// painting, the rows' height and the columns' width (kFrameGridColumnWidth,
+// or kBinaryColumnWidth in binary).
+inline constexpr int kFrameGridColumnWidth = 44;
+inline constexpr int kBinaryColumnWidth = 100;
+void SetUpFrameGridView(QTableView& view, FrameGridModel& model);
 
 class QuickListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -58,20 +75,26 @@ class QuickListModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void Reset();
+    // The list's items changed: every row asked again.
     void Changed();
+    // The watched values read again; the ones that changed are reported.
+    // Returns how many.
+    int RefreshValues();
+    void Forget() { shown_.Forget(); }
 
   private:
     const GridSource& source_;
     const WatchList& list_;
     std::function<bool(int, const std::string&)> typed_;
+    ShownCells shown_;  // the value column
 };
 
 // A typed entry is taken when its edit ends with Enter; Escape or leaving
 // the cell discards it.
-class EnterOnlyDelegate : public QStyledItemDelegate {
+class EnterOnlyDelegate : public TextCellDelegate {
     Q_OBJECT
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TextCellDelegate::TextCellDelegate;
 
   protected:
     bool eventFilter(QObject* editor, QEvent* event) override;

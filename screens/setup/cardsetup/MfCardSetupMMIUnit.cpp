@@ -245,9 +245,14 @@ void TMfCardSetupMMIForm::ShowSetupFileMenus(bool visible) {
     for (QAction* item : {MenuSaveAs, MenuRecall, MenuLoadAll, MenuExportAscii, MenuImportAscii}) {
         item->setVisible(visible);
     }
-    if (panels::SetupPage* page = state_.Page(PageKind::Decom)) {
-        page->ShowFileState(visible, cards_->SetupFileName());
-    }
+    // The main window tells every setup window this ten times a second; the
+    // page hears of it (and repaints) only when its file state changed.
+    std::string fileName = cards_->SetupFileName();
+    if (fileStateShown_ && fileMenusVisible_ == visible && fileStateName_ == fileName) return;
+    fileStateShown_ = true;
+    fileMenusVisible_ = visible;
+    fileStateName_ = std::move(fileName);
+    if (panels::SetupPage* page = state_.Page(PageKind::Decom)) page->ShowFileState(visible, fileStateName_);
 }
 
 void TMfCardSetupMMIForm::UpdateSetupPanelStatus(const streamcards::SetupStatusSnapshot& status) {

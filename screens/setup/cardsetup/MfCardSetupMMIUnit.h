@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/CommandTurn.h"
 #include "common/options/OptionsRecord.h"
@@ -112,6 +113,10 @@ class TMfCardSetupMMIForm : public QWidget {
     CardSetupState state_;
     decom::TDecomSetupMMIForm* decomPage_ = nullptr;
     std::vector<PageKind> tabKinds_;
+    // The file state the decommutator page was last given.
+    bool fileStateShown_ = false;
+    bool fileMenusVisible_ = false;
+    std::string fileStateName_;
 };
 
 }  // namespace screens::cardsetup

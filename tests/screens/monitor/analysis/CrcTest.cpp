@@ -45,6 +45,28 @@ TEST(KelCrc, TablesAndEmptyInput) {
     EXPECT_EQ(crc16.Compute(&byte, 0, 0x00FFu), 0xFF00u);
 }
 
+// Eight bytes a step give the CRC a byte a step gives, for every length
+// around the step and any start value (a chained CRC's).
+TEST(KelCrc, AsTheByteByByteCrcForEveryLengthAndStart) {
+    std::vector<std::uint8_t> data(1100);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (const bool crc32 : {false, true}) {
+        const kelcrcclass crc(crc32);
+        const std::uint32_t final = crc32 ? kCrc32Start : kCrc16Start;
+        for (const std::uint32_t start : {final, 0u, 0x1234ABCDu}) {
+            for (const std::int32_t length : {1, 7, 8, 9, 15, 16, 17, 510, 1021, 1100}) {
+                std::uint32_t expected = crc32 ? start : start & 0xFFFFu;
+                for (std::int32_t i = 0; i < length; ++i) {
+                    expected = crc.TableEntry(static_cast<int>((expected ^ data[i]) & 0xFFu)) ^ (expected >> 8);
+                }
+                EXPECT_EQ(crc.Compute(data.data(), length, start), expected ^ final)
+                    << "crc32 " << crc32 << " start " << start << " length " << length;
+            }
+        }
+    }
+}
+
 TEST(SplitCrcWords, OrderOfTheWords) {
     struct Case {
         bool crc32;
@@ -106,6 +128,29 @@ TEST(PcmCrcProcess, SkippedCrcWordLeavesNoTrailingBytes) {
     std::uint32_t computed = 0;
     EXPECT_TRUE(check.CheckFrame(frame.data(), computed));
     EXPECT_EQ(computed, CrcOf(false, bytes));
+}
+
+// CRC words inside the frame are left out with the words on both sides of
+// them kept, for 8- and 16-bit words (a CRC-16 is one 16-bit word, two
+// 8-bit ones).
+TEST(PcmCrcProcess, SkippedCrcWordsInTheMiddleKeepTheWordsAroundThem) {
+    for (const std::int32_t wordLength : {8, 16}) {
+        SCOPED_TRACE(wordLength);
+        std::vector<std::uint16_t> frame = {0x3132, 0x3334, 0, 0, 0x3536, 0x3738, 0x3900};
+        const std::int32_t stop = wordLength == 16 ? 2 : 3;
+        std::string bytes;
+        for (std::int32_t w = 0; w < static_cast<std::int32_t>(frame.size()); ++w) {
+            if (w >= 2 && w <= stop) continue;
+            bytes += static_cast<char>(frame[w] & 0xFF);
+            if (wordLength == 16) bytes += static_cast<char>(frame[w] >> 8);
+        }
+        PutWords(frame, 2, SplitCrcWords(CrcOf(false, bytes), false, wordLength));
+        pcmcrcprocessclass check(false, wordLength, 7, 2, false, 0, false);
+        ASSERT_EQ(check.CrcWordStop(), stop);
+        std::uint32_t computed = 0;
+        EXPECT_TRUE(check.CheckFrame(frame.data(), computed));
+        EXPECT_EQ(computed, CrcOf(false, bytes));
+    }
 }
 
 // A start on the frame's last word would put a CRC-32's second word past

@@ -12,14 +12,17 @@
 #include <QInputDialog>
 #include <QTimer>
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "DumpBlocks.h"
 #include "FakeDumpProgram.h"
+#include "support/PaintCounter.h"
 #include "common/FileDialogs.h"
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
@@ -332,6 +335,68 @@ TEST_F(DumpFormTest, AGridResetInsideAnAnalysisPromptClosesItSafely) {
     EXPECT_EQ(program_.place.crc.crcWordStart, 0) << "the closed window's prompt changed nothing";
     form.SpeedButtonAnal->click();
     ASSERT_NE(form.AnalysisForm(), nullptr) << "it opens again";
+}
+
+// A refresh that finds every value as it was repaints nothing, neither the
+// grids nor the labels nor the analysis window; a changed word repaints its
+// own row's cells and the watch item on it alone.
+TEST_F(DumpFormTest, ARefreshThatFindsTheSameValuesRepaintsNothing) {
+    TMfSerialDataDumpForm form(program_, 0);
+    form.show();
+    form.SpeedButtonAnal->click();
+    ASSERT_NE(form.AnalysisForm(), nullptr);
+    Feed({0, 1, 2, 3});
+    form.GridFrameDataDblClick(form.FrameModel()->index(1, 7));  // quick-look row 0
+    form.GridFrameDataDblClick(form.FrameModel()->index(2, 7));  // row 1
+    for (int i = 0; i < 2; ++i) {
+        form.RefreshDump();
+        test::PaintPending();
+    }
+    test::PaintCounter counter({&form, form.AnalysisForm()});
+    QSignalSpy frameCells(form.FrameModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy quickCells(form.QuickModel(), &QAbstractItemModel::dataChanged);
+    form.RefreshDump();
+    test::PaintPending();
+    EXPECT_EQ(frameCells.count(), 0);
+    EXPECT_EQ(quickCells.count(), 0);
+    EXPECT_EQ(counter.paints, 0);
+
+    Feed({2});  // record 0 for counter 2: row 2 changes
+    form.RefreshDump();
+    test::PaintPending();
+    ASSERT_GT(frameCells.count(), 0);
+    for (const QList<QVariant>& cells : frameCells) {
+        EXPECT_EQ(cells.at(0).toModelIndex().row(), 2);
+        EXPECT_EQ(cells.at(1).toModelIndex().row(), 2);
+    }
+    ASSERT_EQ(quickCells.count(), 1);
+    EXPECT_EQ(quickCells.at(0).at(0).toModelIndex(), form.QuickModel()->index(1, 1));
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(Cell(form, 2, 7), "0002");
+}
+
+// A cell shows the value its last refresh took, whatever the buffer holds
+// meanwhile, so a repaint for another cause between refreshes never shows a
+// value the next refresh would not see change back; a flush shows at once.
+TEST_F(DumpFormTest, ACellShowsTheValueItsRefreshTook) {
+    TMfSerialDataDumpForm form(program_, 0);
+    form.show();
+    Feed({0, 1, 2, 3});
+    form.RefreshDump();
+    EXPECT_EQ(Cell(form, 2, 7), "0202");
+    Feed({2});
+    EXPECT_EQ(Cell(form, 2, 7), "0202") << "until the next refresh";
+    form.RefreshDump();
+    EXPECT_EQ(Cell(form, 2, 7), "0002");
+    form.ButtonPauseFrame->click();
+    Feed({0, 1, 2, 3});
+    form.RefreshDump();
+    EXPECT_EQ(Cell(form, 2, 7), "0002") << "paused";
+    form.ButtonPauseFrame->click();
+    form.RefreshDump();
+    EXPECT_EQ(Cell(form, 2, 7), "0202");
+    form.ButtonFlushBufferClick();
+    EXPECT_EQ(Cell(form, 2, 7), "0000") << "a flush shows at once";
 }
 
 // The data-ready thread hands blocks to the window's capture and its

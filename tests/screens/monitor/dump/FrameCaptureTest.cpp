@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "DumpBlocks.h"
 #include "screens/monitor/analysis/PcmAnalysis.h"
@@ -90,6 +92,50 @@ TEST(FpiCapture, RecordsStayInTheirBlockOrder) {
     capture.TakeBlock(block.taken);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(RecordInSlot(buffer, i), i);
     EXPECT_EQ(CounterInSlot(buffer, 0), 9);
+}
+
+// A block whose last records lie past the buffer: those are counted, with
+// the place of the last, and the records before them stored whole.
+TEST(FpiCapture, RecordsPastTheBufferAreCountedAndDropped) {
+    DumpFrameBuffer buffer;
+    FpiFrameCapture capture(buffer);
+    // L = 16,388: slots 0-62 fit below word 0xFFFF7, 63-69 do not.
+    const int words = 16'383;
+    const std::int64_t recordWords = words + 5;
+    std::vector<std::uint16_t> counters(70);
+    for (std::size_t i = 0; i < counters.size(); ++i) counters[i] = static_cast<std::uint16_t>(i);
+    auto block = MakeDumpBlock(counters, words, 1, 0);
+    capture.TakeBlock(block.taken);
+    const CaptureOverflow overflow = capture.TakeOverflow();
+    EXPECT_EQ(overflow.count, 7u);
+    EXPECT_EQ(overflow.wordOffset, 69 * recordWords);
+    EXPECT_EQ(buffer.RecordWord(62, recordWords, 4) & 0x3FF, 62);
+    EXPECT_EQ(buffer.RecordWord(62, recordWords, recordWords - 1), (62 << 8 | (words - 1)) & 0xFFFF)
+        << "the last record that fits, to its last word";
+    EXPECT_EQ(buffer.RecordWord(63, recordWords, 4), 0);
+}
+
+// The ones density shown is the last record's of each block, and the check
+// still runs over every record's words.
+TEST(SerialCapture, TheDensityShownIsTheBlocksLastRecordsAndEveryRecordIsChecked) {
+    DumpFrameBuffer buffer;
+    screens::analysis::PcmAnalysis analysis;
+    screens::analysis::CrcSettings crc;
+    crc.wantCrc = true;
+    crc.crcWordStart = kWords - 1;
+    analysis.Open({16, kWords, 1, 4, 0}, crc);
+    analysis.Activate();
+    SerialFrameCapture capture(buffer, &analysis);
+    auto block = MakeDumpBlock({0, 0, 0, 0}, kWords, 1, 0);
+    // The last record all ones, the others far fewer.
+    const std::size_t last = 3 * kL * 2;
+    std::memset(block.bytes.data() + last + 10, 0xFF, kWords * 2);
+    capture.TakeBlock(block.taken);
+    const screens::analysis::AnalysisView view = analysis.View();
+    EXPECT_DOUBLE_EQ(view.density, 100.0);
+    EXPECT_EQ(view.framesProcessed, 4u);
+    EXPECT_EQ(view.crcErrors, 4u) << "no record carries its CRC";
+    EXPECT_NEAR(view.frameTime, 86'400.75, 1e-6) << "the time of the last record";
 }
 
 // The data-ready thread captures while the GUI thread formats cells, zeroes

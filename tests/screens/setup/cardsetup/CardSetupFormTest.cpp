@@ -9,6 +9,7 @@
 #include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
 #include "support/RecordingDevices.h"
 #include "support/ScriptedPrompts.h"
+#include "support/PaintCounter.h"
 
 namespace screens::test {
 namespace {
@@ -103,6 +104,25 @@ TEST_F(CardSetupFormTest, FileMenusShowOnlyWhileRunningStandAlone) {
     EXPECT_TRUE(form.MenuSave->isVisible());
     EXPECT_TRUE(form.MenuSetDefaults->isVisible());
     EXPECT_FALSE(form.DecomPage()->ItemWordsPerMinorFrame->isVisible());
+}
+
+// The main window tells the setup windows whether the file menus show ten
+// times a second: told what they already show, they repaint nothing; a new
+// setup file still reaches the decommutator page.
+TEST_F(CardSetupFormTest, TheSameFileStateAgainRepaintsNothing) {
+    TMfCardSetupMMIForm& form = Open({});
+    form.ShowSetupFileMenus(true);
+    ::test::PaintPending();
+    ::test::PaintCounter counter({&form});
+    for (int i = 0; i < 3; ++i) {
+        form.ShowSetupFileMenus(true);
+        ::test::PaintPending();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(form.DecomPage()->ButtonLoadDecom->isEnabled());
+    stream->fileName = SetupFile("DECOMRAWRECORD.BOV");
+    form.ShowSetupFileMenus(true);
+    EXPECT_FALSE(form.DecomPage()->ButtonLoadDecom->isEnabled()) << "the protected file's page";
 }
 
 TEST_F(CardSetupFormTest, LoadAllRunsLoadDecomAndTheStatusReachesTheShownPage) {
