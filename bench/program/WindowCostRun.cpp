@@ -11,10 +11,7 @@
 //     LIST     some of them, by name, separated by commas:
 //              setup,status,serial,fpi,analysis (analysis opens serial)
 
-#include <QAction>
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +24,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/program/ProgramRun.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "screens/monitor/dump/MfSerialDataDumpUnit.h"
 
 namespace {
 
-void RunFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::program::RunFor;
+using bench::program::Trigger;
 
 template <class Form>
 Form* Shown() {
@@ -44,16 +39,6 @@ Form* Shown() {
         if (auto* form = qobject_cast<Form*>(widget); form != nullptr && form->isVisible()) return form;
     }
     return nullptr;
-}
-
-bool Trigger(QObject& form, const char* name) {
-    auto* action = form.findChild<QAction*>(name);
-    if (action == nullptr) {
-        std::fprintf(stderr, "no menu item %s\n", name);
-        return false;
-    }
-    action->trigger();
-    return true;
 }
 
 // utime + stime of a /proc stat line, in clock ticks; the name between the

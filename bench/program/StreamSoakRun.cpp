@@ -7,34 +7,25 @@
 // docs/performance.md ("Lost frames in simulation") come from it.
 //   orvane_stream_soak [SECONDS]      (default 60)
 
-#include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/program/ProgramRun.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "screens/monitor/dump/MfSerialDataDumpUnit.h"
 
 namespace {
 
-void RunFor(qint64 milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void Trigger(const TOrvaneMainForm& form, const QString& name) {
-    if (auto* item = form.findChild<QAction*>(name)) item->trigger();
-}
+using bench::program::RunFor;
+using bench::program::Trigger;
 
 // Opens the windows; how many windows besides the main one are shown then.
 // (A stream the cards do not have refuses its menu items.)
-int OpenWindows(const TOrvaneMainForm& form) {
+int OpenWindows(TOrvaneMainForm& form) {
     Trigger(form, "MenuViewStatus");
     for (int stream = 0; stream < 8; ++stream) {
         const QString n = QString::number(stream);
@@ -58,7 +49,7 @@ int OpenWindows(const TOrvaneMainForm& form) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    if (seconds <= 0) {
+    if (seconds <= 0 || seconds > 86400) {
         std::fprintf(stderr, "usage: %s [SECONDS]\n", argv[0]);
         return 2;
     }
@@ -68,7 +59,7 @@ int main(int argc, char** argv) {
     RunFor(3000);  // the deferred start loads and starts the streams
     std::printf("%d windows open\n", OpenWindows(form));
     std::fflush(stdout);
-    RunFor(qint64{seconds} * 1000);
+    RunFor(seconds * 1000);
     form.CloseProgram();
 
     std::ifstream log("SYSTEM/ERLOGS/Orvane.Log", std::ios::binary);
