@@ -4,7 +4,8 @@
 // the program's log. The windows: the stream status window, and for every
 // stream its card setup window, its serial and frames-per-interrupt dump
 // windows and the serial dump's PCM analysis window. The figures of
-// docs/performance.md ("Lost frames in simulation") come from it.
+// docs/performance.md ("Lost frames in simulation") come from it, beside
+// an anchor run in the same moments (bench/WakeUpAnchor.h).
 //   orvane_stream_soak [SECONDS]      (default 60)
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "WakeUpAnchor.h"
 #include "bench/program/ProgramRun.h"
 #include "core/mainwindow/OrvaneMainUnit.h"
 #include "screens/monitor/dump/MfSerialDataDumpUnit.h"
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
+    // The same moments' anchor: how often the host kept a thread of the
+    // data path's priority from running for longer than a block's period.
+    bench::WakeUpAnchor anchor;
     TOrvaneMainForm form(std::vector<std::string>{});
     form.show();
     RunFor(3000);  // the deferred start loads and starts the streams
@@ -61,6 +66,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     RunFor(seconds * 1000);
     form.CloseProgram();
+    anchor.Stop();
+    std::printf("anchor: %lld waits of 10 ms, late by 4 ms or more %lld, by 8 ms or more %lld, "
+                "the latest %.1f ms\n",
+                static_cast<long long>(anchor.Waits()), static_cast<long long>(anchor.WaitsLateBy(4'000'000)),
+                static_cast<long long>(anchor.WaitsLateBy(8'000'000)), anchor.MaxLateMilliseconds());
 
     std::ifstream log("SYSTEM/ERLOGS/Orvane.Log", std::ios::binary);
     int lines = 0;
