@@ -86,7 +86,7 @@ struct LoopbackChange {
 
 }  // namespace
 
-TarnSetupRules::TarnSetupRules(TarnCard& card, TarnExchangeRunner& runner,
+TarnSetupRules::TarnSetupRules(TarnCard& card, panels::PageJobRunner& runner,
                                TarnPageEnvironment environment)
     : card_(card), runner_(runner), environment_(std::move(environment)) {}
 

@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "screens/setup/panels/PageWorker.h"
 #include "screens/setup/panels/SetupPrompts.h"
 #include "screens/setup/tarn/TarnCard.h"
 #include "screens/setup/tarn/TarnExchanges.h"
-#include "screens/setup/tarn/TarnWorker.h"
 
 namespace screens::tarn {
 
@@ -55,7 +55,7 @@ struct TarnLabels {
 
 class TarnSetupRules {
   public:
-    TarnSetupRules(TarnCard& card, TarnExchangeRunner& runner, TarnPageEnvironment environment);
+    TarnSetupRules(TarnCard& card, panels::PageJobRunner& runner, TarnPageEnvironment environment);
     ~TarnSetupRules();
     TarnSetupRules(const TarnSetupRules&) = delete;
     TarnSetupRules& operator=(const TarnSetupRules&) = delete;
@@ -132,7 +132,7 @@ class TarnSetupRules {
     void ApplyStatus(const TarnStatusReading& reading);
 
     TarnCard& card_;
-    TarnExchangeRunner& runner_;
+    panels::PageJobRunner& runner_;
     TarnPageEnvironment environment_;
     // Results that come back after the window is gone are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -35,7 +35,7 @@ TTarnSetup::TTarnSetup(QWidget* owner, std::unique_ptr<TarnCard> card,
     : QWidget(owner), card_(std::move(card)), environment_(std::move(environment)) {
     setObjectName("TarnSetup");
     setAutoFillBackground(true);
-    worker_ = std::make_unique<TarnWorker>([this](std::function<void()> done) {
+    worker_ = std::make_unique<panels::PageWorker>([this](std::function<void()> done) {
         core::PostCallToGui(&results_, std::move(done));
     });
     TarnPageEnvironment rulesEnvironment;

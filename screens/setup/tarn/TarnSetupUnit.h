@@ -137,7 +137,7 @@ class TTarnSetup : public QWidget, public panels::SetupPage {
     TarnFormEnvironment environment_;
     // Receives the worker's results on the GUI thread.
     core::PostedCallRunner results_;
-    std::unique_ptr<TarnWorker> worker_;
+    std::unique_ptr<panels::PageWorker> worker_;
     std::unique_ptr<TarnSetupRules> rules_;
     // The two firmware captions and values, hidden on the second channel.
     std::array<QLabel*, 4> firmwareLabels_{};

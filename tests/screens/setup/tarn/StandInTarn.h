@@ -18,9 +18,9 @@
 
 #include "TestLinks.h"
 #include "bitsync/library/LibraryState.h"
+#include "screens/setup/panels/PageWorker.h"
 #include "screens/setup/tarn/TarnCard.h"
 #include "screens/setup/tarn/TarnSetupRules.h"
-#include "screens/setup/tarn/TarnWorker.h"
 
 namespace screens::tarn::test {
 
@@ -134,7 +134,7 @@ class TestTarnCard final : public TarnCard {
 };
 
 // Runs each exchange and its result at once, on the caller's thread.
-class InlineRunner final : public TarnExchangeRunner {
+class InlineRunner final : public panels::PageJobRunner {
   public:
     void Run(std::function<void()> exchange, std::function<void()> done) override {
         exchange();

@@ -29,7 +29,7 @@ class HeldCard : public screens::test::CallGate {
 };
 
 // Hands the worker's results to the GUI thread as the page does.
-TarnWorker::Post PostTo(core::PostedCallRunner& owner) {
+panels::PageWorker::Post PostTo(core::PostedCallRunner& owner) {
     return [&owner](std::function<void()> done) { core::PostCallToGui(&owner, std::move(done)); };
 }
 
@@ -39,7 +39,7 @@ TEST_F(TarnWorkerTest, ACardThatDoesNotAnswerLeavesTheGuiThreadRunning) {
     HeldCard held;
     CallLog::Instance().SetGate([&held](const std::string& call) { held.Pass(call); });
     core::PostedCallRunner owner;
-    TarnWorker worker(PostTo(owner));
+    panels::PageWorker worker(PostTo(owner));
     TestTarnCard card(table_, 0);
     screens::test::ScriptedPrompts prompts;
     TarnSetupRules rules(card, worker, {{}, &prompts, {}});
@@ -88,7 +88,7 @@ TEST_F(TarnWorkerTest, AClosingWindowsWorkerSkipsTheRestOfAHeldExchange) {
     std::thread releaser;
     {
         core::PostedCallRunner owner;
-        TarnWorker worker(PostTo(owner));
+        panels::PageWorker worker(PostTo(owner));
         TarnSetupRules rules(card, worker, {{}, &prompts, {}});
         rules.Open();  // its status read holds
         ASSERT_TRUE(QTest::qWaitFor([&] { return held.Entered(); }, kWaitMs));
