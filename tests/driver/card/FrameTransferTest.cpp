@@ -178,6 +178,30 @@ TEST_F(TransferTest, ABlockCountsAsBegunBeforeItMovesAndAsWholeOnceInTheBuffer) 
     EXPECT_EQ(Stats(card, 0).FramesBegun, 2u * kFrames);
 }
 
+// A load of one channel marks the whole card as reprogramming while the
+// other channel goes on delivering. Its reader must still see the counts:
+// answered unfilled, they named the last block read, so it took none of the
+// blocks delivered meanwhile and missed them all.
+TEST_F(TransferTest, CountsStayReadableWhileTheCardReprograms) {
+    Install("[card]\nchannels = 2\n");
+    decomcardclass& card = MakeCard(0, true);
+    Start(card, 0, kWords, kFrames);
+    Start(card, 1, kWords, kFrames);
+    WaitForInterruptThreads(1);
+    decomchannelclass& channelA = *card.Channel(0);
+    Deliver(0, 0, Block(kBlockBytes, 1), channelA, 1);
+
+    card.SetReprogramming(true);
+    Deliver(0, 0, Block(kBlockBytes, 2), channelA, 2);
+    ASSERT_TRUE(EventSet(channelA, kWait));
+    ThreadStatsRecord stats{};
+    EXPECT_TRUE(card.GetThreadStats(0, stats));
+    card.SetReprogramming(false);
+    EXPECT_EQ(stats.FramesTotal, 2u * kFrames);
+    EXPECT_EQ(stats.FramesBegun, 2u * kFrames);
+    EXPECT_EQ(stats.PlugInValue, 2u);
+}
+
 TEST_F(TransferTest, TwoDmaFailuresSwitchToCopyingUntilTheNextEnable) {
     decomcardclass& card = OneChannelCardRunning();
     decomchannelclass& channel = *card.Channel(0);
