@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "common/CommandTurn.h"
@@ -70,6 +71,12 @@ class progcardclass {
 
     // --- Stream control -------------------------------------------------
     void LoadDecomSetupAndStart(int stream);
+    // Several streams at once (the start, Start All Decoms, the server's
+    // start): every stream's setup first, then every stream's interrupts and
+    // reader. A channel B load enables channel A's interrupts again, which
+    // leaves A's next block unannounced: loaded one after the other, the
+    // stream on A lost that block to the load of the stream on B.
+    void LoadDecomSetupsAndStart(std::span<const int> streams);
     void StartStreamThread(int stream);
     void StopStreamThread(int stream);
     bool EnableStreamInterrupts(int stream);
@@ -213,8 +220,9 @@ class progcardclass {
     bool ReadBitsyncText(int stream, setup::BitsyncOptionsRecord& options, const char* failureText,
                          const char* exceptionText, double setup::BitsyncOptionsRecord::*field,
                          bool withVoltageState);
-    // Steps 3-13 of a stream load, busy.
-    void LoadAndStart(int stream, std::int32_t card, std::int32_t channel, StreamBlock& block);
+    // Steps 3-12 of a stream load, busy: the stream stopped, its setup and
+    // its units' loaded. False when its interrupts are not to be enabled.
+    bool LoadStopped(int stream, StreamBlock& block);
     double BitRateForSummary(StreamBlock& block) const;
     // The bit rate and the summary row alone: the status poll's part, which
     // runs on the update thread and so leaves the windows alone.

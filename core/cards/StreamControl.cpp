@@ -30,27 +30,39 @@ void SetLocksSearching(StreamBlock* block) {
 }  // namespace
 
 void progcardclass::LoadDecomSetupAndStart(int stream) {
-    StreamBlock* block = Stream(stream);
-    if (!CheckDllCall()) {
-        SetLocksSearching(block);
-        return;
-    }
-    std::int32_t card = 0;
-    std::int32_t channel = 0;
-    StreamToCard(stream, card, channel);
-    if (block == nullptr) return;
-    if (IsBusy()) {
-        SetLocksSearching(block);
+    const int one[] = {stream};
+    LoadDecomSetupsAndStart(one);
+}
+
+void progcardclass::LoadDecomSetupsAndStart(std::span<const int> streams) {
+    if (!CheckDllCall() || IsBusy()) {
+        for (int stream : streams) SetLocksSearching(Stream(stream));
         return;
     }
     BusyScope busy(*this);
-    LoadAndStart(stream, card, channel, *block);
+    std::array<bool, kMaxStreams> start{};
+    bool any = false;
+    for (int stream : streams) {
+        StreamBlock* block = Stream(stream);
+        if (block == nullptr) continue;
+        any = true;
+        start[static_cast<std::size_t>(stream)] = LoadStopped(stream, *block);
+    }
+    if (!any) return;
+    for (int stream : streams) {
+        if (Stream(stream) != nullptr && start[static_cast<std::size_t>(stream)])
+            EnableStreamInterrupts(stream);
+    }
     PublishStatusValues();
-    UpdateStreamSummary(stream);
+    for (int stream : streams) {
+        if (Stream(stream) != nullptr) UpdateStreamSummary(stream);
+    }
 }
 
-void progcardclass::LoadAndStart(int stream, std::int32_t card, std::int32_t channel,
-                                 StreamBlock& block) {
+bool progcardclass::LoadStopped(int stream, StreamBlock& block) {
+    std::int32_t card = 0;
+    std::int32_t channel = 0;
+    StreamToCard(stream, card, channel);
     DisableStreamInterrupts(stream);
     platform::Sleep(50);
     SetLocksSearching(&block);
@@ -93,7 +105,7 @@ void progcardclass::LoadAndStart(int stream, std::int32_t card, std::int32_t cha
     }
 
     platform::Sleep(10);
-    if (!failed) EnableStreamInterrupts(stream);
+    return !failed;
 }
 
 void progcardclass::StartStreamThread(int stream) {
@@ -125,6 +137,12 @@ bool progcardclass::EnableStreamInterrupts(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr || block->active == 0) return false;
     if (!EnableDecomInterrupts(stream)) return false;
+    // The enable's first block is never announced (docs/data-path.md). An
+    // event left set by a block before it would hand the reader that older
+    // block as its first, and the block the enable swallowed would then
+    // count as missed: the reader starts on the first block announced after
+    // the enable.
+    if (block->frameEvent != platform::kInvalidHandle) platform::ResetEvent(block->frameEvent);
     StartStreamThread(stream);
     hooks_->ClearLostFrames(stream);
     return true;

@@ -1,5 +1,6 @@
 #include "core/dataready/LostFrameCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -102,6 +103,7 @@ void LostFrameCounter::CountBlock(const void* block, int frames, double firstFra
     // The driver's count is cumulative over the channel's life, so the
     // first block after a start is the reference, never a gap; a driver that
     // keeps no count (0) tells of no gap either.
+    std::uint32_t missedByCount = 0;
     if (haveTotal_ && framesTotal != 0) {
         const std::uint32_t expected =
             framesTransferred_.load(std::memory_order_relaxed) +
@@ -110,7 +112,10 @@ void LostFrameCounter::CountBlock(const void* block, int frames, double firstFra
             missedBlocks_.fetch_add(1, std::memory_order_relaxed);
             // A count that went back (the driver's channel made anew) tells no number.
             const std::uint32_t missed = framesTotal - expected;
-            if (missed < kCountWentBack) framesMissed_.fetch_add(missed, std::memory_order_relaxed);
+            if (missed < kCountWentBack) {
+                framesMissed_.fetch_add(missed, std::memory_order_relaxed);
+                missedByCount = missed;
+            }
         }
     }
     haveTotal_ = true;
@@ -121,8 +126,12 @@ void LostFrameCounter::CountBlock(const void* block, int frames, double firstFra
     const std::uint32_t byTime = FramesLateBy(firstFrameTime);
     if (firstFrameTime >= 0.0) lastTime_ = firstFrameTime;
     // The time gap covers the frames the counters saw missing between the
-    // blocks, so it replaces their count rather than adding to it.
-    const std::uint32_t lost = byTime > 0 ? byTime : perFrame;
+    // blocks, so it replaces their count rather than adding to it. Each is
+    // short of the truth somewhere: the counters see a gap only modulo their
+    // cycle, the time only once the rate is known. The driver's count names
+    // the frames of the blocks missed exactly, so a gap of a whole counter
+    // cycle before the first rate still counts all its frames.
+    const std::uint32_t lost = std::max(byTime > 0 ? byTime : perFrame, missedByCount);
     if (lost != 0) lostFrames_.fetch_add(lost, std::memory_order_relaxed);
     blocksSeen_.fetch_add(1, std::memory_order_relaxed);
 }

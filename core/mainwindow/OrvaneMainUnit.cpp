@@ -477,10 +477,10 @@ void TOrvaneMainForm::DeferredStartup() {
     serverLink_->Start();
     platform::Sleep(1);
     core::mainwindow::StartupSplash::Step("Starting the streams");
-    for (int s = 0; s < cards_->StreamCount(); ++s) {
-        cards_->LoadDecomSetupAndStart(s);
-        RestoreSetupWindow(s);
-    }
+    std::vector<int> streams;
+    for (int s = 0; s < cards_->StreamCount(); ++s) streams.push_back(s);
+    cards_->LoadDecomSetupsAndStart(streams);
+    for (int s : streams) RestoreSetupWindow(s);
     serverLink_->ProcessServerMessages();
     platform::Sleep(1);
     started_ = true;
@@ -723,10 +723,11 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
     {
         // Waits for a periodic update in progress and holds the next off.
         const common::CommandTurn::Command turn(periodicTurn_);
+        std::vector<int> streams;
         for (int s = 0; s < cards_->StreamCount(); ++s) {
-            if (!BertOwnsStream(s) && cards_->CheckCardRouting(s))
-                cards_->LoadDecomSetupAndStart(s);
+            if (!BertOwnsStream(s) && cards_->CheckCardRouting(s)) streams.push_back(s);
         }
+        cards_->LoadDecomSetupsAndStart(streams);
     }
     BertWindowCheck();
 }

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <vector>
+
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "common/options/ServerOptions.h"
@@ -104,9 +106,11 @@ void TOrvaneMainForm::ReportServerState() {
 }
 
 void TOrvaneMainForm::LoadAndStartAllStreams() {
+    std::vector<int> streams;
     for (int s = 0; s < cards_->StreamCount(); ++s) {
-        if (!BertOwnsStream(s)) cards_->LoadDecomSetupAndStart(s);
+        if (!BertOwnsStream(s)) streams.push_back(s);
     }
+    cards_->LoadDecomSetupsAndStart(streams);
 }
 
 void TOrvaneMainForm::ReloadOptions() {

@@ -161,7 +161,11 @@ bool decomcardclass::GetClockCounter(int channel, std::uint32_t& count, bool& ov
 bool decomcardclass::GetThreadStats(int channel, ThreadStatsRecord& stats) {
     decomchannelclass* found = UsableChannel(channel);
     if (found == nullptr) return false;
-    if (gSimulateMode || Reprogramming()) return true;
+    // The counts are the interrupt path's, never the card's registers, so
+    // they are read while the card reprograms too: the reader of a running
+    // channel A would otherwise go blind for a channel B load and miss
+    // every block A delivered meanwhile.
+    if (gSimulateMode) return true;
     const ChannelInterruptBlock& interrupt = InterruptBlock(channel);
     const std::uint32_t lost = interrupt.lostInterrupts.load(std::memory_order_relaxed);
     // The total before the count begun (the record's elements are taken in order).

@@ -215,10 +215,15 @@ TEST_P(DemoRootStartTest, StartsCleanRunsEachStreamAtItsFilesRateAndFormatAndSav
         const std::regex loaded("Stream " + std::to_string(stream) + " Setup File \\S*/DDBASE/" +
                                 SetupName(demo, stream) + " loaded");
         EXPECT_TRUE(std::regex_search(log, loaded)) << log;
+        // Both demos' cards make every frame: every frame counted lost lies
+        // in a block the reader missed, however many the host's stalls cost.
         std::smatch counts;
-        const std::regex blocks("Stream " + std::to_string(stream) + " blocks (\\d+)");
+        const std::regex blocks("Stream " + std::to_string(stream) +
+                                " blocks (\\d+), lost frames (\\d+), missed blocks \\d+, "
+                                "frames in missed blocks (\\d+)");
         ASSERT_TRUE(std::regex_search(log, counts, blocks));
         EXPECT_GT(std::stoul(counts[1]), 0u);
+        EXPECT_EQ(std::stoul(counts[2]), std::stoul(counts[3])) << counts[0];
     }
 
     const std::string last = ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last");

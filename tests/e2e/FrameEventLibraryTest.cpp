@@ -24,6 +24,7 @@
 #include "driver/card/ThreadStatsRecord.h"
 #include "platform/Module.h"
 #include "setup/DecomSetupRecord.h"
+#include "support/Eventually.h"
 #include "vcard/TestHooks.h"
 
 namespace {
@@ -36,15 +37,7 @@ constexpr int kFrames = 4;
 constexpr int kCounterRange = 64;
 constexpr std::uint32_t kBlockBytes = (kWords + 5) * 2 * kFrames;
 
-// Waits (10 s at most) for `done`.
-bool Eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test::Eventually;
 
 // Block n: its frames' counters n x 4 ... n x 4 + 3, every frame valid.
 std::vector<std::uint8_t> Block(int n) {

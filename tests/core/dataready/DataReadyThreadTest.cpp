@@ -22,11 +22,13 @@
 #include "platform/Paths.h"
 #include "setup/FrameHeader.h"
 #include "setup/TimeTag.h"
+#include "support/Eventually.h"
 
 namespace {
 
 using core::dataready::dlldrdyclass;
 using core::dataready::kDriverBufferBytes;
+using test::Eventually;
 
 // Hands the thread the driver count the test sets; `afterFetch` runs on the
 // thread right after, with the count it handed over, to land a block at a
@@ -140,15 +142,6 @@ class DataReadyThreadTest : public test::DataReadyRoot {
         thread->Start();
         Deliver(*thread, 0);
         return thread;
-    }
-
-    static bool Eventually(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
 
     // The stream's thread on the test's buffer and event, running.

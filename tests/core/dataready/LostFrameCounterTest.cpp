@@ -83,9 +83,15 @@ const std::vector<Case>& Cases() {
         {"driver count from before the start is no missed block", Shape(0, 63, 64, 4), 0.0,
          {{{0, 1, 2, 3}, 1.0, 123'456}, {{4, 5, 6, 7}, 1.004, 123'460}}, 0, 0},
         {"missed block: one per gap whatever its size", Shape(0, 63, 64, 4), 0.0,
-         {{{0, 1, 2, 3}, -1, 4}, {{4, 5, 6, 7}, -1, 8}, {{8, 9, 10, 11}, -1, 40},
-          {{12, 13, 14, 15}, -1, 44}},
-         0, 1},
+         {{{0, 1, 2, 3}, -1, 4}, {{4, 5, 6, 7}, -1, 8}, {{36, 37, 38, 39}, -1, 40},
+          {{40, 41, 42, 43}, -1, 44}},
+         28, 1},
+        // The counters come round to where they were and no rate is known
+        // yet: only the driver's count sees the cycle's frames.
+        {"missed blocks a whole counter cycle long", Shape(0, 63, 64, 4), 0.0,
+         {{{0, 1, 2, 3}, 10.000, 4}, {{4, 5, 6, 7}, 10.068, 72}}, 64, 1},
+        {"a frame marked lost beside a missed block", Shape(0, 63, 64, 4), 0.0,
+         {{{0, 1, 2, 3}, -1, 4}, {{8, kLost, 10, 11}, -1, 12}}, 5, 1},
         {"a driver that keeps no count misses no block", Shape(0, 63, 64, 4), 0.0,
          {{{0, 1, 2, 3}, -1, 0}, {{4, 5, 6, 7}, -1, 0}, {{8, 9, 10, 11}, -1, 0}}, 0, 0},
         {"driver count wraps", Shape(0, 63, 64, 4), 0.0,
@@ -149,6 +155,9 @@ TEST(LostFrameCounterTest, FramesMissedAreTheFramesOfTheBlocksTheDriverMadeBetwe
         const auto words = MakeBlock({0, 0, 0, 0});
         for (const std::uint32_t total : sequence.totals) counter.CountBlock(words.data(), 4, -1.0, total);
         EXPECT_EQ(counter.FramesMissed(), sequence.framesMissed);
+        // Nothing else was lost, and neither counters nor times tell a gap
+        // here: the lost frames are the missed blocks' frames.
+        EXPECT_EQ(counter.LostFrames(), sequence.framesMissed);
     }
 }
 
@@ -206,7 +215,8 @@ TEST(LostFrameCounterTest, ResetClearsOnlyLostFrames) {
     const auto words = MakeBlock({kLost, 0, kLost, 0});
     counter.CountBlock(words.data(), 4, -1.0, 4);
     counter.CountBlock(words.data(), 4, -1.0, 40);
-    ASSERT_EQ(counter.LostFrames(), 4u);
+    // Two marked lost, then the 32 frames of the blocks missed.
+    ASSERT_EQ(counter.LostFrames(), 34u);
     counter.ResetLostFrames();
     EXPECT_EQ(counter.LostFrames(), 0u);
     EXPECT_EQ(counter.MissedBlocks(), 1u);

@@ -51,6 +51,16 @@ class TransferTest : public CardTest {
         return card;
     }
 
+    // One card of two channels, both started alike and its interrupt thread waiting.
+    decomcardclass& TwoChannelCardRunning() {
+        Install("[card]\nchannels = 2\n");
+        decomcardclass& card = MakeCard(0, true);
+        Start(card, 0, kWords, kFrames);
+        Start(card, 1, kWords, kFrames);
+        WaitForInterruptThreads(1);
+        return card;
+    }
+
     static ThreadStatsRecord Stats(decomcardclass& card, int channel) {
         ThreadStatsRecord stats{};
         EXPECT_TRUE(card.GetThreadStats(channel, stats));
@@ -101,11 +111,7 @@ TEST_F(TransferTest, BlocksArriveWholeAndAreAnnouncedFromTheSecondOn) {
 // Holding channel A's transfer lock stalls the interrupt thread inside a
 // transfer, so the interrupts that follow pile up as the kernel's lost count.
 TEST_F(TransferTest, LostInterruptsCountOnTheChannelsThatLostThem) {
-    Install("[card]\nchannels = 2\n");
-    decomcardclass& card = MakeCard(0, true);
-    Start(card, 0, kWords, kFrames);
-    Start(card, 1, kWords, kFrames);
-    WaitForInterruptThreads(1);
+    decomcardclass& card = TwoChannelCardRunning();
     decomchannelclass& channelA = *card.Channel(0);
     decomchannelclass& channelB = *card.Channel(1);
     const auto block = Block(kBlockBytes, 3);
@@ -176,6 +182,26 @@ TEST_F(TransferTest, ABlockCountsAsBegunBeforeItMovesAndAsWholeOnceInTheBuffer) 
     EXPECT_TRUE(BufferHolds(channel, second));
     EXPECT_EQ(Stats(card, 0).FramesTotal, 2u * kFrames);
     EXPECT_EQ(Stats(card, 0).FramesBegun, 2u * kFrames);
+}
+
+// A load of one channel marks the whole card as reprogramming while the
+// other channel goes on delivering. Its reader must still see the counts:
+// answered unfilled, they named the last block read, so it took none of the
+// blocks delivered meanwhile and missed them all.
+TEST_F(TransferTest, CountsStayReadableWhileTheCardReprograms) {
+    decomcardclass& card = TwoChannelCardRunning();
+    decomchannelclass& channelA = *card.Channel(0);
+    Deliver(0, 0, Block(kBlockBytes, 1), channelA, 1);
+
+    card.SetReprogramming(true);
+    Deliver(0, 0, Block(kBlockBytes, 2), channelA, 2);
+    ASSERT_TRUE(EventSet(channelA, kWait));
+    ThreadStatsRecord stats{};
+    EXPECT_TRUE(card.GetThreadStats(0, stats));
+    card.SetReprogramming(false);
+    EXPECT_EQ(stats.FramesTotal, 2u * kFrames);
+    EXPECT_EQ(stats.FramesBegun, 2u * kFrames);
+    EXPECT_EQ(stats.PlugInValue, 2u);
 }
 
 TEST_F(TransferTest, TwoDmaFailuresSwitchToCopyingUntilTheNextEnable) {
