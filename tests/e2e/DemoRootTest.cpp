@@ -187,6 +187,14 @@ TEST_P(DemoRootStartTest, StartsCleanRunsEachStreamAtItsFilesRateAndFormatAndSav
     test::ChildProcess program("Orvane", {}, {"QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(program.Started());
 
+    // The program answers an external controller once its streams have
+    // started (their cards publish blocks while they load, before their
+    // readers start): the blocks read below come after that.
+    test::ChildProcess controller("orvane_standin_controller",
+                                  {"0", "9", "--save", "decom.bin", "--timeout", "120000"}, {},
+                                  {false, true});
+    EXPECT_EQ(controller.ReadLine(130000), "CmdAck 1") << "the streams never started";
+    ASSERT_EQ(controller.Wait(5000), 0);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     for (int stream = 1; stream <= streams; ++stream) {
         SCOPED_TRACE(SetupName(demo, stream));
