@@ -18,8 +18,10 @@ int main(int argc, char* argv[]) {
         // Words on screen until the main window has started its streams.
         core::mainwindow::StartupSplash splash;
         TOrvaneMainForm mainForm(std::vector<std::string>(argv + 1, argv + argc));
-        mainForm.show();
-        result = application.exec();
+        if (!TerminationRequested()) {
+            mainForm.show();
+            result = application.exec();
+        }
         // SIGTERM and SIGINT end the loop without a window close: the same
         // orderly close (a no-op when the window's close ran it).
         mainForm.CloseProgram();

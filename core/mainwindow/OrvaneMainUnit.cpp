@@ -441,6 +441,9 @@ void TOrvaneMainForm::closeEvent(QCloseEvent* event) {
     // FormCloseQuery
     CloseProgram();
     event->accept();
+    // The main window's close ends the program, whatever other window is
+    // shown and even when this one was hidden (the tray).
+    QCoreApplication::quit();
 }
 
 bool TOrvaneMainForm::event(QEvent* event) {
@@ -464,7 +467,12 @@ bool TOrvaneMainForm::event(QEvent* event) {
 }
 
 void TOrvaneMainForm::DeferredStartup() {
-    if (started_) return;
+    // A close taken before this turn has freed what the start needs.
+    if (started_ || suspended_) return;
+    // No event runs inside the start's steps, but a box of one runs its own
+    // loop: a close, or a server's or controller's command, that comes in
+    // there waits, as for any command, until the start has finished.
+    const CommandScope command(commandDepth_);
     appState_ = kAppBusy;
     if (startup_.tray && TrayIcon != nullptr) {
         hide();
@@ -536,8 +544,14 @@ bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
     return true;
 }
 
+bool TOrvaneMainForm::WorkMayRun() const {
+    // Before the start has finished, work waits for it; once the window is
+    // closing, each piece of work sees that and does nothing.
+    return commandDepth_ == 0 && (started_ || suspended_);
+}
+
 void TOrvaneMainForm::RunWhenNoCommand(std::function<void()> work) {
-    if (commandDepth_ == 0 && waitingWork_.empty()) {
+    if (WorkMayRun() && waitingWork_.empty()) {
         work();
         return;
     }
@@ -548,7 +562,7 @@ void TOrvaneMainForm::RunWhenNoCommand(std::function<void()> work) {
 void TOrvaneMainForm::RunWaitingWork() {
     // A box inside one of them runs this again in its loop, with a command
     // counted: the rest waits for it.
-    while (commandDepth_ == 0 && !waitingWork_.empty()) {
+    while (WorkMayRun() && !waitingWork_.empty()) {
         const std::function<void()> work = std::move(waitingWork_.front());
         waitingWork_.pop_front();
         work();
@@ -569,7 +583,10 @@ void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
 }
 
 void TOrvaneMainForm::OnControllerCommand(std::uintptr_t wParam) {
-    if (!started_ || suspended_) return;
+    if (suspended_) return;
+    // The server counts a command as taken once it is acknowledged, and
+    // never sends it again: one that comes in before the start has finished
+    // waits for it.
     RunWhenNoCommand([this, wParam] { RunServerCommand(wParam); });
 }
 
@@ -824,7 +841,6 @@ void TOrvaneMainForm::CloseProgram() {
         strip = nullptr;
     }
     DestroyCardWindows();
-    dumpWindows_.reset();
     // Stops every stream's data-ready thread and frees the driver library.
     cards_.reset();
     LogDataReadyCounts();
@@ -839,6 +855,12 @@ void TOrvaneMainForm::DestroyCardWindows() {
     monitor_.reset();
     // The Tarn pages' exchanges and the bit-sync pages' polls stop with them.
     DestroySetupWindows();
+    // The frame dump windows and their analysis windows have no parent: shown,
+    // they would keep the program running past either close. Each detaches
+    // from its data-ready thread as it goes; the card client keeps no
+    // pointer to them.
+    if (cards_) cards_->SetWindowHooks(nullptr);
+    dumpWindows_.reset();
 }
 
 void TOrvaneMainForm::LogDataReadyCounts() {

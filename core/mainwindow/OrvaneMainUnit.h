@@ -198,7 +198,7 @@ class TOrvaneMainForm : public QMainWindow {
     void RememberSetupWindowPlaces();
     void DestroySetupWindows();
     // Both close paths: every window whose worker calls the card client stops
-    // it and goes, before the card client does.
+    // it and goes, before the card client does, and the frame dump windows go.
     void DestroyCardWindows();
     void RepaintSetupWindows();
     void ApplySetupWindowsColours();
@@ -288,6 +288,7 @@ class TOrvaneMainForm : public QMainWindow {
     // open), it waits in order until none does. A dialog's copy of a record
     // is then never replaced, nor outgrown, under it.
     void RunWhenNoCommand(std::function<void()> work);
+    bool WorkMayRun() const;
     void RunWaitingWork();
     std::deque<std::function<void()>> waitingWork_;
     QTimer* TimerWaitingWork = nullptr;

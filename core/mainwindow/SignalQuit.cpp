@@ -10,6 +10,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool terminationRequested = false;  // GUI thread only
 
 void OnSignal(int) {
     const char byte = 1;
@@ -24,6 +25,7 @@ void QuitOnTerminationSignals(QCoreApplication& application) {
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
         char byte;
         [[maybe_unused]] auto got = read(signalPipe[0], &byte, 1);
+        terminationRequested = true;
         application.quit();
     });
     struct sigaction action {};
@@ -33,3 +35,5 @@ void QuitOnTerminationSignals(QCoreApplication& application) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+bool TerminationRequested() { return terminationRequested; }

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPixmap>
+#include <QScreen>
 
 #include "core/app/Caption.h"
 
@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kWidth = 360;
 constexpr int kHeight = 120;
+constexpr int kStepMargin = 8;
 
 StartupSplash* gCurrent = nullptr;
 
@@ -31,14 +32,22 @@ QPixmap Picture() {
 
 }  // namespace
 
-StartupSplash::StartupSplash() : QSplashScreen(Picture()) {
+StartupSplash::StartupSplash()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      picture_(Picture()) {
     setObjectName("StartupSplash");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(picture_.size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     gCurrent = this;
+    steps_.push_back("Starting");
     show();
-    Step("Starting");
-    // Shown before anything else of the program exists: nothing but the
-    // splash has events to process yet.
+    // The window system shows the splash only once its events are taken.
+    // Nothing else of the program exists yet: a termination signal taken
+    // here is remembered for `main` (SignalQuit.h).
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
 }
 
 StartupSplash::~StartupSplash() {
@@ -50,13 +59,21 @@ StartupSplash* StartupSplash::Current() { return gCurrent; }
 void StartupSplash::Step(const QString& text) {
     if (gCurrent == nullptr) return;
     gCurrent->steps_.push_back(text);
-    // Painted now (the message repaints): the step that follows holds the
-    // GUI thread, and no event loop may run inside the main window's start.
-    gCurrent->showMessage(text + " ...", Qt::AlignHCenter | Qt::AlignBottom, Qt::black);
+    // A widget's repaint paints and flushes now, and runs no event loop: the
+    // step that follows holds the GUI thread.
+    gCurrent->repaint();
 }
 
 void StartupSplash::Close() {
     if (gCurrent != nullptr) gCurrent->close();
+}
+
+void StartupSplash::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+    painter.setPen(Qt::black);
+    painter.drawText(rect().adjusted(kStepMargin, kStepMargin, -kStepMargin, -kStepMargin),
+                     Qt::AlignHCenter | Qt::AlignBottom, steps_.back() + " ...");
 }
 
 }  // namespace core::mainwindow

@@ -6,23 +6,29 @@
 // stream. Meanwhile a splash window shows the program's name and the step
 // under way, painted at once, until the deferred start has finished.
 //
+// A step is painted without running the event loop: nothing posted to the
+// program (a close, a signal's quit, a server's command) runs inside a step
+// of the start. Only the constructor takes the events that show the splash,
+// before any of the program exists.
+//
 // GUI thread only. One at a time: Step and Close reach the one the program
 // made, and do nothing without one (tests make the main window alone).
 
-#include <QSplashScreen>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 namespace core::mainwindow {
 
-class StartupSplash : public QSplashScreen {
+class StartupSplash : public QWidget {
   public:
     StartupSplash();
     ~StartupSplash() override;
     StartupSplash(const StartupSplash&) = delete;
     StartupSplash& operator=(const StartupSplash&) = delete;
 
-    // The step under way, on the splash at once.
+    // The step under way, painted at once.
     static void Step(const QString& text);
     // The start has finished: the splash goes.
     static void Close();
@@ -31,7 +37,11 @@ class StartupSplash : public QSplashScreen {
     // Every step shown, in order.
     const QStringList& Steps() const { return steps_; }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
+    QPixmap picture_;
     QStringList steps_;
 };
 

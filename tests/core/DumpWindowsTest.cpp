@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
+#include <chrono>
 
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
@@ -57,6 +59,17 @@ class DumpWindowsTest : public test::MainFormFixture {
             cards.Stream(0)->simulator->SetHeld(false);
             cards.LoadDecomSetupAndStart(0);
         });
+    }
+    // Stream 1's serial and FPI dump windows, and the serial window's
+    // analysis window.
+    static void OpenStreamOnesWindows(TOrvaneMainForm& form,
+                                      screens::dump::TMfSerialDataDumpForm*& serial) {
+        form.findChild<QAction*>("SubMenuFrameDump0")->trigger();
+        form.findChild<QAction*>("SubMenuFpiDump0")->trigger();
+        serial = Window<screens::dump::TMfSerialDataDumpForm>();
+        ASSERT_NE(serial, nullptr);
+        serial->SpeedButtonAnal->click();
+        ASSERT_NE(Window<screens::analysis::TPcmAnalysisForm>(), nullptr);
     }
     // Card calls made as the program's commands make them, while the
     // periodic update holds off.
@@ -151,12 +164,8 @@ TEST_F(DumpWindowsTest, ProjectLoadAndPlaybackHideThem) {
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
     for (const std::uint32_t code : {7u, 10u}) {
         SCOPED_TRACE(code);
-        form.findChild<QAction*>("SubMenuFrameDump0")->trigger();
-        form.findChild<QAction*>("SubMenuFpiDump0")->trigger();
-        auto* serial = Window<screens::dump::TMfSerialDataDumpForm>();
-        ASSERT_NE(serial, nullptr);
-        serial->SpeedButtonAnal->click();
-        ASSERT_NE(Window<screens::analysis::TPcmAnalysisForm>(), nullptr);
+        screens::dump::TMfSerialDataDumpForm* serial = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenStreamOnesWindows(form, serial));
         server.Send(code);  // load project; playback
         EXPECT_TRUE(ProcessUntil([&] {
             return Window<screens::dump::TMfSerialDataDumpForm>() == nullptr &&
@@ -172,6 +181,32 @@ TEST_F(DumpWindowsTest, ProjectLoadAndPlaybackHideThem) {
         }
     }
     form.CloseProgram();
+}
+
+// The dump windows and the analysis window have no parent: either close,
+// taken inside the program's loop, ends it with them open. The immediate
+// close once left them shown and the loop ran on until the watchdog.
+TEST_F(DumpWindowsTest, EitherCloseEndsTheProgramWithTheDumpAndAnalysisWindowsOpen) {
+    for (const std::uintptr_t immediate : {0u, 1u}) {
+        SCOPED_TRACE(immediate == 0 ? "orderly" : "immediate");
+        TOrvaneMainForm form("");
+        ASSERT_NO_FATAL_FAILURE(StartRunning(form));
+        screens::dump::TMfSerialDataDumpForm* serial = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenStreamOnesWindows(form, serial));
+
+        bool watchdog = false;
+        QTimer::singleShot(std::chrono::seconds(30), &form, [&] {
+            watchdog = true;
+            QCoreApplication::exit(1);
+        });
+        Post(form, WM_CONTROLLER_CLOSE, immediate, immediate == 0 ? 3 : 4);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_FALSE(watchdog) << "the loop ran on after the close";
+        EXPECT_EQ(form.AppState(), core::app::kAppClosed);
+        EXPECT_EQ(Window<screens::dump::TMfSerialDataDumpForm>(), nullptr);
+        EXPECT_EQ(Window<screens::dump::TMfFpiDataDumpForm>(), nullptr);
+        EXPECT_EQ(Window<screens::analysis::TPcmAnalysisForm>(), nullptr);
+    }
 }
 
 }  // namespace

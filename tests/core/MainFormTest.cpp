@@ -6,20 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
+#include <QTimer>
 #include <QtGlobal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
 #include "core/app/SingleInstance.h"
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlMemory.h"
+#include "core/mainwindow/GuiPost.h"
 #include "core/mainwindow/StartupSplash.h"
 #include "platform/Event.h"
 #include "core/server/ServerSide.h"
@@ -28,6 +33,7 @@
 #include "screens/setup/pdbase/ListDragDrop.h"
 #include "screens/setup/tarn/TarnSetupUnit.h"
 #include "setup/files/SetupRecordFile.h"
+#include "setup/files/StreamSetup.h"
 #include "setup/pdbase/ParamDatabase.h"
 
 namespace {
@@ -128,6 +134,89 @@ TEST_F(MainFormTest, TheSplashShowsTheStartsStepsUntilTheStreamsRun) {
     EXPECT_EQ(splash.Steps(), (QStringList{"Starting", "Opening the cards",
                                            "Loading the setup files", "Starting the streams"}));
     form.CloseProgram();
+}
+
+// A step holds the GUI thread and runs no event loop: what was posted before
+// it (a queued call, a 0 ms timer) waits for the loop, and the step's words
+// are on the splash all the same.
+TEST_F(MainFormTest, ASplashStepPaintsItsWordsAndRunsNothingPosted) {
+    core::mainwindow::StartupSplash splash;
+    const auto bottomRows = [&splash] {
+        const QImage image = splash.grab().toImage();
+        return image.copy(0, image.height() * 2 / 3, image.width(), image.height() / 3);
+    };
+    const QImage starting = bottomRows();
+    bool called = false;
+    bool timed = false;
+    QMetaObject::invokeMethod(&splash, [&called] { called = true; }, Qt::QueuedConnection);
+    QTimer::singleShot(0, &splash, [&timed] { timed = true; });
+
+    core::mainwindow::StartupSplash::Step("Opening the cards");
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(timed);
+    const QImage opening = bottomRows();
+    EXPECT_NE(opening, starting) << "the step's words are painted";
+    int dark = 0;
+    for (int y = 0; y < opening.height(); ++y) {
+        for (int x = 0; x < opening.width(); ++x) dark += qGray(opening.pixel(x, y)) < 64 ? 1 : 0;
+    }
+    EXPECT_GT(dark, 20) << "black words on the splash's blue";
+
+    ASSERT_TRUE(ProcessUntil([&] { return called && timed; }));
+}
+
+// Filters the main window's events: `before` runs as the deferred start's
+// turn begins.
+class DeferredStartWatch : public QObject {
+  public:
+    explicit DeferredStartWatch(std::function<void()> before) : before_(std::move(before)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (static_cast<std::uint32_t>(event->type()) == WM_DEFERRED_STARTUP && before_) {
+            std::exchange(before_, nullptr)();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> before_;
+};
+
+// A server's command and a close that come in while the program starts (here
+// as the deferred start's turn begins, before "Starting the streams") wait
+// until it has finished: the command is carried out, then the close, and
+// nothing runs on over what the close freed.
+TEST_F(MainFormTest, ACommandAndACloseThatComeInDuringTheStartRunAfterIt) {
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    MakeFolder("USER/SERVERFILES/DDBASE");
+    auto project = std::make_unique<setup::StreamSetup>();
+    setup::SetStreamSetupDefaults(*project);
+    project->decom.FramesPerInterrupt = 2;
+    ASSERT_TRUE(setup::WriteSetupFile(Path("USER/SERVERFILES/DDBASE/PROJA.BOV"),
+                                      setup::SetupFileVersions{}, *project));
+    server.SetProjectSetupName(0, "PROJA.BOV");
+
+    core::mainwindow::StartupSplash splash;
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    DeferredStartWatch watch([&form] {
+        Post(form, WM_CONTROLLER_COMMAND, 7, 0);  // load project
+        core::PostCallToGui(&form, [&form] { form.close(); });
+    });
+    form.installEventFilter(&watch);
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.Cards() == nullptr; }));
+    form.removeEventFilter(&watch);
+
+    EXPECT_TRUE(splash.Steps().contains("Starting the streams"));
+    const std::string log = Log();
+    const std::size_t command = log.find("got message to load project");
+    const std::size_t loaded = log.find("PROJA.BOV loaded");
+    const std::size_t close = log.find("At CloseProgram()");
+    ASSERT_NE(command, std::string::npos) << log;
+    ASSERT_NE(loaded, std::string::npos) << log;
+    ASSERT_NE(close, std::string::npos) << log;
+    EXPECT_LT(command, loaded);
+    EXPECT_LT(loaded, close);
 }
 
 TEST_F(MainFormTest, StartUpHandsOnTheOptionsReportsThePcAndOwnsTheDatabases) {

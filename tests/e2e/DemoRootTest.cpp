@@ -247,6 +247,38 @@ TEST_P(DemoRootStartTest, StartsCleanRunsEachStreamAtItsFilesRateAndFormatAndSav
         std::string::npos);
 }
 
+// A quit reaches only a running event loop, and none runs inside the
+// start's steps: a termination signal that comes while the program starts
+// on the virtual cards (opening them takes the longest) ends it, in order,
+// once the start has come to a safe point.
+TEST_F(DemoRootTest, ATerminationSignalWhileTheProgramStartsEndsIt) {
+    EnterCopyOf(kDemoRoots[1]);
+    struct Moment {
+        const char* logLine;  // the signal goes as soon as the log shows it
+        int signal;
+    };
+    for (const Moment& moment : {Moment{"---- Creating Card Class", SIGINT},
+                                 Moment{"---- Creating Card Class", SIGTERM},
+                                 Moment{"__gListDragDrop created", SIGINT},
+                                 Moment{"---- Setup Done Successfully", SIGTERM}}) {
+        SCOPED_TRACE(std::string(moment.logLine) +
+                     (moment.signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+        fs::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        test::ChildProcess program("Orvane", {}, {"QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(program.Started());
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (ReadFile("SYSTEM/ERLOGS/Orvane.Log").find(moment.logLine) == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the start never got there";
+            ASSERT_TRUE(program.Running()) << "the program ended on its own";
+            std::this_thread::sleep_for(2ms);
+        }
+        program.Signal(moment.signal);
+        EXPECT_EQ(program.Wait(60000), 0) << "the signal was lost: the program runs on";
+        const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
+        EXPECT_NE(log.find("At CloseProgram()"), std::string::npos) << log;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDemos, DemoRootStartTest, ::testing::ValuesIn(kDemoRoots),
                          [](const ::testing::TestParamInfo<DemoRoot>& info) {
                              return std::string(info.param.generatorOption != nullptr
