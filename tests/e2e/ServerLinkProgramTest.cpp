@@ -7,9 +7,11 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "ProgramRoot.h"
 #include "setup/files/SetupRecordFile.h"
@@ -23,10 +25,24 @@ class ServerLinkProgramTest : public test::ProgramRoot {
   protected:
     void SetUp() override {
         ProgramRoot::SetUp();
+        StartServer();
+    }
+
+    // A new stand-in server, which launches the program once.
+    void StartServer() {
+        StopServer();
         server_ = std::make_unique<test::ChildProcess>("orvane_standin_server",
                                                        std::vector<std::string>{"--root", root_},
                                                        kOffscreen, test::ChildPipes{true, true});
         ASSERT_EQ(server_->ReadLine(), "ready");
+    }
+
+    // Ending its input ends the stand-in, which ends the program it launched.
+    void StopServer() {
+        if (!server_) return;
+        server_->CloseInput();
+        server_->Wait(30000);
+        server_.reset();
     }
 
     // One command to the stand-in server and its answer.
@@ -61,11 +77,7 @@ class ServerLinkProgramTest : public test::ProgramRoot {
     }
 
     void TearDown() override {
-        // Ending its input ends the stand-in, which ends the program it launched.
-        if (server_) {
-            server_->CloseInput();
-            server_->Wait(30000);
-        }
+        StopServer();
         ProgramRoot::TearDown();
     }
 
@@ -158,6 +170,49 @@ TEST_F(ServerLinkProgramTest, EachCodeTakesEffectAndIsAcknowledged) {
         << log;
     // The second stream's name led outside DDBASE: only its base name was tried.
     EXPECT_EQ(log.find("Stream 2 Setup File"), std::string::npos);
+}
+
+// The server counts a code as taken once it is acknowledged and never sends
+// it again. A code sent as soon as the program is launched reaches it while
+// it starts (a virtual card's attach takes a while): the program carries it
+// out once its start has finished, a close included.
+TEST_F(ServerLinkProgramTest, ACodeSentWhileTheProgramStartsIsCarriedOutAfterTheStart) {
+    std::filesystem::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt", "[card]\r\nbit-rate = 1000000\r\n");
+    struct Row {
+        const char* code;
+        const char* logged;  // once carried out
+        bool ends;
+    };
+    const Row rows[] = {
+        {"code 6", "got message to reload options", false},
+        {"code 7", "got message to load project", false},
+        {"code 8", "got message to unload project", false},
+        {"code 9", "got message to set to live mode", false},
+        {"code 10", "got message to set to playback mode", false},
+        {"code 3", "At CloseProgram()", true},
+        {"code 4", "At CloseProgramImmediate()", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        const std::string launched = Ask("launch");
+        ASSERT_EQ(launched.rfind("launched ", 0), 0u) << launched;
+        Ask(row.code);
+        if (!row.ends) {
+            EXPECT_EQ(Ask("ack 20000").rfind("ack ", 0), 0u);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Logged(row.logged) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Logged(row.logged)) << Log();
+        if (row.ends) {
+            EXPECT_EQ(Ask("wait-exit 20000"), "exit 0");
+        } else {
+            CloseInOrder();
+        }
+    }
 }
 
 TEST_F(ServerLinkProgramTest, CodesThatDoNotCountAreNotAcknowledged) {
