@@ -75,7 +75,10 @@ class progcardclass {
     // start): every stream's setup first, then every stream's interrupts and
     // reader. A channel B load enables channel A's interrupts again, which
     // leaves A's next block unannounced: loaded one after the other, the
-    // stream on A lost that block to the load of the stream on B.
+    // stream on A lost that block to the load of the stream on B. Refused,
+    // with a warning line naming the streams, only while another load runs
+    // (a box of its reader's start runs a nested loop); another thread's
+    // busy work (the BERT window's apply) is no load and does not refuse it.
     void LoadDecomSetupsAndStart(std::span<const int> streams);
     void StartStreamThread(int stream);
     void StopStreamThread(int stream);
@@ -206,6 +209,20 @@ class progcardclass {
       public:
         explicit BusyScope(progcardclass& cards) : Command(cards.busy_) {}
     };
+    // A stream load for its life; `Nested` when another one runs.
+    class LoadScope {
+      public:
+        explicit LoadScope(progcardclass& cards)
+            : loads_(cards.loadsRunning_), nested_(loads_.fetch_add(1) != 0) {}
+        ~LoadScope() { loads_.fetch_sub(1); }
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+        bool Nested() const { return nested_; }
+
+      private:
+        std::atomic<int>& loads_;
+        const bool nested_;
+    };
 
     bool StreamExists(int stream) const;
     // The stream's setup as the files hold it, defaults for absent devices;
@@ -250,6 +267,8 @@ class progcardclass {
     platform::Handle driverModule_ = platform::kInvalidHandle;
     // The busy flag and the poll's turn.
     common::CommandTurn busy_;
+    // Stream loads in progress: one, or one inside another's box.
+    std::atomic<int> loadsRunning_{0};
     std::array<std::unique_ptr<StreamBlock>, kMaxStreams> streams_;
     std::array<std::int32_t, kMaxStreams> bitsyncPollCounters_{};
     std::array<std::string, kMaxStreams> lastSetupFiles_;

@@ -35,8 +35,20 @@ void progcardclass::LoadDecomSetupAndStart(int stream) {
 }
 
 void progcardclass::LoadDecomSetupsAndStart(std::span<const int> streams) {
-    if (!CheckDllCall() || IsBusy()) {
-        for (int stream : streams) SetLocksSearching(Stream(stream));
+    // Only another load refuses it, and says so. Busy work of another
+    // thread (the BERT window applying stream 0's tester) is no reason:
+    // the streams load beside it, and the poll waits for both.
+    const LoadScope load(*this);
+    if (!CheckDllCall() || load.Nested()) {
+        std::string refused;
+        for (int stream : streams) {
+            SetLocksSearching(Stream(stream));
+            refused += (refused.empty() ? "" : ", ") + std::to_string(stream + 1);
+        }
+        if (load.Nested() && !streams.empty()) {
+            common::LogWarning("A load is in progress.  Cannot Start Stream " + refused,
+                               streams[0] + 1, false);
+        }
         return;
     }
     BusyScope busy(*this);

@@ -191,6 +191,10 @@ void TOrvaneMainForm::MenuBertD1Click() {
         MenuStopAllDecomsClick();
         HideMonitorWindows();
         HideSetupWindows();
+        // Stream 1's page work (a load its page queued, the poll the hide
+        // retired) ends here, its result shown, before the window takes the
+        // stream: from then on only the window's thread touches its records.
+        FinishSetupWindowWork(0);
         bertMode_ = true;
         if (!cards_->BertSwitchModes(kBertMode)) {
             bertMode_ = false;

@@ -742,7 +742,13 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
         const common::CommandTurn::Command turn(periodicTurn_);
         std::vector<int> streams;
         for (int s = 0; s < cards_->StreamCount(); ++s) {
-            if (!BertOwnsStream(s) && cards_->CheckCardRouting(s)) streams.push_back(s);
+            if (BertOwnsStream(s)) {
+                common::LogWarning("Stream " + std::to_string(s + 1) +
+                                       " is in BERT mode.  Cannot Start the Decom",
+                                   s + 1, false);
+            } else if (cards_->CheckCardRouting(s)) {
+                streams.push_back(s);
+            }
         }
         cards_->LoadDecomSetupsAndStart(streams);
     }

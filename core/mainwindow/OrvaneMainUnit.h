@@ -187,6 +187,9 @@ class TOrvaneMainForm : public QMainWindow {
     void RestoreSetupWindow(int stream);
     // Hides every setup window; which were shown, when the options keep them.
     std::array<bool, core::cards::kMaxStreams> HideSetupWindows();
+    // The card work the stream's setup window asked for has ended and its
+    // results are in the pages when this returns: the GUI thread waits.
+    void FinishSetupWindowWork(int stream);
     // The page of the selected tab again, and every panel refreshed.
     void ReselectSetupPage(int stream);
     // The stream's setup window unless it has none or the BERT window owns

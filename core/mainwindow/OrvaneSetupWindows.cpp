@@ -80,6 +80,12 @@ std::array<bool, core::cards::kMaxStreams> TOrvaneMainForm::HideSetupWindows() {
     return shown;
 }
 
+void TOrvaneMainForm::FinishSetupWindowWork(int stream) {
+    if (TMfCardSetupMMIForm* window = cardSetup_.at(static_cast<std::size_t>(stream))) {
+        window->FinishCardWork();
+    }
+}
+
 TMfCardSetupMMIForm* TOrvaneMainForm::FreeSetupWindow(int stream) const {
     if (stream < 0 || stream >= core::cards::kMaxStreams || BertOwnsStream(stream)) return nullptr;
     return cardSetup_[static_cast<std::size_t>(stream)];
@@ -128,9 +134,12 @@ void TOrvaneMainForm::DestroySetupWindows() {
 
 // The main window's colour step (also after the options are read again):
 // every setup window takes the colours now, not at its next activation.
+// Not the BERT window's stream's: the colour step refreshes the pages,
+// which read and write the records the BERT window's thread owns; that
+// window takes them when it is next activated.
 void TOrvaneMainForm::ApplySetupWindowsColours() {
-    for (TMfCardSetupMMIForm* window : cardSetup_) {
-        if (window != nullptr) window->ApplySetupColors();
+    for (int s = 0; s < core::cards::kMaxStreams; ++s) {
+        if (TMfCardSetupMMIForm* window = FreeSetupWindow(s)) window->ApplySetupColors();
     }
 }
 

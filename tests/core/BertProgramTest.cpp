@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <chrono>
+#include <thread>
 
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
@@ -51,6 +53,40 @@ class BertProgramTest : public test::MainFormFixture {
     static void Run(TOrvaneMainForm& form) {
         form.show();
         ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    }
+
+    // A Pell bit synchronizer on the card's channel A.
+    void UsePellCard() {
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+                  "[card]\r\ndaughter-a = pell-v2-20\r\nbit-rate = 1000000\r\n");
+    }
+
+    // Stream 1's bit-sync page, its setup window opened from its Setup item.
+    static screens::bitsync::TBitsyncSetupMMIForm* OpenStreamOnesBitsyncPage(
+        TOrvaneMainForm& form) {
+        using screens::cardsetup::PageKind;
+        form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+        auto* setup = form.findChild<screens::cardsetup::TMfCardSetupMMIForm*>();
+        if (setup == nullptr) return nullptr;
+        setup->SelectPage(PageKind::Bitsync);
+        return dynamic_cast<screens::bitsync::TBitsyncSetupMMIForm*>(
+            setup->Page(PageKind::Bitsync));
+    }
+
+    // Returns with the BERT window's thread inside an apply of its setup (the
+    // card client busy), posting another apply whenever one ended unseen.
+    static bool CatchApply(const TOrvaneMainForm& form, screens::bert::TBertMmiDlg& bert) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < end) {
+                if (form.Cards()->IsBusy()) return true;
+                std::this_thread::yield();
+            }
+            if (!ProcessUntil([&] { return !bert.CardCallsOutstanding(); })) return false;
+            bert.CheckBoxFilter->setChecked(!bert.CheckBoxFilter->isChecked());
+            bert.CheckBoxFilterClick();
+        }
+        return false;
     }
 
     static screens::bert::TBertMmiDlg* BertWindow() {
@@ -168,13 +204,18 @@ TEST_F(BertProgramTest, TheOrderlyCloseWritesTheOpenBertWindowsSettings) {
               std::string::npos);
 }
 
-// Whether the periodic update was held off when the BERT window showed.
+// Whether the periodic update was held off when the BERT window showed, and
+// whether stream 1's bit-sync page still had card work on its way then.
 class HoldAtBertShow : public QObject {
   public:
-    explicit HoldAtBertShow(TOrvaneMainForm& form) : form_(form) { qApp->installEventFilter(this); }
+    HoldAtBertShow(TOrvaneMainForm& form, const screens::bitsync::TBitsyncSetupMMIForm& page)
+        : form_(form), page_(page) {
+        qApp->installEventFilter(this);
+    }
     ~HoldAtBertShow() override { qApp->removeEventFilter(this); }
     bool seen = false;
     bool held = false;
+    bool pageWorkPending = false;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -184,12 +225,14 @@ class HoldAtBertShow : public QObject {
             event->type() == QEvent::Show) {
             seen = true;
             held = form_.PeriodicTurn().CommandRuns();
+            pageWorkPending = page_.CardWorkPending();
         }
         return false;
     }
 
   private:
     TOrvaneMainForm& form_;
+    const screens::bitsync::TBitsyncSetupMMIForm& page_;
 };
 
 // While the BERT window lives, its card calls (on their own thread) own
@@ -199,20 +242,18 @@ class HoldAtBertShow : public QObject {
 // under the window's thread. Now the switch holds the update off, the
 // setup windows hide, stream 1's setup is refused and so is every
 // controller command on stream 1; a rate the bit-sync page loaded stands
-// through a BERT click and the window's end.
+// through a BERT click and the window's end. The page's load, clicked in
+// the same turn as the BERT item, once went on on the page's worker with
+// the window open, and its result, shown later, read and wrote the records
+// under the window's thread: now it has ended, its result shown, before
+// the window takes the stream.
 TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
-    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
-              "[card]\r\ndaughter-a = pell-v2-20\r\nbit-rate = 1000000\r\n");
-    using screens::cardsetup::PageKind;
+    UsePellCard();
     TOrvaneMainForm form("");
     StartRunning(form);
-    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
-    auto* setup = form.findChild<screens::cardsetup::TMfCardSetupMMIForm*>();
-    ASSERT_NE(setup, nullptr);
-    setup->SelectPage(PageKind::Bitsync);
-    auto* page =
-        dynamic_cast<screens::bitsync::TBitsyncSetupMMIForm*>(setup->Page(PageKind::Bitsync));
+    screens::bitsync::TBitsyncSetupMMIForm* page = OpenStreamOnesBitsyncPage(form);
     ASSERT_NE(page, nullptr);
+    QWidget* setup = page->window();
     AnswerNextPrompt("2000000");
     page->ItemBitRate->trigger();
     page->ButtonLoadBitsync->click();
@@ -221,12 +262,15 @@ TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
     // Read here: from the window's start the record is its thread's.
     const setup::BitsyncSetupRecord loaded = record;
 
-    HoldAtBertShow hold(form);
+    HoldAtBertShow hold(form, *page);
     form.findChild<QAction*>("MenuBertD1")->trigger();
     screens::bert::TBertMmiDlg* bert = BertWindow();
     ASSERT_NE(bert, nullptr);
     EXPECT_TRUE(hold.seen);
     EXPECT_TRUE(hold.held) << "the mode switch and the window's start hold the update off";
+    EXPECT_FALSE(hold.pageWorkPending) << "the page's load still on its way at the window's start";
+    EXPECT_FALSE(page->CardWorkPending());
+    EXPECT_FALSE(page->NotLoaded()) << "the load ended and the page took its result";
     EXPECT_FALSE(setup->isVisible());
     form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
     EXPECT_FALSE(setup->isVisible());
@@ -255,6 +299,65 @@ TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
     ASSERT_TRUE(ProcessUntil([&] { return BertWindow() == nullptr; }));
     ASSERT_TRUE(ProcessUntil([&] { return form.Cards()->Stream(0)->threadRunning; }));
     EXPECT_EQ(record.BitRate, 2'000'000u) << "the rate the streams' start sends";
+    form.CloseProgram();
+}
+
+// The hidden setup window of the BERT window's stream is left alone while
+// the window lives: the colour step of a menu item (here View Status) once
+// refreshed its pages, which read and wrote stream 1's records under the
+// window's thread. It shows the records again once the window has gone.
+TEST_F(BertProgramTest, TheBertStreamsSetupWindowIsNotRefreshedWhileTheWindowLives) {
+    UsePellCard();
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    screens::bitsync::TBitsyncSetupMMIForm* page = OpenStreamOnesBitsyncPage(form);
+    ASSERT_NE(page, nullptr);
+    const std::string before = page->LabelFilterMethod->text().toStdString();
+
+    form.findChild<QAction*>("MenuBertD1")->trigger();
+    screens::bert::TBertMmiDlg* bert = BertWindow();
+    ASSERT_NE(bert, nullptr);
+    // The window's filter choice goes into stream 1's record on its thread.
+    bert->CheckBoxFilter->setChecked(!bert->CheckBoxFilter->isChecked());
+    bert->CheckBoxFilterClick();
+    QAction* viewStatus = form.findChild<QAction*>("MenuViewStatus");
+    viewStatus->trigger();
+    ASSERT_TRUE(ProcessUntil([&] { return !bert->CardCallsOutstanding(); }));
+    viewStatus->trigger();
+    EXPECT_EQ(page->LabelFilterMethod->text().toStdString(), before);
+
+    bert->close();
+    ASSERT_TRUE(ProcessUntil([&] { return BertWindow() == nullptr; }));
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    EXPECT_NE(page->LabelFilterMethod->text().toStdString(), before)
+        << "the window's choice, kept in the record";
+    form.CloseProgram();
+}
+
+// Start All Decoms while the BERT window's thread applies its setup (its
+// first apply, just after it opened), busy meanwhile: once every stream
+// stayed stopped with nothing said. The other stream starts, and the log
+// says why stream 1 does not.
+TEST_F(BertProgramTest, StartAllDecomsWhileTheBertWindowAppliesStartsTheOtherStreams) {
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+              "[card]\r\nchannels = 2\r\ndaughter-a = pell-v2-20\r\nbit-rate = 1000000\r\n");
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    ASSERT_GE(form.Cards()->StreamCount(), 2);
+    form.findChild<QAction*>("MenuBertD1")->trigger();
+    screens::bert::TBertMmiDlg* bert = BertWindow();
+    ASSERT_NE(bert, nullptr);
+    ASSERT_FALSE(form.Cards()->Stream(1)->threadRunning) << "the BERT item stops every stream";
+    ASSERT_TRUE(CatchApply(form, *bert)) << "the window's thread was never seen applying";
+    form.findChild<QAction*>("MenuStartAllDecoms")->trigger();
+    EXPECT_TRUE(form.Cards()->Stream(1)->threadRunning);
+    EXPECT_FALSE(form.Cards()->Stream(0)->threadRunning);
+    EXPECT_NE(Log().find("Stream 1 is in BERT mode.  Cannot Start the Decom"), std::string::npos);
+    EXPECT_EQ(Log().find("A load is in progress"), std::string::npos);
+
+    bert->close();
+    ASSERT_TRUE(ProcessUntil([&] { return BertWindow() == nullptr; }));
+    ASSERT_TRUE(ProcessUntil([&] { return form.Cards()->Stream(0)->threadRunning; }));
     form.CloseProgram();
 }
 

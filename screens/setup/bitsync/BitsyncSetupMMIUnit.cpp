@@ -447,6 +447,11 @@ void TBitsyncSetupMMIForm::RetirePoll() {
                  [this] { --retiringPolls_; });
 }
 
+void TBitsyncSetupMMIForm::FinishCardWork() {
+    RetirePoll();
+    worker_->Drain();
+}
+
 void TBitsyncSetupMMIForm::PageSelected() {
     RefreshBitsyncPanel();
     ApplyExtendedVisibility();

@@ -53,6 +53,9 @@ class TBitsyncSetupMMIForm : public QWidget, public panels::SetupPage {
     void PageSelected() override;
     void PageLeft() override { CloseExtendedView(); }
     void FocusFirstControl() override { ButtonLoadBitsync->setFocus(); }
+    // The poll stopped, then every command asked for loaded (or failed) and
+    // its result taken, before this returns.
+    void FinishCardWork() override;
 
     void RefreshBitsyncPanel();
     BitsyncSetupRules& Rules() { return rules_; }

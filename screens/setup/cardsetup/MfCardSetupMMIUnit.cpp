@@ -229,6 +229,10 @@ void TMfCardSetupMMIForm::RefreshSetupPage(PageKind kind) {
     if (panels::SetupPage* page = state_.Page(kind)) page->RefreshPanel();
 }
 
+void TMfCardSetupMMIForm::FinishCardWork() {
+    for (PageKind kind : tabKinds_) state_.Page(kind)->FinishCardWork();
+}
+
 void TMfCardSetupMMIForm::ApplySetupColors() {
     const common::options::ColourSet& window = panels::SetupColours(context_.options).DeviceSetup;
     panels::PaintWidget(this, static_cast<std::uint32_t>(window.Background),
@@ -275,7 +279,9 @@ void TMfCardSetupMMIForm::UpdateSetupCaption() {
 void TMfCardSetupMMIForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
-    if (context_.closing && context_.closing()) return;
+    // An activation that arrives once the window is hidden (the BERT window
+    // took the stream meanwhile) refreshes nothing: showing it refreshes.
+    if (!isVisible() || (context_.closing && context_.closing())) return;
     state_.Page(SelectedKind())->FocusFirstControl();
     ApplySetupColors();
 }

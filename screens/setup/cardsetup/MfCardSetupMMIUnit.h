@@ -74,6 +74,9 @@ class TMfCardSetupMMIForm : public QWidget {
     void SelectPage(PageKind kind);
     // Refreshes one page after a setup was applied from elsewhere.
     void RefreshSetupPage(PageKind kind);
+    // Every page's card work asked for has ended and its results are shown
+    // when this returns (the GUI thread waits for the card meanwhile).
+    void FinishCardWork();
 
     // The menu's handlers.
     void MenuSaveClick() { state_.Save(); }

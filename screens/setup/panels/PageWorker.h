@@ -3,12 +3,14 @@
 // Where a setup page's card work runs: off the GUI thread, one job at a
 // time in the order they were asked for, each followed by its `done` step
 // on the owner's thread (delivered by the owner's post function). The GUI
-// thread never waits for a job: asking only queues it.
+// thread never waits for a job: asking only queues it. The one exception is
+// Drain, for the moment something else is to take what the jobs use.
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,10 +37,24 @@ class PageWorker final : public PageJobRunner {
     void Run(std::function<void()> job, std::function<void()> done) override;
     const std::atomic<bool>* Stopping() const override { return &stopping_; }
 
+    // The owner's thread: waits until every job asked for has ended (and
+    // those their `done` steps ask for), running the `done` steps here, in
+    // order, as the jobs end. What was posted for them finds nothing left.
+    void Drain();
+
   private:
     struct Job {
         std::function<void()> job;
         std::function<void()> done;
+    };
+    // The `done` steps of the jobs that have ended, oldest first. Shared
+    // with the calls handed to the post function, which may outlive the
+    // worker.
+    struct Finished {
+        std::mutex mutex;
+        std::deque<std::function<void()>> steps;
+        // Runs the steps there are now; false when there were none.
+        bool RunAll();
     };
     void Loop();
 
@@ -46,7 +62,10 @@ class PageWorker final : public PageJobRunner {
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Job> jobs_;
+    bool running_ = false;  // a job is in hand; under mutex_
+    std::shared_ptr<Finished> finished_ = std::make_shared<Finished>();
     std::thread thread_;
 };
 

@@ -39,6 +39,10 @@ class SetupPage {
     virtual void FocusFirstControl() {}
     // The window's file menus were shown or hidden for this setup file.
     virtual void ShowFileState(bool /*visible*/, const std::string& /*setupFileName*/) {}
+    // The card work the page asked for has ended and its results are shown
+    // when this returns (the caller waits for the card): something else is
+    // to take the stream's devices.
+    virtual void FinishCardWork() {}
 };
 
 }  // namespace screens::panels

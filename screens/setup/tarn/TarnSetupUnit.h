@@ -50,6 +50,7 @@ class TTarnSetup : public QWidget, public panels::SetupPage {
     void SetChangedSinceSave(bool changed) override { changedSinceSave_ = changed; }
     bool NotLoaded() const override { return notLoaded_; }
     void SetNotLoaded(bool notLoaded) override { notLoaded_ = notLoaded; }
+    void FinishCardWork() override { worker_->Drain(); }
 
     TarnSetupRules& Rules() { return *rules_; }
 

@@ -162,6 +162,39 @@ TEST_F(StreamLoadTest, WhileBusyLoadsAndReadsReturnAtOnce) {
     EXPECT_EQ(cards.Stream(1)->live.majorLock, 1);
     EXPECT_EQ(cards.Stream(1)->live.minorLock, 1);
     EXPECT_FALSE(cards.Stream(1)->threadRunning);
+    // The refused load says why the stream stays stopped.
+    const auto refused = LogStarting("A load is in progress.  Cannot Start Stream 2");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].number, 2);
+}
+
+// The BERT window's worker applies stream 0's tester on its own thread and
+// is busy meanwhile. Streams started then (Start All Decoms with the window
+// open) are no load inside a load: they start beside the apply, and the
+// poll still waits for it.
+TEST_F(StreamLoadTest, StreamsStartWhileAnotherThreadAppliesTheBertSetup) {
+    progcardclass& cards = StartPellCard();
+    Fake<fake::HoldCall>("FakeHoldCall")("OrvaneDecomBertSelectExtendedPattern");
+    std::thread bert([&cards] { cards.ApplyStreamBertSetup(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Fake<fake::CallHeld>("FakeCallHeld")() == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool applying = Fake<fake::CallHeld>("FakeCallHeld")() != 0 && cards.IsBusy();
+    const int streams[] = {1};
+    if (applying) cards.LoadDecomSetupsAndStart(streams);
+    const std::size_t before = Calls().size();
+    if (applying) cards.PollCardStatus();
+    const bool polledWhileApplying = Calls().size() != before;
+    Fake<fake::ReleaseCall>("FakeReleaseCall")();
+    bert.join();
+    ASSERT_TRUE(applying) << "the apply never reached the tester";
+    EXPECT_TRUE(cards.Stream(1)->threadRunning);
+    EXPECT_TRUE(Contains(Calls(), "OrvaneDecomEnableInterrupts"));
+    EXPECT_TRUE(LogStarting("A load is in progress").empty());
+    EXPECT_FALSE(polledWhileApplying);
+    EXPECT_FALSE(cards.IsBusy());
 }
 
 // The held load sends the setup at bit rate 0 with the hold flag, from a

@@ -2,6 +2,7 @@
 // the card client's tests. It exports the 96 names the program binds; built
 // with FAKE_DRIVER_PARTIAL it leaves a few out, as an older library would.
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -60,16 +61,45 @@ void AppendArg(std::string& line, T value) {
     }
 }
 
+// A call a test holds: the next call of the named export waits in the
+// library, recorded, until the test lets it go.
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string name;
+    bool waiting = false;
+};
+
+Hold& Held() {
+    static Hold hold;
+    return hold;
+}
+
+void WaitIfHeld(const char* name) {
+    Hold& hold = Held();
+    std::unique_lock lock(hold.mutex);
+    if (hold.name.empty() || hold.name != name) return;
+    hold.waiting = true;
+    hold.changed.notify_all();
+    hold.changed.wait(lock, [&hold] { return hold.name.empty(); });
+    hold.waiting = false;
+}
+
 // Records the call and answers its scripted code (0 unless scripted).
 template <class R, class... A>
 R Answer(const char* name, A... args) {
     Script& s = State();
-    std::lock_guard lock(s.mutex);
-    std::string line = name;
-    (AppendArg(line, args), ...);
-    s.calls += line + '\n';
-    const auto found = s.results.find(name);
-    return static_cast<R>(found == s.results.end() ? 0 : found->second);
+    R result{};
+    {
+        std::lock_guard lock(s.mutex);
+        std::string line = name;
+        (AppendArg(line, args), ...);
+        s.calls += line + '\n';
+        const auto found = s.results.find(name);
+        result = static_cast<R>(found == s.results.end() ? 0 : found->second);
+    }
+    WaitIfHeld(name);
+    return result;
 }
 
 void WriteText(char* out) {
@@ -132,6 +162,21 @@ FAKE_EXPORT void FakeSetIrig(i32 status, double time) {
     std::lock_guard lock(State().mutex);
     State().irigStatus = status;
     State().irigTime = time;
+}
+FAKE_EXPORT void FakeHoldCall(const char* name) {
+    const std::lock_guard lock(Held().mutex);
+    Held().name = name;
+}
+FAKE_EXPORT int FakeCallHeld() {
+    const std::lock_guard lock(Held().mutex);
+    return Held().waiting ? 1 : 0;
+}
+FAKE_EXPORT void FakeReleaseCall() {
+    {
+        const std::lock_guard lock(Held().mutex);
+        Held().name.clear();
+    }
+    Held().changed.notify_all();
 }
 FAKE_EXPORT const char* FakeCalls() {
     Script& s = State();

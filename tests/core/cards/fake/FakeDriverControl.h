@@ -22,5 +22,10 @@ using SetText = void (*)(const char* bytes, std::int32_t length);
 using SetIrig = void (*)(std::int32_t status, double time);
 // One call per line: the export's name, then its number arguments.
 using Calls = const char* (*)();
+// The next call of the named export waits in the library (recorded) until
+// FakeReleaseCall; FakeCallHeld answers 1 while it waits.
+using HoldCall = void (*)(const char* name);
+using CallHeld = int (*)();
+using ReleaseCall = void (*)();
 
 }  // namespace test::fake

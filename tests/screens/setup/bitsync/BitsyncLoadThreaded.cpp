@@ -61,6 +61,37 @@ TEST_F(BitsyncPageThreaded, LoadBitsyncLeavesTheWindowThreadRunning) {
     EXPECT_FALSE(form.LabelSettingsNotLoaded->isVisible());
 }
 
+// Before another takes the stream's bit synchronizer (the BERT window),
+// the page's card work ends: a load the card holds and one asked for behind
+// it are waited for, their results shown, before FinishCardWork returns;
+// what was posted for those results then finds nothing left to run.
+TEST_F(BitsyncPageThreaded, FinishCardWorkEndsEveryLoadAskedForAndShowsItsResult) {
+    bitsync::TBitsyncSetupMMIForm& form = Form();
+    MenuItem(form.MenuSetup, {"Use Filter"})->trigger();
+    cards.held.loadGate.Hold();
+    form.ButtonLoadBitsyncClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.held.loadGate.Held(); }, kSettleMs));
+    MenuItem(form.MenuSetup, {"Use Filter"})->trigger();
+    form.ButtonLoadBitsyncClick();  // queued behind the held one
+    std::thread releaser([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cards.held.loadGate.Release();
+    });
+    form.FinishCardWork();
+    const int loadsAtReturn = cards.held.loads.load();
+    const bool pendingAtReturn = form.CardWorkPending();
+    const bool notLoadedShown = form.LabelSettingsNotLoaded->isVisible();
+    releaser.join();
+    EXPECT_EQ(loadsAtReturn, 3);  // the construction's and both asked for
+    EXPECT_FALSE(pendingAtReturn);
+    EXPECT_FALSE(notLoadedShown);
+    EXPECT_EQ(cards.held.loadedDetector.load(), cards.held.setup.BitDecisionDetector);
+    QTest::qWait(100);
+    EXPECT_EQ(cards.held.loads.load(), 3);
+    EXPECT_FALSE(form.CardWorkPending());
+    EXPECT_FALSE(form.LabelSettingsNotLoaded->isVisible());
+}
+
 // A load's result waits while a box is open: the box's nested loop does
 // not run it, the page shows it once the box has gone.
 TEST_F(BitsyncPageThreaded, ALoadsResultWaitsWhileABoxIsOpen) {
