@@ -830,7 +830,10 @@ void TOrvaneMainForm::CloseProgram() {
     appState_ = kAppClosing;
     CloseRawArchives();
     // The popup shows the databases: it goes first.
-    screens::DestroyParamPopup();
+    if (screens::ParamPopup() != nullptr) {
+        screens::DestroyParamPopup();
+        common::WriteLogText("__gPdbasePopup()", 0);
+    }
     setup::FreePDbaseAry();
     common::WriteLogText("__gPDbaseAry()", 0);
     screens::FreeListDragDrop();

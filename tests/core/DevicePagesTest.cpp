@@ -2,12 +2,15 @@
 // on the offscreen platform over the real driver library and the stand-in
 // kernel driver's virtual cards (a Pell alone on card 1, the Wend on card 2,
 // IRIG on both). Each page changes a setting, loads it, and the program
-// reads it back from the virtual card. The cards' attach takes seconds.
+// reads it back from the virtual card; an external controller's "load all"
+// shows on every open device page, a Tarn's on a third card among them.
+// The cards' attach takes seconds.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -15,6 +18,12 @@
 #include "MainFormFixture.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/BitsyncAdapter.h"
+#include "core/cards/CardClient.h"
+#include "core/cards/IrigAdapter.h"
+#include "core/cards/WendAdapter.h"
+#include "core/extcontrol/ExtControlMemory.h"
+#include "platform/Event.h"
+#include "screens/setup/tarn/TarnTexts.h"
 #include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/irig/IrigSetupMMIUnit.h"
@@ -42,6 +51,11 @@ class DevicePagesTest : public test::MainFormFixture {
     template <class Done>
     static bool ProcessLongUntil(Done done) {
         return ProcessUntil(done, std::chrono::seconds(120));
+    }
+
+    static void ProcessFor(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        ProcessUntil([&] { return std::chrono::steady_clock::now() > end; });
     }
 
     // The stream's setup window with the page of that kind shown.
@@ -157,6 +171,85 @@ TEST_F(DevicePagesTest, TheIrigPageSeedsTheReadersTime) {
     page->ItemReaderSeedSpecified->trigger();
     EXPECT_TRUE(ProcessLongUntil([&] { return page->LabelTime->text().startsWith("100:01:0"); }))
         << page->LabelTime->text().toStdString();
+    form.CloseProgram();
+}
+
+// An external controller's "load all" (command 5) applies every device
+// setup of the stream and refreshes their open pages: a setup changed
+// behind the page (as a controller's write leaves it) shows once applied.
+// The Tarn keeps its own setup, so its page reads the applied one back.
+class ControllerLoadAllTest : public DevicePagesTest {
+  protected:
+    void SetUp() override {
+        DevicePagesTest::SetUp();
+        WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+                  std::string(kCards) + "\n[card]\ndaughter-a = tarn\nbit-rate = 1000000\n");
+    }
+};
+
+TEST_F(ControllerLoadAllTest, TheOpenDevicePagesShowTheSetupsItApplied) {
+    using core::cards::StreamBlock;
+    struct Case {
+        const char* name;
+        int stream;
+        PageKind page;
+        void (*change)(StreamBlock&);
+        const char* label;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"IRIG", 0, PageKind::Irig, [](StreamBlock& s) { s.irig->Setup().SourceExternal = 0; },
+         "LabelSource", "Internal RTC"},
+        {"Pell", 0, PageKind::Bitsync,
+         [](StreamBlock& s) { s.bitsync->Setup().BitRate = 2'000'000; }, "LabelBitRate",
+         "2.0 Mbps"},
+        {"Wend", 1, PageKind::Wend, [](StreamBlock& s) { s.wend->Setup().BitRate = 2'000'000; },
+         "LabelBitRate", "2.0 Mbps"},
+        {"Tarn", 2, PageKind::Tarn,
+         [](StreamBlock& s) { s.bitsync->Setup().BitRate = 2'000'000; }, "LabelBitRate",
+         screens::tarn::RateText(2'000'000)},
+    };
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    auto& cards = const_cast<core::cards::progcardclass&>(*form.Cards());
+    ASSERT_EQ(cards.StreamCount(), 3);
+    core::extcontrol::orvaneextctrlsharedmemclass controller;
+    ASSERT_NE(controller.Block(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.findChild<QAction*>(QString("SubMenuSetupStream%1").arg(c.stream))->trigger();
+        TMfCardSetupMMIForm* window = nullptr;
+        for (auto* shown : form.findChildren<TMfCardSetupMMIForm*>()) {
+            if (shown->Stream() == c.stream) window = shown;
+        }
+        ASSERT_NE(window, nullptr);
+        window->SelectPage(c.page);
+        ASSERT_NE(window->Page(c.page), nullptr);
+        QWidget* page = window->Page(c.page)->Widget();
+        ASSERT_TRUE(ProcessUntil([&] { return page->isVisible(); }));
+        auto* label = page->findChild<QLabel*>(c.label);
+        ASSERT_NE(label, nullptr);
+        // The Tarn page shows its labels once the card's setup came back.
+        ASSERT_TRUE(ProcessLongUntil([&] { return !label->text().isEmpty(); }));
+        // The window's activation refreshes its pages: let it pass first,
+        // and see that nothing but the controller shows the change.
+        ProcessFor(std::chrono::milliseconds(500));
+        {
+            const common::CommandTurn::Command turn(form.PeriodicTurn());
+            c.change(*cards.Stream(c.stream));
+        }
+        ProcessFor(std::chrono::milliseconds(500));
+        ASSERT_NE(label->text().toStdString(), c.shown) << "shown before it was applied";
+
+        controller.Block()->Stream = c.stream;
+        controller.Block()->Cmd = 5;
+        controller.Block()->CmdAck = 0;
+        controller.Event()->Set();
+        ASSERT_TRUE(ProcessLongUntil([&] { return controller.Block()->CmdAck != 0; }));
+        EXPECT_EQ(controller.Block()->CmdAck, 1);
+        EXPECT_TRUE(ProcessLongUntil([&] { return label->text().toStdString() == c.shown; }))
+            << label->text().toStdString();
+    }
     form.CloseProgram();
 }
 

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtGlobal>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "platform/Paths.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
+#include "screens/setup/pdbase/ParamPopupOpener.h"
 #include "screens/setup/tarn/TarnSetupUnit.h"
 #include "setup/files/SetupRecordFile.h"
 #include "setup/files/StreamSetup.h"
@@ -219,22 +222,102 @@ TEST_F(MainFormTest, ACommandAndACloseThatComeInDuringTheStartRunAfterIt) {
     EXPECT_LT(loaded, close);
 }
 
+// The orderly close frees the databases and what shows them, the
+// parameter popup when one was opened, and says so in the log.
 TEST_F(MainFormTest, StartUpHandsOnTheOptionsReportsThePcAndOwnsTheDatabases) {
     MakeFolder("SYSTEM/OPTIONS");
     WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nPellQuickReactMode=YES\r\n");
-    {
-        TOrvaneMainForm form("");
-        EXPECT_EQ(form.Cards()->Options().bitsyncQuickReact, 1);
-        EXPECT_NE(setup::__gPDbaseAry[7], nullptr);
-        EXPECT_NE(screens::__gListDragDrop, nullptr);
-        form.CloseProgram();
-        EXPECT_EQ(setup::__gPDbaseAry[0], nullptr);
-        EXPECT_EQ(screens::__gListDragDrop, nullptr);
+    for (const bool popupOpened : {false, true}) {
+        SCOPED_TRACE(popupOpened ? "popup opened" : "no popup");
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        {
+            TOrvaneMainForm form("");
+            EXPECT_EQ(form.Cards()->Options().bitsyncQuickReact, 1);
+            EXPECT_NE(setup::__gPDbaseAry[7], nullptr);
+            EXPECT_NE(screens::__gListDragDrop, nullptr);
+            if (popupOpened) ASSERT_NE(screens::ShowParamPopup(), nullptr);
+            form.CloseProgram();
+            EXPECT_EQ(setup::__gPDbaseAry[0], nullptr);
+            EXPECT_EQ(screens::__gListDragDrop, nullptr);
+            EXPECT_EQ(screens::ParamPopup(), nullptr);
+        }
+        const std::string log = Log();
+        for (const char* line : {".......  O/S INFO .......", "__gPDbaseAry created",
+                                 "__gListDragDrop created", "__gPDbaseAry()", "__gListDragDrop()"}) {
+            EXPECT_NE(log.find(line), std::string::npos) << line;
+        }
+        EXPECT_EQ(log.find("__gPdbasePopup()") != std::string::npos, popupOpened) << log;
     }
-    const std::string log = Log();
-    for (const char* line : {".......  O/S INFO .......", "__gPDbaseAry created",
-                             "__gListDragDrop created", "__gPDbaseAry()", "__gListDragDrop()"}) {
-        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+// The command line's switches reach what they switch: "MM" disables the
+// main menus for the whole run, "SMADD" writes and "SMREMOVE" deletes the
+// shared-memory marker before the driver library reads it (its output mode
+// and the caption follow in the same run), "TRAY" hides the window behind
+// the tray icon and "DC" lets the icon bring it back. Without a system tray
+// (the offscreen platform has none) the window stays shown: nothing could
+// bring it back.
+TEST_F(MainFormTest, TheCommandLinesSwitchesReachTheMenusTheMarkerAndTheWindow) {
+    constexpr const char* kMarker = "EnableOrvaneSharedMemMode.txt";
+    struct Case {
+        const char* commandLine;
+        bool markerBefore;
+        bool menusEnabled;
+        bool markerAfter;
+        bool tray;
+        bool restoredByIcon;
+    };
+    const Case cases[] = {
+        {"Orvane", false, true, false, false, false},
+        {"Orvane -mm", false, false, false, false, false},
+        {"Orvane -SMADD", false, true, true, false, false},
+        {"Orvane -smremove", true, true, false, false, false},
+        {"Orvane -SMREMOVE -SMADD", true, true, true, false, false},
+        {"Orvane -tray", false, true, false, true, false},
+        {"Orvane -TRAY -DC", false, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        std::filesystem::remove(Path(kMarker));
+        if (c.markerBefore) WriteFile(kMarker, "");
+        TOrvaneMainForm form(c.commandLine);
+        EXPECT_EQ(Exists(kMarker), c.markerAfter);
+        if (c.markerAfter) EXPECT_NE(ReadFile(kMarker), "") << "the note";
+        EXPECT_EQ(form.Cards()->SharedMemOutput(), c.markerAfter);
+        EXPECT_EQ(form.windowTitle().contains("[Shared Mem Enabled]"), c.markerAfter);
+
+        ASSERT_NO_FATAL_FAILURE(StartRunning(form));
+        // The timers refresh the menu state several times meanwhile.
+        const auto refreshed = std::chrono::steady_clock::now() + 300ms;
+        ProcessUntil([&] { return std::chrono::steady_clock::now() > refreshed; });
+        for (const char* menu :
+             {"MenuSystem", "MenuSetup", "MenuIntControl", "MenuArchive", "MenuView"}) {
+            auto* found = form.findChild<QMenu*>(menu);
+            ASSERT_NE(found, nullptr) << menu;
+            EXPECT_EQ(found->menuAction()->isEnabled(), c.menusEnabled) << menu;
+        }
+        // The BERT item is hidden in simulation (so not enabled either)
+        // unless the menus are left alone.
+        for (const char* item : {"MenuBertD1", "MenuAbout"}) {
+            auto* found = form.findChild<QAction*>(item);
+            ASSERT_NE(found, nullptr) << item;
+            if (!c.menusEnabled || found->isVisible())
+                EXPECT_EQ(found->isEnabled(), c.menusEnabled) << item;
+        }
+
+        auto* icon = form.findChild<QSystemTrayIcon*>();
+        EXPECT_EQ(icon != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+        if (icon == nullptr) {
+            EXPECT_TRUE(form.isVisible());
+        } else {
+            EXPECT_EQ(form.isVisible(), !c.tray);
+            EXPECT_EQ(icon->isVisible(), c.tray);
+            if (c.tray) {
+                emit icon->activated(QSystemTrayIcon::Trigger);
+                EXPECT_EQ(form.isVisible(), c.restoredByIcon);
+            }
+        }
+        form.CloseProgram();
     }
 }
 

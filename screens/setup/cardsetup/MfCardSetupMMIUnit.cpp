@@ -226,7 +226,7 @@ void TMfCardSetupMMIForm::SelectPage(PageKind kind) {
 }
 
 void TMfCardSetupMMIForm::RefreshSetupPage(PageKind kind) {
-    if (panels::SetupPage* page = state_.Page(kind)) page->RefreshPanel();
+    if (panels::SetupPage* page = state_.Page(kind)) page->ShowAppliedSetup();
 }
 
 void TMfCardSetupMMIForm::FinishCardWork() {

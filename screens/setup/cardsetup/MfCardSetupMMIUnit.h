@@ -72,7 +72,8 @@ class TMfCardSetupMMIForm : public QWidget {
     void UpdateSetupCaption();
     // Brings up the page of a kind (when the stream has it) and refreshes it.
     void SelectPage(PageKind kind);
-    // Refreshes one page after a setup was applied from elsewhere.
+    // One page, after its setup was applied from elsewhere: it shows what
+    // the card now runs.
     void RefreshSetupPage(PageKind kind);
     // Every page's card work asked for has ended and its results are shown
     // when this returns (the GUI thread waits for the card meanwhile).

@@ -182,6 +182,11 @@ DecomPanelView DecomSetupRules::View() const {
     return view;
 }
 
+// Two rules, each on its own input: the hidden file menus (a project
+// loaded, playback, a command running) take the items and boxes that change
+// the frame's size, whatever the file; the protected raw-record file locks
+// the frame format on top. The raw-record file never lifts what the hidden
+// menus take, and nothing depends on the file shown before.
 // Major-frame mode is the GUI thread's to change, so this reads the record
 // without the update thread's turn.
 FileStateView DecomSetupRules::FileState() const {
@@ -190,10 +195,10 @@ FileStateView DecomSetupRules::FileState() const {
     state.loadDecomEnabled = !protectedFile_;
     state.outputAlignmentItemEnabled = !protectedFile_;
     state.fpiItemsEnabled = !protectedFile_;
-    state.fileItemsVisible = protectedFile_ || fileMenusVisible_;
-    state.majorFrameModeBoxEnabled = protectedFile_ || fileMenusVisible_;
-    state.facEnableBoxEnabled = protectedFile_ || fileMenusVisible_;
-    state.fpiItemsVisible = state.fileItemsVisible && cards_.Decom().bMajorFrameModeEnable == 0;
+    state.fileItemsVisible = fileMenusVisible_;
+    state.majorFrameModeBoxEnabled = fileMenusVisible_;
+    state.facEnableBoxEnabled = fileMenusVisible_;
+    state.fpiItemsVisible = fileMenusVisible_ && cards_.Decom().bMajorFrameModeEnable == 0;
     return state;
 }
 

@@ -33,6 +33,9 @@ class SetupPage {
 
     // Its tab was chosen: shown and refreshed.
     virtual void PageSelected() { RefreshPanel(); }
+    // Its setup was applied to the card from elsewhere (an external
+    // controller): it shows what the card now runs.
+    virtual void ShowAppliedSetup() { RefreshPanel(); }
     // Another tab was chosen.
     virtual void PageLeft() {}
     // The window was activated with this page's tab selected.

@@ -74,6 +74,11 @@ struct StatusTick {
     bool simVisible = false;
 };
 
+struct ReadBack {
+    TarnSetupCopy copy;
+    bool simVisible = false;
+};
+
 struct SourceChange {
     bool taken = false;
     std::int32_t impedance = -1;  // sent with the source; -1 none
@@ -386,6 +391,19 @@ void TarnSetupRules::CopyToBs2() {
             return 0;
         },
         [card](int&) { RequestReread(card); });
+}
+
+void TarnSetupRules::ReadSetupAgain() {
+    if (LibraryMissing()) return;
+    TarnCard* card = &card_;
+    Exchange<ReadBack>(
+        [card](const TarnLine& line) {
+            return ReadBack{ReadBackSetup(line), DecomSimRoutable(*card)};
+        },
+        [this](ReadBack& read) {
+            ApplyReadBack(read.copy, read.simVisible);
+            Changed();
+        });
 }
 
 void TarnSetupRules::Tick(const streamcards::SetupStatusSnapshot& status) {

@@ -104,6 +104,9 @@ class TarnSetupRules {
     void DecomSimToBsync(bool checked);
     void ExtendedFunctions(bool checked);
     void CopyToBs2();
+    // The card took a setup from elsewhere (an external controller's load):
+    // read it back into the copy, as at the opening, and show it.
+    void ReadSetupAgain();
 
     // The container's status tick: the stream's live status now, and an
     // exchange of the card's status at most once per 100 ms for this window.

@@ -43,6 +43,8 @@ class TTarnSetup : public QWidget, public panels::SetupPage {
     // nothing to accept and the flags are only kept.
     QWidget* Widget() override { return this; }
     void RefreshPanel() override { RefreshLabels(); }
+    // The Tarn keeps its own setup: the page reads back what it took.
+    void ShowAppliedSetup() override { rules_->ReadSetupAgain(); }
     void ColourStep() override;
     void UpdateStatus(const streamcards::SetupStatusSnapshot& status) override;
     void Accept() override {}

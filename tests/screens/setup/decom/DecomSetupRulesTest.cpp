@@ -302,22 +302,32 @@ TEST_F(DecomRulesTest, ASecondDumpWithoutRestartIsRefused) {
                                         "EnableStreamInterrupts"}));
 }
 
-TEST_F(DecomRulesTest, TheProtectedRawRecordFileLocksTheFrameFormat) {
-    Rules().ShowFileState(true, "/x/USER/SERVERFILES/DDBASE/DecomRawRecord.BOV");
-    decom::DecomPanelView view = Rules().View();
-    EXPECT_FALSE(view.formatPanelsEnabled);
-    EXPECT_FALSE(view.loadDecomEnabled);
-    EXPECT_FALSE(view.fpiItemsEnabled);
-    EXPECT_FALSE(view.outputAlignmentItemEnabled);
-    // Another file with the menus hidden (a project loaded) hides the items
-    // that change the frame's size.
-    Rules().ShowFileState(false, "/x/TEST.BOV");
-    view = Rules().View();
-    EXPECT_TRUE(view.formatPanelsEnabled);
-    EXPECT_FALSE(view.fileItemsVisible);
-    EXPECT_FALSE(view.fpiItemsVisible);
-    EXPECT_FALSE(view.majorFrameModeBoxEnabled);
-    EXPECT_FALSE(view.facEnableBoxEnabled);
+// The raw-record file locks the frame format; the hidden file menus (a
+// project loaded) take the items and boxes that change the frame's size,
+// for that file too. Each case follows a call with the other file and the
+// other menus: what the page shows depends on the call alone.
+TEST_F(DecomRulesTest, TheRawRecordFileLocksTheFormatAndTheHiddenMenusHoldForEveryFile) {
+    constexpr char kRawRecord[] = "/x/USER/SERVERFILES/DDBASE/DecomRawRecord.BOV";
+    constexpr char kOther[] = "/x/USER/SERVERFILES/DDBASE/RUN1.BOV";
+    struct Case {
+        bool menusShown;
+        bool rawRecord;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(::testing::Message() << "menus shown " << c.menusShown << ", raw record "
+                                          << c.rawRecord);
+        Rules().ShowFileState(!c.menusShown, c.rawRecord ? kOther : kRawRecord);
+        Rules().ShowFileState(c.menusShown, c.rawRecord ? kRawRecord : kOther);
+        const decom::DecomPanelView view = Rules().View();
+        EXPECT_EQ(view.formatPanelsEnabled, !c.rawRecord);
+        EXPECT_EQ(view.loadDecomEnabled, !c.rawRecord);
+        EXPECT_EQ(view.fpiItemsEnabled, !c.rawRecord);
+        EXPECT_EQ(view.outputAlignmentItemEnabled, !c.rawRecord);
+        EXPECT_EQ(view.fileItemsVisible, c.menusShown);
+        EXPECT_EQ(view.fpiItemsVisible, c.menusShown);
+        EXPECT_EQ(view.majorFrameModeBoxEnabled, c.menusShown);
+        EXPECT_EQ(view.facEnableBoxEnabled, c.menusShown);
+    }
 }
 
 TEST_F(DecomRulesTest, TheRefreshTakesTheSourcesBitRateAndTheLastMinorFrame) {
