@@ -268,7 +268,8 @@ void TOrvaneMainForm::BuildForm() {
     TimerWaitingWork->setInterval(kDeferredCloseMs);
     connect(TimerWaitingWork, &QTimer::timeout, this, &TOrvaneMainForm::RunWaitingWork);
     // Only where the desktop has a tray.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (SystemTrayAvailable != nullptr ? SystemTrayAvailable()
+                                       : QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon = new QSystemTrayIcon(this);
         connect(TrayIcon, &QSystemTrayIcon::activated, this, [this] {
             // TrayIconRestore

@@ -92,6 +92,9 @@ class TOrvaneMainForm : public QMainWindow {
     common::CommandTurn& PeriodicTurn() { return periodicTurn_; }
     // Server and controller work waiting for a dialog, prompt or box to close.
     std::size_t WorkWaitingForCommands() const { return waitingWork_.size(); }
+    // Whether the desktop has a system tray, asked as each window is made
+    // (Qt's answer unless a test stands a tray in).
+    static inline bool (*SystemTrayAvailable)() = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -235,7 +235,9 @@ TEST_F(MainFormTest, StartUpHandsOnTheOptionsReportsThePcAndOwnsTheDatabases) {
             EXPECT_EQ(form.Cards()->Options().bitsyncQuickReact, 1);
             EXPECT_NE(setup::__gPDbaseAry[7], nullptr);
             EXPECT_NE(screens::__gListDragDrop, nullptr);
-            if (popupOpened) ASSERT_NE(screens::ShowParamPopup(), nullptr);
+            if (popupOpened) {
+                ASSERT_NE(screens::ShowParamPopup(), nullptr);
+            }
             form.CloseProgram();
             EXPECT_EQ(setup::__gPDbaseAry[0], nullptr);
             EXPECT_EQ(screens::__gListDragDrop, nullptr);
@@ -255,8 +257,8 @@ TEST_F(MainFormTest, StartUpHandsOnTheOptionsReportsThePcAndOwnsTheDatabases) {
 // shared-memory marker before the driver library reads it (its output mode
 // and the caption follow in the same run), "TRAY" hides the window behind
 // the tray icon and "DC" lets the icon bring it back. Without a system tray
-// (the offscreen platform has none) the window stays shown: nothing could
-// bring it back.
+// the window stays shown: nothing could bring it back. (The offscreen
+// platform has no tray: the test stands one in where a row has one.)
 TEST_F(MainFormTest, TheCommandLinesSwitchesReachTheMenusTheMarkerAndTheWindow) {
     constexpr const char* kMarker = "EnableOrvaneSharedMemMode.txt";
     struct Case {
@@ -264,25 +266,34 @@ TEST_F(MainFormTest, TheCommandLinesSwitchesReachTheMenusTheMarkerAndTheWindow) 
         bool markerBefore;
         bool menusEnabled;
         bool markerAfter;
+        bool trayOnDesktop;
         bool tray;
         bool restoredByIcon;
     };
     const Case cases[] = {
-        {"Orvane", false, true, false, false, false},
-        {"Orvane -mm", false, false, false, false, false},
-        {"Orvane -SMADD", false, true, true, false, false},
-        {"Orvane -smremove", true, true, false, false, false},
-        {"Orvane -SMREMOVE -SMADD", true, true, true, false, false},
-        {"Orvane -tray", false, true, false, true, false},
-        {"Orvane -TRAY -DC", false, true, false, true, true},
+        {"Orvane", false, true, false, true, false, false},
+        {"Orvane -mm", false, false, false, true, false, false},
+        {"Orvane -SMADD", false, true, true, true, false, false},
+        {"Orvane -smremove", true, true, false, true, false, false},
+        {"Orvane -SMREMOVE -SMADD", true, true, true, true, false, false},
+        {"Orvane -tray", false, true, false, true, true, false},
+        {"Orvane -TRAY -DC", false, true, false, true, true, true},
+        {"Orvane -TRAY -DC", false, true, false, false, false, false},
     };
+    struct StandInTray {
+        ~StandInTray() { TOrvaneMainForm::SystemTrayAvailable = nullptr; }
+    } standInTray;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.commandLine);
+        SCOPED_TRACE(std::string(c.commandLine) + (c.trayOnDesktop ? ", a tray" : ", no tray"));
+        TOrvaneMainForm::SystemTrayAvailable = c.trayOnDesktop ? +[] { return true; }
+                                                               : +[] { return false; };
         std::filesystem::remove(Path(kMarker));
         if (c.markerBefore) WriteFile(kMarker, "");
         TOrvaneMainForm form(c.commandLine);
         EXPECT_EQ(Exists(kMarker), c.markerAfter);
-        if (c.markerAfter) EXPECT_NE(ReadFile(kMarker), "") << "the note";
+        if (c.markerAfter) {
+            EXPECT_NE(ReadFile(kMarker), "") << "the note";
+        }
         EXPECT_EQ(form.Cards()->SharedMemOutput(), c.markerAfter);
         EXPECT_EQ(form.windowTitle().contains("[Shared Mem Enabled]"), c.markerAfter);
 
@@ -301,12 +312,13 @@ TEST_F(MainFormTest, TheCommandLinesSwitchesReachTheMenusTheMarkerAndTheWindow) 
         for (const char* item : {"MenuBertD1", "MenuAbout"}) {
             auto* found = form.findChild<QAction*>(item);
             ASSERT_NE(found, nullptr) << item;
-            if (!c.menusEnabled || found->isVisible())
+            if (!c.menusEnabled || found->isVisible()) {
                 EXPECT_EQ(found->isEnabled(), c.menusEnabled) << item;
+            }
         }
 
         auto* icon = form.findChild<QSystemTrayIcon*>();
-        EXPECT_EQ(icon != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+        ASSERT_EQ(icon != nullptr, c.trayOnDesktop);
         if (icon == nullptr) {
             EXPECT_TRUE(form.isVisible());
         } else {
