@@ -72,16 +72,26 @@ class progcardclass {
     // --- Stream control -------------------------------------------------
     void LoadDecomSetupAndStart(int stream);
     // Several streams at once (the start, Start All Decoms, the server's
-    // start): every stream's setup first, then every stream's interrupts and
-    // reader. A channel B load enables channel A's interrupts again, which
-    // leaves A's next block unannounced: loaded one after the other, the
-    // stream on A lost that block to the load of the stream on B. Refused,
-    // with a warning line naming the streams, only while another load runs
-    // (a box of its reader's start runs a nested loop); another thread's
-    // busy work (the BERT window's apply) is no load and does not refuse it.
+    // start): every stream's setup first, then every stream's reader. A
+    // channel B load enables channel A's interrupts again, which leaves A's
+    // next block unannounced: loaded one after the other, the stream on A
+    // lost that block to the load of the stream on B. The load enables the
+    // channel's interrupts itself; another enable before the reader starts
+    // would leave the first block after the start unannounced as well.
+    // Refused, with a warning line naming the streams, only while another
+    // load runs (a box of its reader's start runs a nested loop); another
+    // thread's busy work (the BERT window's apply) is no load and does not
+    // refuse it.
     void LoadDecomSetupsAndStart(std::span<const int> streams);
+    // Stops the old reader, then starts one on a fresh frame event: it takes
+    // the first block announced from then on, never one from before.
     void StartStreamThread(int stream);
+    // The reader sees the stop request within one of its 10 ms waits; the
+    // frame event is the driver's and is never set to stop it.
     void StopStreamThread(int stream);
+    // Restarts a stream (stopped or running) on its loaded setup: the old
+    // reader stops, the interrupts are enabled, a new reader starts on the
+    // first block announced after the enable.
     bool EnableStreamInterrupts(int stream);
     bool DisableStreamInterrupts(int stream);
     std::int32_t SumWordLengths(int stream);
@@ -238,8 +248,11 @@ class progcardclass {
                          const char* exceptionText, double setup::BitsyncOptionsRecord::*field,
                          bool withVoltageState);
     // Steps 3-12 of a stream load, busy: the stream stopped, its setup and
-    // its units' loaded. False when its interrupts are not to be enabled.
+    // its units' loaded (the load enables the channel's interrupts). False
+    // when its reader is not to start.
     bool LoadStopped(int stream, StreamBlock& block);
+    // The reader of a stream whose interrupts are enabled, its lost frames cleared.
+    void StartReader(int stream);
     double BitRateForSummary(StreamBlock& block) const;
     // The bit rate and the summary row alone: the status poll's part, which
     // runs on the update thread and so leaves the windows alone.

@@ -61,9 +61,13 @@ void progcardclass::LoadDecomSetupsAndStart(std::span<const int> streams) {
         start[static_cast<std::size_t>(stream)] = LoadStopped(stream, *block);
     }
     if (!any) return;
+    // Each load enabled its channel's interrupts: a further enable would
+    // leave the channel's next block unannounced (docs/data-path.md), the
+    // first one the card delivers after the reader starts.
     for (int stream : streams) {
-        if (Stream(stream) != nullptr && start[static_cast<std::size_t>(stream)])
-            EnableStreamInterrupts(stream);
+        const StreamBlock* block = Stream(stream);
+        if (block != nullptr && block->active != 0 && start[static_cast<std::size_t>(stream)])
+            StartReader(stream);
     }
     PublishStatusValues();
     for (int stream : streams) {
@@ -124,6 +128,10 @@ void progcardclass::StartStreamThread(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr) return;
     StopStreamThread(stream);
+    // Reset after whatever set it (the blocks the old reader left, the
+    // blocks before an enable): a set event would hand the new reader a
+    // block from before its start, one the old reader may have taken.
+    if (block->frameEvent != platform::kInvalidHandle) platform::ResetEvent(block->frameEvent);
     hooks_->Start(stream, *block);
     block->threadRunning = true;
 }
@@ -131,11 +139,10 @@ void progcardclass::StartStreamThread(int stream) {
 void progcardclass::StopStreamThread(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr || !block->threadRunning) return;
+    // The reader waits on the frame event 10 ms at a time and sees the
+    // request after the wait. Setting the event to wake it would leave it
+    // set for the next reader whenever this one had already left its wait.
     hooks_->RequestStop(stream);
-    platform::Sleep(10);
-    // Wakes the reader out of its wait on the driver's frame event.
-    platform::SetEvent(block->frameEvent);
-    platform::Sleep(10);
     hooks_->Join(stream);
     block->threadRunning = false;
     SetLocksSearching(block);
@@ -148,16 +155,19 @@ void progcardclass::StopStreamThread(int stream) {
 bool progcardclass::EnableStreamInterrupts(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr || block->active == 0) return false;
+    // The old reader goes before the enable: it would take the blocks
+    // announced meanwhile, or leave their event behind for the new one.
+    StopStreamThread(stream);
     if (!EnableDecomInterrupts(stream)) return false;
-    // The enable's first block is never announced (docs/data-path.md). An
-    // event left set by a block before it would hand the reader that older
-    // block as its first, and the block the enable swallowed would then
-    // count as missed: the reader starts on the first block announced after
-    // the enable.
-    if (block->frameEvent != platform::kInvalidHandle) platform::ResetEvent(block->frameEvent);
+    // The enable's first block is never announced (docs/data-path.md): the
+    // new reader starts on the first block announced after the enable.
+    StartReader(stream);
+    return true;
+}
+
+void progcardclass::StartReader(int stream) {
     StartStreamThread(stream);
     hooks_->ClearLostFrames(stream);
-    return true;
 }
 
 bool progcardclass::DisableStreamInterrupts(int stream) {

@@ -144,15 +144,24 @@ void dlldrdyclass::Execute(platform::Thread& self) {
 // alone could not tell a copy made after the next block was written, but
 // before it was counted: that copy went out under the last count, and the
 // same block again once the count and its event came.
+//
+// A block given up on that way is gone, and is counted as not taken: the gap
+// is counted only at the next block taken, so a thread whose copies are
+// always met by a newer block would otherwise report no loss at all.
 bool dlldrdyclass::TakeBlock(driver::ThreadStatsRecord& stats) {
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         const std::uint32_t before = stats.FramesTotal;
-        if (counter_.AlreadyRead(before) || BlockUnderWay(stats)) return false;
+        if (counter_.AlreadyRead(before)) return false;
+        if (BlockUnderWay(stats)) {
+            counter_.CountNotTaken(before);
+            return false;
+        }
         CopyFromDriverBuffer(staging_.get(), driverBuffer_, blockBytes_);
         // The copy's reads stay before the counts' second read.
         std::atomic_thread_fence(std::memory_order_acquire);
         port_.FetchThreadStats(stream_, stats);
         if (!BlockBegunSince(stats, before)) return true;
+        counter_.CountNotTaken(before);
     }
     return false;
 }

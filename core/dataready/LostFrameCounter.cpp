@@ -32,16 +32,25 @@ void LostFrameCounter::Start(const BlockShape& shape) {
     expectedCounter_ = -1;
     lastTime_ = -1.0;
     haveTotal_ = false;
+    haveNotTaken_ = false;
     lostFrames_.store(0, std::memory_order_relaxed);
     missedBlocks_.store(0, std::memory_order_relaxed);
     framesMissed_.store(0, std::memory_order_relaxed);
     framesTransferred_.store(0, std::memory_order_relaxed);
     blocksSeen_.store(0, std::memory_order_relaxed);
+    blocksNotTaken_.store(0, std::memory_order_relaxed);
 }
 
 void LostFrameCounter::SetFrameRate(double minorFramesPerSecond) {
     framePeriod_.store(minorFramesPerSecond > 0.0 ? 1.0 / minorFramesPerSecond : 0.0,
                        std::memory_order_relaxed);
+}
+
+void LostFrameCounter::CountNotTaken(std::uint32_t framesTotal) {
+    if (haveNotTaken_ && framesTotal == lastNotTaken_) return;
+    haveNotTaken_ = true;
+    lastNotTaken_ = framesTotal;
+    blocksNotTaken_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint32_t LostFrameCounter::CountFrames(const std::uint8_t* block, int frames) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Counts a stream's lost frames and missed blocks from the blocks its
-// data-ready thread sees. Only that thread calls Start and CountBlock; the
-// counts may be read and the lost frames cleared from any thread.
+// data-ready thread sees. Only that thread calls Start, CountBlock and
+// CountNotTaken; the counts may be read and the lost frames cleared from
+// any thread.
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +47,14 @@ class LostFrameCounter {
                framesTotal == framesTransferred_.load(std::memory_order_relaxed);
     }
 
+    // A block the thread woke for and gave up on (the next block was
+    // already going into the buffer, or began during every copy): gone
+    // before it could be read. Counted once whatever the wake-ups that meet
+    // it. A gap before a later block taken counts it among the missed
+    // blocks too; a thread that never takes another one counts it here
+    // alone.
+    void CountNotTaken(std::uint32_t framesTotal);
+
     std::uint32_t LostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
     std::uint32_t MissedBlocks() const { return missedBlocks_.load(std::memory_order_relaxed); }
     // The frames of the blocks missed, by the driver's count: what the lost
@@ -55,6 +64,9 @@ class LostFrameCounter {
         return framesTransferred_.load(std::memory_order_relaxed);
     }
     std::uint32_t BlocksSeen() const { return blocksSeen_.load(std::memory_order_relaxed); }
+    std::uint32_t BlocksNotTaken() const {
+        return blocksNotTaken_.load(std::memory_order_relaxed);
+    }
     // Safe while the thread counts: the thread only ever adds.
     void ResetLostFrames() { lostFrames_.store(0, std::memory_order_relaxed); }
 
@@ -67,11 +79,14 @@ class LostFrameCounter {
     std::int32_t expectedCounter_ = -1;  // -1: no frame seen since the start
     double lastTime_ = -1.0;
     bool haveTotal_ = false;
+    bool haveNotTaken_ = false;
+    std::uint32_t lastNotTaken_ = 0;
     std::atomic<std::uint32_t> lostFrames_{0};
     std::atomic<std::uint32_t> missedBlocks_{0};
     std::atomic<std::uint32_t> framesMissed_{0};
     std::atomic<std::uint32_t> framesTransferred_{0};
     std::atomic<std::uint32_t> blocksSeen_{0};
+    std::atomic<std::uint32_t> blocksNotTaken_{0};
 };
 
 // The later of two times of the year as seen after `earlier`: a time that

@@ -883,7 +883,9 @@ void TOrvaneMainForm::LogDataReadyCounts() {
                                  std::to_string(counter.LostFrames()) + ", missed blocks " +
                                  std::to_string(counter.MissedBlocks()) +
                                  ", frames in missed blocks " +
-                                 std::to_string(counter.FramesMissed()),
+                                 std::to_string(counter.FramesMissed()) +
+                                 ", blocks not taken " +
+                                 std::to_string(counter.BlocksNotTaken()),
                              0);
     }
 }

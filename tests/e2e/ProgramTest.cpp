@@ -99,9 +99,10 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
         // Both simulated cards' streams ran. The simulated cards make every
         // frame, so every frame counted lost lies in a block the thread
         // missed (how many it misses depends on the machine's load); the
-        // count is never one of late wake-ups or jittering time tags.
+        // count is never one of late wake-ups or jittering time tags. The
+        // blocks a reader could not take close the line.
         const std::regex counts(
-            R"(Stream (\d) blocks (\d+), lost frames (\d+), missed blocks (\d+), frames in missed blocks (\d+))");
+            R"(Stream (\d) blocks (\d+), lost frames (\d+), missed blocks (\d+), frames in missed blocks (\d+), blocks not taken \d+)");
         int streams = 0;
         for (auto it = std::sregex_iterator(log.begin(), log.end(), counts);
              it != std::sregex_iterator(); ++it, ++streams) {

@@ -25,7 +25,8 @@ StatusPanelInputs StatusInputsOf(const core::cards::StreamBlock& block,
         const core::dataready::LostFrameCounter& counter = thread->Counter();
         in.hasDataReady = true;
         in.interruptsWithLosses = counter.MissedBlocks();
-        in.overflowCount = counter.MissedBlocks();
+        // The thread's own overflows: blocks rewritten before it could copy them.
+        in.overflowCount = counter.BlocksNotTaken();
         in.lostFrames = counter.LostFrames();
         in.framesTransferred = counter.FramesTransferred();
     }

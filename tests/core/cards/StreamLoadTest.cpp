@@ -47,7 +47,8 @@ TEST_F(StreamLoadTest, ALoadRunsItsStepsInOrder) {
         "OrvaneDecomIrigSetGenTrackMode",  // card word 2: the card has a generator
         "OrvaneDecomSimLoadSetup2",       "OrvaneDecomSimSetPremodFilterSelection",
         "OrvaneDecomSimSetDeviation",     "OrvaneLoadBitsyncSetup",
-        "OrvaneDecomEnableInterrupts",
+        // No enable of its own: the load enabled the interrupts, and
+        // another enable would leave the next block unannounced.
     };
     EXPECT_EQ(Names(NewCalls()), expected);
     EXPECT_EQ(hooks_.events, std::vector<std::string>{"start 0"});
@@ -110,11 +111,13 @@ TEST_F(StreamLoadTest, ATarnCardRoutesItsInputAndAFailedRoutingKeepsTheStreamSto
         cards.SetTarnInputRouting(0, 2);
         cards.Stream(0)->decom.eInputSource = c.inputSource;
         ClearCalls();
+        hooks_.events.clear();
         cards.LoadDecomSetupAndStart(0);
         const auto tarn = TarnCalls();
         EXPECT_EQ(tarn.back(), c.routingCall);
         const auto calls = NewCalls();
-        EXPECT_EQ(Contains(calls, "OrvaneDecomEnableInterrupts"), c.started);
+        EXPECT_EQ(cards.Stream(0)->threadRunning, c.started);
+        EXPECT_EQ(hooks_.events.empty(), !c.started);
         // The Tarn's channels are set up through the bit-sync library, not the driver.
         EXPECT_FALSE(Contains(calls, "OrvaneLoadBitsyncSetup"));
         client_.reset();

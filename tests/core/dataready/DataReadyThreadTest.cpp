@@ -243,9 +243,42 @@ TEST_F(DataReadyThreadTest, TheNextBlockMetByAWakeUpIsTakenOnceUnderItsOwnCount)
         EXPECT_EQ(thread->Counter().MissedBlocks(), 1u);
         EXPECT_EQ(thread->Counter().LostFrames(), std::uint32_t{kFramesPerInterrupt})
             << "block 1's frames only, not a cycle";
+        EXPECT_EQ(thread->Counter().BlocksNotTaken(), 1u) << "block 1, given up on once";
         port_.framesTotal = 0;
         port_.framesBegun = 0;
     }
+}
+
+// A buffer never quiet long enough: whenever the thread looks, the next
+// block is already going in over the one it woke for. It takes only the
+// last block, once the blocks stop; before, that one block was all it
+// reported (no missed block, no lost frame: a gap counts only at the next
+// block taken), as a stream did under ThreadSanitizer, 1 block of 1,000.
+// Every block it gave up on is counted.
+TEST_F(DataReadyThreadTest, ABlockTheThreadCouldNotTakeIsCounted) {
+    constexpr int kBlocks = 40;
+    std::atomic<bool> starving{false};
+    int written = 0;  // the thread's alone once it starves
+    port_.afterFetch = [&](std::uint32_t) {
+        if (!starving) return;
+        if (port_.framesBegun != port_.framesTotal) Finish();
+        if (written < kBlocks) Write(++written);
+    };
+    dlldrdyclass thread(port_, flags_);
+    thread.InitStream(0, block_);
+    thread.Start();
+    starving = true;
+    ASSERT_TRUE(Eventually([&] { return thread.Counter().BlocksSeen() == 1; }));
+    thread.RequestStop();
+    thread.Join();
+    port_.afterFetch = nullptr;
+
+    const auto& counter = thread.Counter();
+    EXPECT_EQ(counter.FramesTransferred(), std::uint32_t{kBlocks * kFramesPerInterrupt})
+        << "the last block";
+    EXPECT_EQ(counter.MissedBlocks(), 0u);
+    EXPECT_EQ(counter.LostFrames(), 0u);
+    EXPECT_EQ(counter.BlocksNotTaken(), std::uint32_t{kBlocks - 1});
 }
 
 // A driver that keeps no count begun (the record's fifth word 0) is read by
