@@ -177,6 +177,7 @@ TEST_F(StreamLoadTest, WhileBusyLoadsAndReadsReturnAtOnce) {
 // poll still waits for it.
 TEST_F(StreamLoadTest, StreamsStartWhileAnotherThreadAppliesTheBertSetup) {
     progcardclass& cards = StartPellCard();
+    ClearCalls();
     Fake<fake::HoldCall>("FakeHoldCall")("OrvaneDecomBertSelectExtendedPattern");
     std::thread bert([&cards] { cards.ApplyStreamBertSetup(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -194,7 +195,7 @@ TEST_F(StreamLoadTest, StreamsStartWhileAnotherThreadAppliesTheBertSetup) {
     bert.join();
     ASSERT_TRUE(applying) << "the apply never reached the tester";
     EXPECT_TRUE(cards.Stream(1)->threadRunning);
-    EXPECT_TRUE(Contains(Calls(), "OrvaneDecomEnableInterrupts"));
+    EXPECT_TRUE(Contains(Calls(), "OrvaneDecomLoadSetupAndStart"));
     EXPECT_TRUE(LogStarting("A load is in progress").empty());
     EXPECT_FALSE(polledWhileApplying);
     EXPECT_FALSE(cards.IsBusy());
