@@ -40,12 +40,11 @@ void progcardclass::LoadDecomSetupsAndStart(std::span<const int> streams) {
     // the streams load beside it, and the poll waits for both.
     const LoadScope load(*this);
     if (!CheckDllCall() || load.Nested()) {
-        std::string refused;
-        for (int stream : streams) {
-            SetLocksSearching(Stream(stream));
-            refused += (refused.empty() ? "" : ", ") + std::to_string(stream + 1);
-        }
+        for (int stream : streams) SetLocksSearching(Stream(stream));
         if (load.Nested() && !streams.empty()) {
+            std::string refused;
+            for (int stream : streams)
+                refused += (refused.empty() ? "" : ", ") + std::to_string(stream + 1);
             common::LogWarning("A load is in progress.  Cannot Start Stream " + refused,
                                streams[0] + 1, false);
         }

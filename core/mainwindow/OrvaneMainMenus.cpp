@@ -135,12 +135,7 @@ void TOrvaneMainForm::RefreshMenuState() {
 }
 
 void TOrvaneMainForm::SetupStreamMenuClick(int stream, QAction*) {
-    if (BertOwnsStream(stream)) {
-        common::LogWarning(
-            "Stream " + std::to_string(stream + 1) + " is in BERT mode.  Cannot Setup the Card",
-            stream + 1, false);
-        return;
-    }
+    if (RefusedInBertMode(stream, "Setup the Card")) return;
     const core::cards::StreamBlock* block = cards_->Stream(stream);
     if (block == nullptr || block->active == 0) {
         const std::string text =

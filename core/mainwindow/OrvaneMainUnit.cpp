@@ -610,6 +610,14 @@ bool TOrvaneMainForm::BertOwnsStream(int stream) const {
     return stream == 0 && monitor_ && monitor_->BertWindowOpen();
 }
 
+bool TOrvaneMainForm::RefusedInBertMode(int stream, const char* action) const {
+    if (!BertOwnsStream(stream)) return false;
+    common::LogWarning(
+        "Stream " + std::to_string(stream + 1) + " is in BERT mode.  Cannot " + action, stream + 1,
+        false);
+    return true;
+}
+
 bool TOrvaneMainForm::PeriodicAllowed() const {
     return !suspended_ && started_ && !bertMode_ && !closing_;
 }
@@ -743,13 +751,8 @@ void TOrvaneMainForm::MenuStartAllDecomsClick() {
         const common::CommandTurn::Command turn(periodicTurn_);
         std::vector<int> streams;
         for (int s = 0; s < cards_->StreamCount(); ++s) {
-            if (BertOwnsStream(s)) {
-                common::LogWarning("Stream " + std::to_string(s + 1) +
-                                       " is in BERT mode.  Cannot Start the Decom",
-                                   s + 1, false);
-            } else if (cards_->CheckCardRouting(s)) {
+            if (!RefusedInBertMode(s, "Start the Decom") && cards_->CheckCardRouting(s))
                 streams.push_back(s);
-            }
         }
         cards_->LoadDecomSetupsAndStart(streams);
     }

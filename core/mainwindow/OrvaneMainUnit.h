@@ -147,6 +147,9 @@ class TOrvaneMainForm : public QMainWindow {
     // stream 1's records: nothing else reads or changes them (its setup
     // window cannot be shown, controllers and the server leave it alone).
     bool BertOwnsStream(int stream) const;
+    // True, with the operator's warning "... Cannot <action>", when the BERT
+    // window owns the stream.
+    bool RefusedInBertMode(int stream, const char* action) const;
 
     void OpenRawArchives();
     void CloseRawArchives();

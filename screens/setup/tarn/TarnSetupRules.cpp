@@ -58,9 +58,18 @@ std::string HexText(std::uint32_t value) {
     return first == std::string::npos ? "0" : text.substr(first);
 }
 
-struct Opening {
+// The setup the Tarn holds, as the page shows it.
+struct ReadBack {
     TarnSetupCopy copy;
     bool simVisible = false;
+};
+
+ReadBack ReadSetupBack(const TarnLine& line, TarnCard& card) {
+    return ReadBack{ReadBackSetup(line), DecomSimRoutable(card)};
+}
+
+struct Opening {
+    ReadBack setup;
     std::uint32_t maxBitRate = 0;
     TarnStatusReading status;
     TarnMenuNames menus;
@@ -70,13 +79,7 @@ struct Opening {
 struct StatusTick {
     TarnStatusReading status;
     bool reread = false;
-    TarnSetupCopy copy;
-    bool simVisible = false;
-};
-
-struct ReadBack {
-    TarnSetupCopy copy;
-    bool simVisible = false;
+    ReadBack setup;
 };
 
 struct SourceChange {
@@ -135,8 +138,7 @@ void TarnSetupRules::Open() {
     Exchange<Opening>(
         [card](const TarnLine& line) {
             Opening o;
-            o.copy = ReadBackSetup(line);
-            o.simVisible = DecomSimRoutable(*card);
+            o.setup = ReadSetupBack(line, *card);
             o.maxBitRate = line.Call(line.table.TarnMaxBitRate, line.card);
             o.status = ReadStatus(line, true);
             o.menus = ReadMenuNames(line);
@@ -144,7 +146,7 @@ void TarnSetupRules::Open() {
             return o;
         },
         [this](Opening& o) {
-            ApplyReadBack(o.copy, o.simVisible);
+            ApplyReadBack(o.setup.copy, o.setup.simVisible);
             maxBitRate_ = o.maxBitRate;
             menus_ = std::move(o.menus);
             bs2Enabled_ = o.bs2Enabled;
@@ -397,9 +399,7 @@ void TarnSetupRules::ReadSetupAgain() {
     if (LibraryMissing()) return;
     TarnCard* card = &card_;
     Exchange<ReadBack>(
-        [card](const TarnLine& line) {
-            return ReadBack{ReadBackSetup(line), DecomSimRoutable(*card)};
-        },
+        [card](const TarnLine& line) { return ReadSetupBack(line, *card); },
         [this](ReadBack& read) {
             ApplyReadBack(read.copy, read.simVisible);
             Changed();
@@ -426,16 +426,13 @@ void TarnSetupRules::Tick(const streamcards::SetupStatusSnapshot& status) {
         [card, reread](const TarnLine& line) {
             StatusTick tick;
             tick.reread = reread;
-            if (reread) {
-                tick.copy = ReadBackSetup(line);
-                tick.simVisible = DecomSimRoutable(*card);
-            }
+            if (reread) tick.setup = ReadSetupBack(line, *card);
             tick.status = ReadStatus(line, false);
             return tick;
         },
         [this](StatusTick& tick) {
             statusRunning_ = false;
-            if (tick.reread) ApplyReadBack(tick.copy, tick.simVisible);
+            if (tick.reread) ApplyReadBack(tick.setup.copy, tick.setup.simVisible);
             ApplyStatus(tick.status);
             Changed();
         });
