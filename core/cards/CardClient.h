@@ -21,6 +21,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/CommandTurn.h"
 #include "core/cards/BitsyncDllTable.h"
@@ -72,26 +73,29 @@ class progcardclass {
     // --- Stream control -------------------------------------------------
     void LoadDecomSetupAndStart(int stream);
     // Several streams at once (the start, Start All Decoms, the server's
-    // start): every stream's setup first, then every stream's reader. A
-    // channel B load enables channel A's interrupts again, which leaves A's
-    // next block unannounced: loaded one after the other, the stream on A
-    // lost that block to the load of the stream on B. The load enables the
-    // channel's interrupts itself; another enable before the reader starts
-    // would leave the first block after the start unannounced as well.
+    // start): each stream's reader starts as soon as its own load is done,
+    // so a stream goes without a reader only while it loads. A channel B
+    // load enables its card's channel A again, which leaves A's next block
+    // unannounced: of a card whose both channels are given, B loads first,
+    // before A's own load. The load enables the channel's interrupts
+    // itself; another enable before the reader starts would leave the
+    // first block after the start unannounced as well.
     // Refused, with a warning line naming the streams, only while another
     // load runs (a box of its reader's start runs a nested loop); another
     // thread's busy work (the BERT window's apply) is no load and does not
     // refuse it.
     void LoadDecomSetupsAndStart(std::span<const int> streams);
-    // Stops the old reader, then starts one on a fresh frame event: it takes
-    // the first block announced from then on, never one from before.
+    // Stops the old reader (it takes every block announced before it
+    // leaves), then starts a new one on the event as it stands: a block
+    // announced meanwhile is the new reader's first.
     void StartStreamThread(int stream);
     // The reader sees the stop request within one of its 10 ms waits; the
     // frame event is the driver's and is never set to stop it.
     void StopStreamThread(int stream);
-    // Restarts a stream (stopped or running) on its loaded setup: the old
-    // reader stops, the interrupts are enabled, a new reader starts on the
-    // first block announced after the enable.
+    // Restarts a stream (stopped or running) on its loaded setup: the
+    // interrupts are enabled, then a new reader takes over from the old
+    // one. A refused enable leaves the stream as it was, a running one
+    // with its reader.
     bool EnableStreamInterrupts(int stream);
     bool DisableStreamInterrupts(int stream);
     std::int32_t SumWordLengths(int stream);
@@ -247,12 +251,15 @@ class progcardclass {
     bool ReadBitsyncText(int stream, setup::BitsyncOptionsRecord& options, const char* failureText,
                          const char* exceptionText, double setup::BitsyncOptionsRecord::*field,
                          bool withVoltageState);
-    // Steps 3-12 of a stream load, busy: the stream stopped, its setup and
-    // its units' loaded (the load enables the channel's interrupts). False
-    // when its reader is not to start.
+    // A stream's load up to its reader's start, busy: the stream stopped,
+    // its setup and its units' loaded (the load enables the channel's
+    // interrupts). False when its reader is not to start.
     bool LoadStopped(int stream, StreamBlock& block);
     // The reader of a stream whose interrupts are enabled, its lost frames cleared.
     void StartReader(int stream);
+    // The streams in the order they load: a card's channel B before its
+    // channel A when both are given, otherwise as given.
+    std::vector<int> LoadOrder(std::span<const int> streams) const;
     double BitRateForSummary(StreamBlock& block) const;
     // The bit rate and the summary row alone: the status poll's part, which
     // runs on the update thread and so leaves the windows alone.

@@ -51,27 +51,45 @@ void progcardclass::LoadDecomSetupsAndStart(std::span<const int> streams) {
         return;
     }
     BusyScope busy(*this);
-    std::array<bool, kMaxStreams> start{};
     bool any = false;
-    for (int stream : streams) {
+    for (int stream : LoadOrder(streams)) {
         StreamBlock* block = Stream(stream);
         if (block == nullptr) continue;
         any = true;
-        start[static_cast<std::size_t>(stream)] = LoadStopped(stream, *block);
+        // Its reader starts before the next stream loads: the stream's card
+        // runs again from its own load on.
+        if (LoadStopped(stream, *block) && block->active != 0) StartReader(stream);
     }
     if (!any) return;
-    // Each load enabled its channel's interrupts: a further enable would
-    // leave the channel's next block unannounced (docs/data-path.md), the
-    // first one the card delivers after the reader starts.
-    for (int stream : streams) {
-        const StreamBlock* block = Stream(stream);
-        if (block != nullptr && block->active != 0 && start[static_cast<std::size_t>(stream)])
-            StartReader(stream);
-    }
     PublishStatusValues();
     for (int stream : streams) {
         if (Stream(stream) != nullptr) UpdateStreamSummary(stream);
     }
+}
+
+std::vector<int> progcardclass::LoadOrder(std::span<const int> streams) const {
+    std::vector<int> order;
+    order.reserve(streams.size());
+    const auto given = [&](int stream) {
+        return std::find(streams.begin(), streams.end(), stream) != streams.end();
+    };
+    const auto listed = [&](int stream) {
+        return std::find(order.begin(), order.end(), stream) != order.end();
+    };
+    for (int stream : streams) {
+        if (listed(stream)) continue;
+        std::int32_t card = 0;
+        std::int32_t channel = 0;
+        StreamToCard(stream, card, channel);
+        std::int32_t nextCard = 0;
+        std::int32_t nextChannel = 0;
+        StreamToCard(stream + 1, nextCard, nextChannel);
+        // Streams count card by card: a channel B is the stream after its A.
+        if (channel == 0 && nextCard == card && nextChannel == 1 && given(stream + 1))
+            order.push_back(stream + 1);
+        order.push_back(stream);
+    }
+    return order;
 }
 
 bool progcardclass::LoadStopped(int stream, StreamBlock& block) {
@@ -91,6 +109,10 @@ bool progcardclass::LoadStopped(int stream, StreamBlock& block) {
     bool failed = false;
     const std::int32_t status =
         CallSlot(table_.OrvaneDecomLoadSetupAndStart, card, channel == 1 ? 1 : 0, &decom);
+    // A block announced before the load is of the old setup, and its event
+    // would hand the new reader whatever the buffer then holds: from here on
+    // every block is of the setup just loaded.
+    if (block.frameEvent != platform::kInvalidHandle) platform::ResetEvent(block.frameEvent);
     if (status != 0) {
         common::LogInfo("Load Decom Setup Failed For Card " + std::to_string(card + 1) +
                             (channel == 1 ? " (Daughter) : " : " (Mother) : "),
@@ -126,11 +148,10 @@ bool progcardclass::LoadStopped(int stream, StreamBlock& block) {
 void progcardclass::StartStreamThread(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr) return;
+    // The old reader leaves only once it has taken every block announced
+    // before it was asked to: the event, as it then stands, tells the new
+    // one of a block announced since. Reset, it would lose that block.
     StopStreamThread(stream);
-    // Reset after whatever set it (the blocks the old reader left, the
-    // blocks before an enable): a set event would hand the new reader a
-    // block from before its start, one the old reader may have taken.
-    if (block->frameEvent != platform::kInvalidHandle) platform::ResetEvent(block->frameEvent);
     hooks_->Start(stream, *block);
     block->threadRunning = true;
 }
@@ -154,12 +175,11 @@ void progcardclass::StopStreamThread(int stream) {
 bool progcardclass::EnableStreamInterrupts(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr || block->active == 0) return false;
-    // The old reader goes before the enable: it would take the blocks
-    // announced meanwhile, or leave their event behind for the new one.
-    StopStreamThread(stream);
+    // A running stream's reader goes on through the enable and takes every
+    // block announced before the new one starts; the enable's first block is
+    // never announced (docs/data-path.md). Refused, the enable changes
+    // nothing: a running stream keeps its reader.
     if (!EnableDecomInterrupts(stream)) return false;
-    // The enable's first block is never announced (docs/data-path.md): the
-    // new reader starts on the first block announced after the enable.
     StartReader(stream);
     return true;
 }

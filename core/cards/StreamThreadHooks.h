@@ -13,7 +13,8 @@ class StreamThreadHooks {
     virtual ~StreamThreadHooks() = default;
     // Creates and starts the stream's reader on its frame buffer and event.
     virtual void Start(int /*stream*/, StreamBlock& /*block*/) {}
-    // Asks the reader to end; the card client then sets the frame event.
+    // Asks the reader to end; it takes the blocks announced before it
+    // leaves. The frame event is never set to wake it.
     virtual void RequestStop(int /*stream*/) {}
     // Waits for the reader's end.
     virtual void Join(int /*stream*/) {}

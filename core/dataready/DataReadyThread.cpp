@@ -103,35 +103,46 @@ void dlldrdyclass::Join() {
     thread_.reset();
 }
 
+// Asked to stop, the thread still takes the block that woke it, and then
+// looks once more without waiting: a block announced before the stop is the
+// old reader's to take. Left to the next reader, a load or flush in between
+// could change what the buffer holds under the event.
 void dlldrdyclass::Execute(platform::Thread& self) {
     int timeouts = 0;
     driver::ThreadStatsRecord stats{};
-    while (!self.StopRequested()) {
+    for (;;) {
+        const bool stopping = self.StopRequested();
         if (frameEvent_ == platform::kInvalidHandle || frameEvent_ == 0) {
+            if (stopping) break;
             platform::Sleep(kNoEventPollMs);
             continue;
         }
-        const platform::WaitResult result = platform::WaitForObject(frameEvent_, kFrameWaitMs);
-        if (self.StopRequested()) break;
-        if (result != platform::WaitResult::Signalled) {
+        const platform::WaitResult result =
+            platform::WaitForObject(frameEvent_, stopping ? 0 : kFrameWaitMs);
+        if (result == platform::WaitResult::Signalled) {
+            timeouts = 0;
+            TakeAnnouncedBlock(stats);
+        } else if (!stopping) {
             port_.FetchThreadStats(stream_, stats);
             if (flags_.underServer && ++timeouts > kTimeoutsBeforeIrig) {
                 port_.PublishIrigTime(stream_);
                 timeouts = 0;
             }
-            continue;
         }
-        timeouts = 0;
-        port_.FetchThreadStats(stream_, stats);
-        bool newBlock = true;
-        try {
-            newBlock = RawBufToFramedBuf(stats);
-        } catch (const std::exception&) {
-            common::LogError("dlldrdythreadunit.RawBufToFramedBuf  failed", 0, false);
-        }
-        if (newBlock && flags_.underServer) port_.SignalDataReady(stream_, DecodedTime());
+        if (stopping) break;
     }
     archive_.Close();
+}
+
+void dlldrdyclass::TakeAnnouncedBlock(driver::ThreadStatsRecord& stats) {
+    port_.FetchThreadStats(stream_, stats);
+    bool newBlock = true;
+    try {
+        newBlock = RawBufToFramedBuf(stats);
+    } catch (const std::exception&) {
+        common::LogError("dlldrdythreadunit.RawBufToFramedBuf  failed", 0, false);
+    }
+    if (newBlock && flags_.underServer) port_.SignalDataReady(stream_, DecodedTime());
 }
 
 // The driver counts each block twice (driver/card/BufferFrameCounts.h):

@@ -102,6 +102,9 @@ class dlldrdyclass {
 
   private:
     void Execute(platform::Thread& self);
+    // The block whose announcement woke the thread: copied, archived,
+    // handed to the sinks, counted and, under the server, announced.
+    void TakeAnnouncedBlock(driver::ThreadStatsRecord& stats);
     // False when no block was taken (the one in the driver's buffer was
     // read already, or kept changing under the copy): nothing is copied,
     // archived, counted or announced.

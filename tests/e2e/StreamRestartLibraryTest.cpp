@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -42,6 +43,7 @@ class TakenBlocks final : public core::dataready::BlockSink {
         int reader = 0;
         double time = 0.0;
         bool valid = false;  // status bit 14: a frame the card made
+        std::uint32_t counter = 0;  // the first frame's minor-frame counter
     };
 
     void TakeBlock(const core::dataready::TakenBlock& block) noexcept override {
@@ -54,6 +56,7 @@ class TakenBlocks final : public core::dataready::BlockSink {
         std::uint32_t counter = 0;
         std::uint32_t flag14 = 0;
         setup::DecodeTimeTag(block.bytes, entry.time, flag13, counter, flag14);
+        entry.counter = counter;
         std::uint16_t status = 0;
         std::memcpy(&status, block.bytes + 8, sizeof status);
         entry.valid = (status & 0x4000) != 0;
@@ -72,7 +75,7 @@ class TakenBlocks final : public core::dataready::BlockSink {
     int Readers() const { return readers_.load(); }
 
   private:
-    std::array<Taken, 512> taken_{};
+    std::array<Taken, 2048> taken_{};
     std::atomic<int> count_{0};
     std::atomic<int> readers_{0};
 };
@@ -234,5 +237,202 @@ TEST_F(StreamRestartLibraryTest, RestartsOfEveryStreamCostNoBlockDeliveredAfterT
     }
     for (int stream : streams) cards->DisableStreamInterrupts(stream);
 }
+
+// When each stream's reader went and when the next one came, around the
+// program's data-ready threads.
+class TimedHooks final : public core::cards::StreamThreadHooks {
+  public:
+    using Clock = std::chrono::steady_clock;
+    struct Event {
+        int stream;
+        bool started;  // else: the old reader is gone
+        Clock::time_point at;
+    };
+
+    explicit TimedHooks(DataReadyThreads& threads) : threads_(threads) {}
+
+    void Start(int stream, core::cards::StreamBlock& block) override {
+        events.push_back({stream, true, Clock::now()});
+        threads_.Start(stream, block);
+    }
+    void RequestStop(int stream) override { threads_.RequestStop(stream); }
+    void Join(int stream) override {
+        threads_.Join(stream);
+        events.push_back({stream, false, Clock::now()});
+    }
+    void SetMinorFrameRate(int stream, double rate) override {
+        threads_.SetMinorFrameRate(stream, rate);
+    }
+    void ClearLostFrames(int stream) override { threads_.ClearLostFrames(stream); }
+
+    // Card client calls only: one thread.
+    std::vector<Event> events;
+
+  private:
+    DataReadyThreads& threads_;
+};
+
+enum class CardKind { kSimulated, kVirtual };
+
+class StreamRestartTimeTagsTest : public StreamRestartLibraryTest,
+                                  public ::testing::WithParamInterface<CardKind> {};
+
+// Every way a running stream starts again, on simulated cards (the blocks
+// come on one clock whatever the card is told) and virtual ones (a disable,
+// a flush or a load stops the channel, and the enable starts it afresh; the
+// first block after an enable is never announced). Judged by the blocks'
+// own time tags and frame counters, never by counts that restart with the
+// reader: between the last block the old reader took and the first the new
+// one took, the card made only the blocks it forces, and those it made
+// while the stream had no reader at all (only while it loaded, for a
+// batch). Before, a reader asked to stop left without the block that woke
+// it (a block landing in the stop's 10 ms wait), and a batch started every
+// reader after the last stream's load (its first stream without a reader
+// through the loads of all the others).
+TEST_P(StreamRestartTimeTagsTest, ARestartLosesOnlyTheBlocksTheCardForces) {
+    const bool simulated = GetParam() == CardKind::kSimulated;
+    constexpr int kRounds = 3;
+    // Blocks of about 50 ms (four frames of 4,096 bits at 327.68 kbit/s on
+    // virtual cards, twelve frames of 4 ms on simulated ones): a block seldom
+    // lands in a reader's 10 ms stop, but a host that holds up the card's
+    // clock or a reader for a block's time seldom costs one either.
+    const int framesPerBlock = simulated ? 12 : kFramesPerBlock;
+    if (simulated) {
+        Write("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM",
+              "[SIMULATED STREAM INFO]\r\nNumSimulatedCards=2\r\n");
+    } else {
+        Write("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+              "[card]\nchannels = 2\nbit-rate = 327680\n[card]\nchannels = 1\nbit-rate = 327680\n");
+    }
+    DataReadyThreads threads;
+    TimedHooks hooks(threads);
+    core::cards::CardClientOptions options;
+    options.simStart = true;
+    progcardclass cards(options, &hooks);
+    threads.Bind(&cards);
+    ASSERT_EQ(cards.SimulateMode(), simulated);
+    std::vector<int> streams;
+    for (int stream = 0; stream < cards.StreamCount(); ++stream) streams.push_back(stream);
+    ASSERT_EQ(streams.size(), simulated ? 2u : 3u);
+    std::vector<std::unique_ptr<TakenBlocks>> taken;
+    for (int stream : streams) {
+        cards.Stream(stream)->decom.FramesPerInterrupt = static_cast<std::int16_t>(framesPerBlock);
+        taken.push_back(std::make_unique<TakenBlocks>());
+        ASSERT_TRUE(threads.AttachBlockSink(stream, taken.back().get()));
+    }
+    cards.LoadDecomSetupsAndStart(streams);
+
+    struct Way {
+        const char* name;
+        bool batch;
+        bool stopsTheCard;  // virtual cards: the enable starts the channel afresh
+        std::function<void(progcardclass&, int)> restart;
+    };
+    const Way ways[] = {
+        {"enable alone", false, false,
+         [](progcardclass& c, int stream) { c.EnableStreamInterrupts(stream); }},
+        {"flush, then enable", false, true,
+         [](progcardclass& c, int stream) {
+             c.FlushDecomFrameBuffers(stream);
+             c.EnableStreamInterrupts(stream);
+         }},
+        {"disable, then enable", false, true,
+         [](progcardclass& c, int stream) {
+             c.DisableStreamInterrupts(stream);
+             c.EnableStreamInterrupts(stream);
+         }},
+        {"a batch of every stream", true, true, nullptr},
+    };
+    const auto blocksSeen = [&](int stream) {
+        return threads.Thread(stream)->Counter().BlocksSeen();
+    };
+    const auto readersRunning = [&] {
+        for (int stream : streams) {
+            if (blocksSeen(stream) < 3) return false;
+        }
+        return true;
+    };
+    for (const Way& way : ways) {
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round + 1));
+            ASSERT_TRUE(Eventually(readersRunning, std::chrono::seconds(30)));
+            std::vector<int> oldReader;
+            for (int stream : streams) oldReader.push_back(taken[stream]->Readers());
+            hooks.events.clear();
+            if (way.batch) {
+                cards.LoadDecomSetupsAndStart(streams);
+            } else {
+                for (int stream : streams) way.restart(cards, stream);
+            }
+            ASSERT_TRUE(Eventually(readersRunning, std::chrono::seconds(30)));
+
+            // A stream goes without a reader only while it restarts itself:
+            // no other stream's reader goes or comes meanwhile.
+            for (std::size_t i = 0; i + 1 < hooks.events.size(); i += 2) {
+                EXPECT_FALSE(hooks.events[i].started) << "event " << i;
+                EXPECT_TRUE(hooks.events[i + 1].started) << "event " << i + 1;
+                EXPECT_EQ(hooks.events[i].stream, hooks.events[i + 1].stream)
+                    << "stream " << hooks.events[i].stream << " had no reader while stream "
+                    << hooks.events[i + 1].stream << " restarted";
+            }
+            ASSERT_EQ(hooks.events.size(), 2 * streams.size());
+
+            for (int stream : streams) {
+                SCOPED_TRACE("stream " + std::to_string(stream));
+                const auto before = taken[stream]->ByReader(oldReader[stream]);
+                const auto after = taken[stream]->ByReader(oldReader[stream] + 1);
+                ASSERT_GE(before.size(), 2u);
+                ASSERT_FALSE(after.empty());
+                EXPECT_TRUE(after.front().valid) << "a zero block";
+                // The block time: the old reader's blocks follow one another
+                // on it, but for the one a channel B load costs its channel A.
+                double period = 0.0;
+                for (std::size_t i = 1; i < before.size(); ++i) {
+                    const double step = before[i].time - before[i - 1].time;
+                    if (step > 0.0 && (period == 0.0 || step < period)) period = step;
+                }
+                ASSERT_GT(period, 0.0);
+                // The readerless span: from the old reader's end to the new one's start.
+                TimedHooks::Clock::duration readerless{};
+                for (std::size_t i = 0; i + 1 < hooks.events.size(); i += 2) {
+                    if (hooks.events[i].stream == stream)
+                        readerless = hooks.events[i + 1].at - hooks.events[i].at;
+                }
+                const double spans = std::chrono::duration<double>(readerless).count() / period;
+                // A block made while no reader ran is lost only when another
+                // follows it before the reader starts, or when a load drops it.
+                const long excused = way.batch ? static_cast<long>(std::ceil(spans)) + 1
+                                               : static_cast<long>(std::floor(spans));
+                long lost = 0;
+                if (simulated || !way.stopsTheCard) {
+                    // One clock on both sides: the time tags count the blocks between.
+                    const long between =
+                        std::lround((after.front().time - before.back().time) / period) - 1;
+                    const long forced = simulated ? 0 : 1;
+                    EXPECT_GE(between, forced);
+                    lost = between - forced;
+                } else {
+                    // The channel started afresh: its first block, never
+                    // announced, is block 0 of the new run and the reader's
+                    // first should be block 1 (the counters run 0-63 from 0).
+                    const long block = static_cast<long>(after.front().counter) / framesPerBlock;
+                    lost = block - 1;
+                }
+                EXPECT_LE(lost, excused) << "blocks the new reader began after: " << lost
+                                         << ", readerless for " << spans << " blocks";
+            }
+        }
+    }
+    for (int stream : streams) {
+        cards.DisableStreamInterrupts(stream);
+        threads.DetachBlockSink(stream, taken[stream].get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, StreamRestartTimeTagsTest,
+                         ::testing::Values(CardKind::kSimulated, CardKind::kVirtual),
+                         [](const ::testing::TestParamInfo<CardKind>& info) {
+                             return info.param == CardKind::kSimulated ? "Simulated" : "Virtual";
+                         });
 
 }  // namespace

@@ -126,6 +126,63 @@ TEST_F(StreamLoadTest, ATarnCardRoutesItsInputAndAFailedRoutingKeepsTheStreamSto
     }
 }
 
+// Streams started together: each reader starts as soon as its own load is
+// done, not once the last stream has loaded (its card runs from its own load
+// on, and nobody took its blocks meanwhile). A card's channel B loads before
+// its channel A: B's load enables A again, which costs A's next block.
+TEST_F(StreamLoadTest, StreamsStartedTogetherEachStartAfterTheirOwnLoadChannelBFirst) {
+    driver::CardOpenRecord record{};
+    SetCard(record, 0, true, 4, 2);
+    SetCard(record, 1, false, 4);
+    Open(record);
+    progcardclass& cards = Start();
+    ASSERT_EQ(cards.StreamCount(), 3);
+    ClearCalls();
+    std::vector<std::string> loadsBeforeStart;
+    hooks_.onStart = [&](int stream) {
+        std::string loads;
+        for (const auto& call : Calls()) {
+            if (call.rfind("OrvaneDecomLoadSetupAndStart", 0) == 0)
+                loads += call.substr(call.find(' ') + 1, 3) + ";";
+        }
+        loadsBeforeStart.push_back(std::to_string(stream) + ": " + loads);
+    };
+    const int streams[] = {0, 1, 2};
+    cards.LoadDecomSetupsAndStart(streams);
+    const std::vector<std::string> expected = {
+        "1: 0 1;",  // card 1, channel B: loaded and read before channel A loads
+        "0: 0 1;0 0;",
+        "2: 0 1;0 0;1 0;",
+    };
+    EXPECT_EQ(loadsBeforeStart, expected);
+    for (int stream : streams) EXPECT_TRUE(cards.Stream(stream)->threadRunning) << stream;
+}
+
+// A refused enable leaves the stream as it was: a running stream keeps its
+// reader (before, the reader was stopped ahead of the enable and none
+// started, with no word that the stream stopped); a stopped one stays
+// stopped. The failure line is numbered by the card.
+TEST_F(StreamLoadTest, ARefusedEnableLeavesTheStreamAsItWas) {
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        progcardclass& cards = StartPellCard();
+        if (running) cards.LoadDecomSetupAndStart(0);
+        ASSERT_EQ(cards.Stream(0)->threadRunning, running);
+        Result("OrvaneDecomEnableInterrupts", 5);
+        hooks_.events.clear();
+        const char* failure = "Enable Decom Interrupts Failed For Card ";
+        const std::size_t failuresBefore = LogStarting(failure).size();
+        EXPECT_FALSE(cards.EnableStreamInterrupts(0));
+        EXPECT_EQ(cards.Stream(0)->threadRunning, running);
+        EXPECT_TRUE(hooks_.events.empty());
+        const auto failures = LogStarting(failure);
+        ASSERT_EQ(failures.size(), failuresBefore + 1);
+        EXPECT_EQ(failures.back().number, 1);
+        client_.reset();
+        Result("OrvaneDecomEnableInterrupts", 0);
+    }
+}
+
 TEST_F(StreamLoadTest, MajorFrameModeTakesOneMajorFramePerInterrupt) {
     progcardclass& cards = StartPellCard();
     cards.Stream(0)->decom.bMajorFrameModeEnable = 1;

@@ -378,6 +378,35 @@ TEST_F(DataReadyThreadTest, StopEndsTheWaitWithoutAnEvent) {
     SUCCEED();
 }
 
+// Asked to stop, the thread still takes the block announced before it
+// leaves: here the stop and block 2 come while it hands block 1 on, so the
+// interleaving is the same on every run. Before, it left without block 2,
+// and the next reader's start lost it unseen (its counts begin at its own
+// first block): one block at nearly every restart of a stream of 8 ms blocks.
+TEST_F(DataReadyThreadTest, AStoppingThreadTakesTheBlockAnnouncedBeforeItLeaves) {
+    struct StopAtBlock1 final : core::dataready::BlockSink {
+        std::function<void()> then;
+        void TakeBlock(const core::dataready::TakenBlock& block) noexcept override {
+            std::uint16_t status = 0;
+            std::memcpy(&status, block.bytes + 8, sizeof status);
+            if ((status & 0x3FF) == kFramesPerInterrupt) then();
+        }
+    };
+    std::unique_ptr<dlldrdyclass> thread = Started(0);
+    StopAtBlock1 sink;
+    sink.then = [&] {
+        thread->RequestStop();
+        Land(2);
+    };
+    ASSERT_TRUE(thread->AttachSink(&sink));
+    Deliver(*thread, 0);
+    Land(1);
+    thread->Join();
+    thread->DetachSink(&sink);
+    EXPECT_EQ(thread->Counter().BlocksSeen(), 3u);
+    EXPECT_EQ(thread->Counter().FramesTransferred(), 3u * kFramesPerInterrupt);
+}
+
 TEST_F(DataReadyThreadTest, UnderServerTimeoutsPublishIrigTimeAndBlocksSignal) {
     flags_.underServer = true;
     auto started = Started(0);
