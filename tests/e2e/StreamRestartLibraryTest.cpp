@@ -405,18 +405,26 @@ TEST_P(StreamRestartTimeTagsTest, ARestartLosesOnlyTheBlocksTheCardForces) {
                                                : static_cast<long>(std::floor(spans));
                 long lost = 0;
                 if (simulated || !way.stopsTheCard) {
-                    // One clock on both sides: the time tags count the blocks between.
+                    // One clock on both sides: the time tags count the blocks
+                    // between. The enable's first block lies between them
+                    // unless the old reader, slow to leave, took the next.
                     const long between =
                         std::lround((after.front().time - before.back().time) / period) - 1;
                     const long forced = simulated ? 0 : 1;
-                    EXPECT_GE(between, forced);
-                    lost = between - forced;
+                    lost = std::max(0L, between - forced);
                 } else {
                     // The channel started afresh: its first block, never
-                    // announced, is block 0 of the new run and the reader's
-                    // first should be block 1 (the counters run 0-63 from 0).
+                    // announced, is block 0 of the new run (the counters run
+                    // 0-63 from 0, a block's frames at a time). Blocks 1 on
+                    // are the readers' to take, the old one's too while it
+                    // has not yet left; the run's blocks come a block time
+                    // apart, the old run's ended at least two before block 1.
                     const long block = static_cast<long>(after.front().counter) / framesPerBlock;
-                    lost = block - 1;
+                    const double firstOfRun = after.front().time - (block - 1) * period;
+                    const long takenByTheOld = std::count_if(
+                        before.begin(), before.end(),
+                        [&](const TakenBlocks::Taken& b) { return b.time > firstOfRun - period / 2; });
+                    lost = block - 1 - takenByTheOld;
                 }
                 EXPECT_LE(lost, excused) << "blocks the new reader began after: " << lost
                                          << ", readerless for " << spans << " blocks";
