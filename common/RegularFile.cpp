@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace common {
 
@@ -26,6 +27,22 @@ int OpenRegularFileForReading(const std::string& path) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+bool IsMissingFileError(int error) { return error == ENOENT || error == ENOTDIR; }
+
+std::string RegularFileOpenFailure(int error) {
+    if (IsMissingFileError(error)) return "no such file";
+    if (error == EISDIR) return "a folder";
+    if (error == EINVAL) return "not a regular file";
+    return std::strerror(error);
+}
+
+std::string RegularFileRefusal(const std::string& path) {
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0) return RegularFileOpenFailure(errno);
+    ::close(fd);
+    return {};
 }
 
 }  // namespace common

@@ -10,4 +10,17 @@ namespace common {
 // check and the open. The caller closes the descriptor.
 int OpenRegularFileForReading(const std::string& path);
 
+// Whether OpenRegularFileForReading failed (by its errno) because nothing is
+// there: no such file, or a part of the path that is no folder.
+bool IsMissingFileError(int error);
+
+// The reason OpenRegularFileForReading failed, by its errno, for a log line:
+// "no such file", "a folder", "not a regular file", else the system's text.
+std::string RegularFileOpenFailure(int error);
+
+// Why the file at `path` cannot be read as a regular file (the texts of
+// RegularFileOpenFailure); empty when it can. Opens it once, the way
+// OpenRegularFileForReading does, so it never waits on a FIFO.
+std::string RegularFileRefusal(const std::string& path);
+
 }  // namespace common

@@ -9,7 +9,9 @@
 //                         -> "launched PID"
 //   place W L T [MIN]     the window's width, left, top, minimised (0/1) -> "ok"
 //   playback F,F,...      the per-stream playback flags -> "ok"
-//   project S NAME        stream S's project setup name, cut at 64 bytes -> "ok"
+//   project S NAME        stream S's project setup name, cut at 64 bytes -> "ok";
+//                         in NAME "\n", "\r", "\t", "\\" and "\xHH" stand for
+//                         their characters (a blank is "\x20")
 //   code N [COPY]         leaves code N (and its copy, N unless given), sets
 //                         the event -> "ok"
 //   ack [MS]              waits for the acknowledgement of the last code
@@ -103,6 +105,28 @@ class StandinServer {
         return i < args.size() ? static_cast<int>(std::stoll(args[i], nullptr, 0)) : fallback;
     }
 
+    // NAME of "project" with its escapes read: a line or a word cannot hold
+    // every character a server may leave. A "\" before anything else stays.
+    static std::string Unescaped(const std::string& text) {
+        std::string plain;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+            if (text[i] != '\\' || next == '\0') {
+                plain += text[i];
+            } else if (next == 'x' && i + 3 < text.size()) {
+                plain += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                const std::string from = "nrt\\";
+                const std::string to = "\n\r\t\\";
+                const std::size_t at = from.find(next);
+                plain += at == std::string::npos ? text[i] : to[at];
+                if (at != std::string::npos) ++i;
+            }
+        }
+        return plain;
+    }
+
     std::string Dispatch(const std::string& command, const std::vector<std::string>& args) {
         if (command == "launch") return Launch(args);
         if (command == "place" && args.size() >= 3) {
@@ -120,7 +144,8 @@ class StandinServer {
             return "ok";
         }
         if (command == "project" && args.size() >= 1) {
-            server_.SetProjectSetupName(Number(args, 0, 0), args.size() > 1 ? args[1] : "");
+            server_.SetProjectSetupName(Number(args, 0, 0),
+                                        args.size() > 1 ? Unescaped(args[1]) : "");
             return "ok";
         }
         if (command == "code" && !args.empty()) {

@@ -5,6 +5,7 @@
 
 #include "common/FileCopy.h"
 #include "common/FileNames.h"
+#include "common/IniDocument.h"
 #include "common/Profile.h"
 #include "common/ProgramLog.h"
 #include "platform/Paths.h"
@@ -25,8 +26,8 @@ struct BoolKey {
 };
 
 constexpr IntKey kIntKeys[] = {
-    {"_ScreenPosX", &StreamPlaces::setupX},       {"_ScreenPosY", &StreamPlaces::setupY},
-    {"_AnalScreenPosX", &StreamPlaces::analX},    {"_AnalScreenPosY", &StreamPlaces::analY},
+    {"_ScreenPosX", &StreamPlaces::setupX},         {"_ScreenPosY", &StreamPlaces::setupY},
+    {"_AnalScreenPosX", &StreamPlaces::analX},      {"_AnalScreenPosY", &StreamPlaces::analY},
     {"_CrcWordStart", &StreamPlaces::crcWordStart},
 };
 constexpr BoolKey kBoolKeys[] = {
@@ -70,6 +71,8 @@ std::string LastSetupFileEntry(const std::string& path) {
     const std::string name = common::FileNameStem(path);
     return !name.empty() && SetupFilePath(name) == path ? name : path;
 }
+
+std::string LastSetupKey(int stream) { return "Stream_" + std::to_string(stream); }
 
 std::string LastSetupFileOfEntry(const std::string& entry) {
     if (entry.empty()) return entry;
@@ -151,11 +154,16 @@ bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int 
             continue;
         }
         std::string entry;
-        if (common::ReadProfileString(file, kLastSection, "Stream_" + std::to_string(s), entry)) {
+        if (common::ReadProfileString(file, kLastSection, LastSetupKey(s), entry)) {
             names[s] = LastSetupFileOfEntry(entry);
         }
     }
     return true;
+}
+
+bool CanKeepLastSetupFile(const std::string& path) {
+    return common::IniDocument::CanStore(kLastSection, LastSetupKey(0),
+                                         StoredExactly(LastSetupFileEntry(path)));
 }
 
 bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& names) {
@@ -165,7 +173,7 @@ bool WriteLastSetupFiles(const std::array<std::string, cards::kMaxStreams>& name
     common::ProfileWriteBatch batch(file);
     for (int s = 0; s < cards::kMaxStreams; ++s) {
         if (names[s].empty()) continue;
-        batch.WriteString(kLastSection, "Stream_" + std::to_string(s),
+        batch.WriteString(kLastSection, LastSetupKey(s),
                           StoredExactly(LastSetupFileEntry(names[s])));
     }
     return Saved(batch, file, true);

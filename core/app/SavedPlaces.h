@@ -48,6 +48,11 @@ std::string SetupFilePath(const std::string& baseName);
 // with a folder is the file's whole path.
 bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
                         const std::string& commandLineFile);
+// Whether "OrvaneLast.last" can keep the setup file so that the next start
+// reads back the very same name: not when its entry would hold a line break
+// or be longer than a profile value. WriteLastSetupFiles has to leave such an
+// entry out.
+bool CanKeepLastSetupFile(const std::string& path);
 // Replaces the file whole with an entry for every non-empty name: the base
 // name of DDBASE's "<name>.BOV", else the whole path. The old file is copied
 // to ".BAK" first and stays as it was when the new one cannot be written

@@ -13,11 +13,10 @@
 #include "screens/monitor/MonitorWindows.h"
 #include "core/mainwindow/GuiPost.h"
 #include "core/app/ControllerCommand.h"
-#include "core/app/SavedPlaces.h"
+#include "core/app/ProjectSetupFiles.h"
 #include "core/cards/CardClient.h"
 #include "core/server/AliveThread.h"
 #include "core/server/ServerLink.h"
-#include "platform/Paths.h"
 
 namespace {
 
@@ -130,10 +129,8 @@ void TOrvaneMainForm::LoadProject() {
         for (int s = 0; s < cards_->StreamCount(); ++s) cards_->DisableStreamInterrupts(s);
         for (int s = 0; s < cards_->StreamCount(); ++s) {
             // Only a base name is taken from the server: the file stays in DDBASE.
-            const std::string name = serverLink_->ProjectSetupName(s);
-            if (name.empty()) continue;
-            const std::string path = SetupFilePath(name);
-            if (platform::FileExists(path)) LoadStreamSetupFile(s, path);
+            const std::string path = ProjectSetupFile(s, serverLink_->ProjectSetupName(s));
+            if (!path.empty()) LoadStreamSetupFile(s, path);
         }
         RefreshMenuState();
         LoadAndStartAllStreams();

@@ -1,7 +1,10 @@
 #include "setup/files/SetupRecordFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -10,6 +13,7 @@
 #include "common/BinaryFiles.h"
 #include "common/FileNames.h"
 #include "common/ProgramLog.h"
+#include "common/RegularFile.h"
 #include "common/Speaker.h"
 #include "platform/Paths.h"
 #include "setup/RecordText.h"
@@ -308,11 +312,18 @@ bool WriteSetupFile(const std::string& fileName, const SetupFileVersions& versio
 }
 
 bool ReadSetupFile(const std::string& fileName, StreamSetup& setup) {
-    const std::string path = platform::ResolveExistingPath(fileName);
-    if (fileName.empty() || !common::PathExists(fileName)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (fileName.empty()) return false;
+    // Only a regular file is read: the open of a FIFO would wait for a writer
+    // for ever, a device would give endless bytes.
+    const int fd = common::OpenRegularFileForReading(platform::ResolveExistingPath(fileName));
+    const int error = errno;
+    if (fd < 0 && common::IsMissingFileError(error)) return false;
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
     if (file == nullptr) {
-        common::LogError("FAILED OPENING FILE FOR READING " + fileName, kFileErrorCode, true);
+        const std::string reason = common::RegularFileOpenFailure(fd < 0 ? error : errno);
+        if (fd >= 0) ::close(fd);
+        common::LogError("FAILED OPENING FILE FOR READING " + fileName + " (" + reason + ")",
+                         kFileErrorCode, true);
         return false;
     }
     // Read into a copy: a file that fails half-way must not leave the caller's

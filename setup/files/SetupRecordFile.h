@@ -65,8 +65,10 @@ void UnpackFlagPair(std::uint32_t word, bool& first, bool& second);
 bool WriteSetupFile(const std::string& fileName, const SetupFileVersions& versions,
                     const StreamSetup& setup);
 
-// Reads the file into `setup` by the failure levels: a missing file, or a
-// short or refused decommutator or simulator section, gives false with
+// Reads the file into `setup` by the failure levels: a missing file, a name
+// that is no regular file (a folder, a FIFO, a device: never opened for
+// reading, "FAILED OPENING FILE FOR READING <file> (<reason>)" with its box),
+// or a short or refused decommutator or simulator section, gives false with
 // `setup` untouched; a short or too old bit-synchronizer or IRIG section
 // stops the read with success, the sections before it taken; a Wend section
 // too old or without its version, or a wave name cut short or holding a line

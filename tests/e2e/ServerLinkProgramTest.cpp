@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -168,8 +170,13 @@ TEST_F(ServerLinkProgramTest, EachCodeTakesEffectAndIsAcknowledged) {
         log.find("Stream 1 Setup File " + Path("USER/SERVERFILES/DDBASE/PROJA.BOV") + " loaded"),
         std::string::npos)
         << log;
-    // The second stream's name led outside DDBASE: only its base name was tried.
-    EXPECT_EQ(log.find("Stream 2 Setup File"), std::string::npos);
+    // The second stream's name led outside DDBASE: only its base name was
+    // tried, in DDBASE, where there is no such file.
+    EXPECT_NE(log.find("Stream 2 Setup File \"" + Path("USER/SERVERFILES/DDBASE/OUTSIDE.BOV") +
+                       "\" not loaded (no such file)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("elsewhere/OUTSIDE"), std::string::npos);
 }
 
 // The server counts a code as taken once it is acknowledged and never sends
@@ -212,6 +219,53 @@ TEST_F(ServerLinkProgramTest, ACodeSentWhileTheProgramStartsIsCarriedOutAfterThe
         } else {
             CloseInOrder();
         }
+    }
+}
+
+// A project's name the stream cannot use is refused at the load with one
+// line naming the file and the reason; the stream keeps its setup and its
+// last setup file. A FIFO held the program in its open until a writer came,
+// so the load and every code after it never ended; a folder was passed over
+// without a word; a name with a line break loaded, and the close dropped the
+// stream's entry, so the next start loaded nothing for it.
+TEST_F(ServerLinkProgramTest, AProjectNameTheStreamCannotUseKeepsItsSetupAndSaysWhy) {
+    const std::string ddbase = "USER/SERVERFILES/DDBASE/";
+    const std::string lastFile = "SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last";
+    struct Row {
+        const char* project;  // as the stand-in takes it
+        std::string file;     // the name's file in DDBASE
+        std::function<void(const std::string& path)> make;
+        std::string shown;  // the file as the line names it
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"PIPE", "PIPE.BOV",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }, "PIPE.BOV",
+         "not a regular file"},
+        {"FOLDER", "FOLDER.BOV",
+         [](const std::string& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); },
+         "FOLDER.BOV", "a folder"},
+        {"L\\nM", "L\nM.BOV", [&](const std::string&) { WriteSetupFile("L\nM", 2); }, "L\\x0AM.BOV",
+         "the name cannot be kept in OrvaneLast.last"},
+    };
+    WriteSetupFile("KEPT", 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.project);
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        WriteFile(lastFile, "[FileNameArea]\r\nStream_0=KEPT\r\n");
+        ASSERT_NO_FATAL_FAILURE(row.make(Path(ddbase + row.file)));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        Launch();
+        Ask(std::string("project 0 ") + row.project);
+        Ask("code 7");
+        EXPECT_EQ(Ask("wait state 7 20000"), "state 7");
+        CloseInOrder();
+        EXPECT_TRUE(Logged("Stream 1 Setup File \"" + Path(ddbase + row.shown) + "\" not loaded (" +
+                           row.reason + "), the stream keeps its setup"))
+            << Log();
+        EXPECT_NE(ReadFile(lastFile).find("Stream_0=KEPT\r\n"), std::string::npos)
+            << ReadFile(lastFile);
+        std::filesystem::remove_all(Path(ddbase + row.file));
     }
 }
 

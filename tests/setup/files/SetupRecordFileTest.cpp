@@ -1,11 +1,13 @@
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "SetupFilesFixture.h"
 #include "setup/files/SetupRecordFile.h"
+#include "support/NonRegularFiles.h"
 
 namespace test {
 namespace {
@@ -319,6 +321,43 @@ TEST_F(SetupRecordFileTest, AMissingFileReadsFalseWithoutALine) {
     auto [read, setup] = Read(Path("NONE.BOV"));
     EXPECT_FALSE(read);
     EXPECT_EQ(LogText().find("NONE.BOV"), std::string::npos);
+}
+
+// A name that is no regular file is refused at once and changes nothing: a
+// FIFO's open waited for a writer for ever, a folder and a device were read
+// as a damaged file.
+TEST_F(SetupRecordFileTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
+    struct Row {
+        NonRegularFile special;
+        const char* reason;
+    };
+    std::vector<Row> rows;
+    for (const NonRegularFile& special : kNonRegularFiles) {
+        rows.push_back({special, "not a regular file"});
+    }
+    rows.push_back(
+        {{"a folder",
+          [](const std::string& path) { return std::filesystem::create_directory(path); }},
+         "a folder"});
+    const std::string name = Path("SPECIAL.BOV");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.special.what);
+        std::filesystem::remove_all(name);
+        ASSERT_TRUE(row.special.make(name));
+        auto setup = ChangedSetup();
+        bool read = true;
+        EXPECT_TRUE(ReturnsInTime(name, [&] { read = setup::ReadSetupFile(name, *setup); }));
+        EXPECT_FALSE(read);
+        const auto changed = ChangedSetup();
+        EXPECT_TRUE(SameBytes(&setup->decom, &changed->decom, sizeof(setup->decom)));
+        EXPECT_TRUE(SameBytes(&setup->simulator, &changed->simulator, sizeof(setup->simulator)));
+        EXPECT_EQ(setup->waveNames, changed->waveNames);
+        EXPECT_NE(
+            LogText().find("FAILED OPENING FILE FOR READING " + name + " (" + row.reason + ")"),
+            std::string::npos)
+            << LogText();
+    }
+    std::filesystem::remove_all(name);
 }
 
 }  // namespace
