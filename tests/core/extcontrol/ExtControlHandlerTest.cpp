@@ -323,6 +323,20 @@ TEST_F(ExtControlHandlerTest, ARecordAppliedThroughTheBlockIsReadBackTheSame) {
     }
 }
 
+// A read-back never names a setup the card did not take: a bit-sync record
+// whose load fails leaves the stream with the one it had.
+TEST_F(ExtControlHandlerTest, ABitsyncRecordTheCardRefusesIsNotReadBack) {
+    ASSERT_EQ(Send(kBitsyncStream, kCmdReadBitsync), kAckAccepted);
+    const setup::BitsyncSetupRecord had = block_->Bitsync;
+    block_->Bitsync.BitRate = 1'200'000;
+    block_->Bitsync.OutputCode = 3;
+    Result("OrvaneLoadBitsyncSetup", 5);
+    ASSERT_EQ(Send(kBitsyncStream, kCmdWriteBitsync), kAckAccepted);
+    ASSERT_EQ(Send(kBitsyncStream, kCmdReadBitsync), kAckAccepted);
+    EXPECT_EQ(std::memcmp(&block_->Bitsync, &had, sizeof had), 0);
+    EXPECT_EQ(LogStarting("Load Bitsync Failed For Card: ").size(), 1u);
+}
+
 // Command 5 applies the decommutator and every device setup the stream has;
 // the setup window shows each of them.
 TEST_F(ExtControlHandlerTest, LoadAllRefreshesThePageOfEverySetupItApplied) {
