@@ -86,6 +86,12 @@ std::int64_t HighestFrame(const SimSetupRecord& record) {
 
 }  // namespace
 
+void ApplyMajorFrameMode(DecomSetupRecord& record) {
+    if (record.bMajorFrameModeEnable != 0) {
+        record.FramesPerInterrupt = static_cast<std::int16_t>(record.NumSubframes);
+    }
+}
+
 bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::int32_t& reason,
                         std::string& text) {
     return ValidateDecomSetup(kProgramRules, cardKind, record, reason, text);

@@ -39,6 +39,11 @@ enum ValidationReason : std::int32_t {
 bool ValidateDecomSetup(std::int32_t cardKind, DecomSetupRecord& record, std::int32_t& reason,
                         std::string& text);
 
+// In major frame mode a block holds one major frame: the stream's load
+// takes the frames per interrupt from the subframe count (a 16-bit copy),
+// whatever the record held. A record is checked as it will be loaded.
+void ApplyMajorFrameMode(DecomSetupRecord& record);
+
 // Where the driver library's check of a decommutator setup differs from the
 // program's: the corruption line, how numbers are written into the texts,
 // and the subframe-ID word's checks against the frame (reason 13) and the

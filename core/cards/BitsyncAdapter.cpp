@@ -32,9 +32,16 @@ bool progbitsyncclass::GetStatus(std::int32_t& status) {
     return done;
 }
 
-bool progbitsyncclass::LoadSetup() {
+bool progbitsyncclass::LoadSetup() { return TakeSetup(setup_); }
+
+bool progbitsyncclass::TakeSetup(setup::BitsyncSetupRecord record) {
+    const setup::BitsyncSetupRecord previous = setup_;
+    setup_ = record;
     setup_.QuickReactMode = cards_.BitsyncQuickReact();
-    return LoadSetup(setup_);
+    if (LoadSetup(setup_)) return true;
+    setup_ = previous;
+    ReadSetupFromCard();
+    return false;
 }
 
 bool progbitsyncclass::LoadSetup(const setup::BitsyncSetupRecord& record) {

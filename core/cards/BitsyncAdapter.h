@@ -23,7 +23,14 @@ class progbitsyncclass {
 
     bool GetStatus(std::int32_t& status);
     // Its own record, with the program's quick-react choice written into it.
+    // A load that fails leaves the record as TakeSetup does.
     bool LoadSetup();
+    // Makes `record` its own and loads it. When the load fails the record
+    // is the one it had (a refused load leaves the card as it was), with
+    // what a synchronizer that keeps its own setup runs read over it (the
+    // Tarn takes each field on its own, so it may have taken the bit rate):
+    // a read-back never names a setup the card did not take.
+    bool TakeSetup(setup::BitsyncSetupRecord record);
     // A copy of the record (the bit-sync page's, taken on the window thread,
     // loaded from the page's worker), sent with the quick-react choice.
     bool LoadSetup(const setup::BitsyncSetupRecord& record);

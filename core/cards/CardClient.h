@@ -143,6 +143,11 @@ class progcardclass {
     // bandwidth and detector (TarnBitsyncSetup.cpp); false on a card
     // without a Tarn or when the Tarn does not answer.
     bool ReadTarnBitsyncSetup(int stream, setup::BitsyncSetupRecord& record);
+    // Whether the stream's Tarn has a row for each of the record's codes and
+    // its loop bandwidth (it has none for RNRZ9, say); false with the reason.
+    // True on a card without a Tarn.
+    bool TarnTakesBitsyncRecord(int stream, const setup::BitsyncSetupRecord& record,
+                                std::string& text) const;
     bool GetBitsyncProgrammedBitRate(int stream, setup::BitsyncOptionsRecord& options);
     bool GetBitsyncConfidenceLevel(int stream, setup::BitsyncOptionsRecord& options);
     bool GetBitsyncOperationalStatus(int stream, setup::BitsyncOptionsRecord& options);

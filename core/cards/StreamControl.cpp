@@ -12,6 +12,7 @@
 #include "core/cards/WendAdapter.h"
 #include "platform/Event.h"
 #include "platform/Sleep.h"
+#include "setup/SetupValidation.h"
 
 namespace core::cards {
 namespace {
@@ -101,9 +102,7 @@ bool progcardclass::LoadStopped(int stream, StreamBlock& block) {
     SetLocksSearching(&block);
     SumWordLengths(stream);
     setup::DecomSetupRecord& decom = block.decom;
-    if (decom.bMajorFrameModeEnable != 0) {
-        decom.FramesPerInterrupt = static_cast<std::int16_t>(decom.NumSubframes);
-    }
+    setup::ApplyMajorFrameMode(decom);
     UpdateStreamSummary(stream);
 
     bool failed = false;

@@ -41,6 +41,21 @@ std::int32_t LoopRow(std::int32_t loop) {
     return loop >= 0 && loop < kLoopBandwidths ? kLoopBandwidths - 1 - loop : kNoRow;
 }
 
+// The record's fields the Tarn takes by row, with the Tarn's row of each
+// (kNoRow for a value it has none for).
+struct RecordRow {
+    const char* name;
+    std::int64_t value;
+    std::int32_t row;
+};
+constexpr std::size_t kRecordRows = 3;
+
+std::array<RecordRow, kRecordRows> RowsOf(const setup::BitsyncSetupRecord& record) {
+    return {{{"input code", record.InputCode, InputCodeRow(record.InputCode)},
+             {"output code", record.OutputCode, OutputCodeRow(record.OutputCode)},
+             {"loop bandwidth", record.LoopBandwidth, LoopRow(record.LoopBandwidth)}}};
+}
+
 // The record's code of a Tarn row among the first `count` codes; false when none names it.
 bool CodeOfRow(std::int32_t row, std::size_t count, std::uint32_t& code) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -73,6 +88,22 @@ bool progcardclass::ReadTarnBitsyncSetup(int stream, setup::BitsyncSetupRecord& 
     return true;
 }
 
+bool progcardclass::TarnTakesBitsyncRecord(int stream, const setup::BitsyncSetupRecord& record,
+                                           std::string& text) const {
+    std::int32_t card = 0;
+    std::int32_t channel = 0;
+    StreamToCard(stream, card, channel);
+    if (!CardHasTarn(card)) return true;
+    for (const RecordRow& field : RowsOf(record)) {
+        if (field.row == kNoRow) {
+            text = std::string("Bitsync ") + field.name + " " + std::to_string(field.value) +
+                   " is not one the Tarn takes";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool progcardclass::LoadTarnBitsyncSetup(std::int32_t card, std::int32_t channel,
                                          const setup::BitsyncSetupRecord& record) {
     const BitsyncDllTable& t = tarnTable_;
@@ -97,24 +128,22 @@ bool progcardclass::LoadTarnBitsyncSetup(std::int32_t card, std::int32_t channel
                  CallTarn(t.TarnGetRRC_FilterBeta, channel, card), card) == 0) {
         refuse("bit rate");
     }
-    struct Row {
-        std::int32_t row;
+    struct Access {
         std::int32_t (*get)(std::int32_t, std::int32_t);
         std::int32_t (*set)(std::int32_t, std::int32_t, std::int32_t);
-        const char* name;
     };
-    const Row rows[] = {
-        {InputCodeRow(record.InputCode), t.TarnGetePCM_InputCode, t.TarnSetPCM_InputCode,
-         "input code"},
-        {OutputCodeRow(record.OutputCode), t.TarnGetPCM_OutputCode, t.TarnSetPCM_OututCode,
-         "output code"},
-        {LoopRow(record.LoopBandwidth), t.TarnGetLoopBandWidth, t.TarnSetLoopBandWidth,
-         "loop bandwidth"},
+    // In the order of RowsOf.
+    const Access access[kRecordRows] = {
+        {t.TarnGetePCM_InputCode, t.TarnSetPCM_InputCode},
+        {t.TarnGetPCM_OutputCode, t.TarnSetPCM_OututCode},
+        {t.TarnGetLoopBandWidth, t.TarnSetLoopBandWidth},
     };
-    for (const Row& row : rows) {
-        if (row.row == kNoRow || (CallTarn(row.get, channel, card) != row.row &&
-                                  CallTarn(row.set, channel, row.row, card) == 0))
-            refuse(row.name);
+    const std::array<RecordRow, kRecordRows> rows = RowsOf(record);
+    for (std::size_t i = 0; i < kRecordRows; ++i) {
+        const std::int32_t row = rows[i].row;
+        if (row == kNoRow || (CallTarn(access[i].get, channel, card) != row &&
+                              CallTarn(access[i].set, channel, row, card) == 0))
+            refuse(rows[i].name);
     }
     return refused.empty() || logFailure("the Tarn did not take its " + refused);
 }

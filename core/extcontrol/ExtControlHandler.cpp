@@ -111,7 +111,8 @@ bool ExtControlHandler::ValidateSetup(const ExtControlBlock& block, int stream, 
             return CheckDecomRecord(*decom_, text);
         case kCmdWriteBitsync:
             CopyOut(&block.Bitsync, bitsync_);
-            return CheckBitsyncRecord(bitsync_, target.bitsync->Model(), text);
+            return CheckBitsyncRecord(bitsync_, target.bitsync->Model(), text) &&
+                   cards_.TarnTakesBitsyncRecord(stream, bitsync_, text);
         case kCmdWriteIrig:
             CopyOut(&block.Irig, irig_);
             return CheckIrigRecord(irig_, text);
@@ -198,8 +199,7 @@ void ExtControlHandler::ExtControlCommand(ExtControlBlock& block, int stream, st
             Applied(stream, SetupPage::Decom);
             break;
         case kCmdWriteBitsync:
-            target.bitsync->Setup() = bitsync_;
-            target.bitsync->LoadSetup();
+            target.bitsync->TakeSetup(bitsync_);
             Applied(stream, SetupPage::Bitsync);
             break;
         case kCmdWriteIrig:

@@ -25,7 +25,17 @@ bool Within(std::int64_t value, std::size_t count, const char* field, std::strin
 
 bool CheckDecomRecord(setup::DecomSetupRecord& record, std::string& text) {
     std::int32_t reason = 0;
-    if (setup::ValidateDecomSetup(kControllerCardKind, record, reason, text)) return true;
+    bool valid = setup::ValidateDecomSetup(kControllerCardKind, record, reason, text);
+    // In major frame mode the load replaces the frames per interrupt with
+    // the subframe count of the repaired record: the value it makes is the
+    // one checked (the frames-per-interrupt check is the last, so a record
+    // failing it passed all the others).
+    if (record.bMajorFrameModeEnable != 0 &&
+        (valid || reason == setup::kReasonFramesPerInterrupt)) {
+        setup::ApplyMajorFrameMode(record);
+        valid = setup::ValidateDecomSetup(kControllerCardKind, record, reason, text);
+    }
+    if (valid) return true;
     // A damaged record is reset to the defaults without a text of its own.
     if (reason == setup::kReasonAccepted) text = "Decom setup damaged";
     return false;

@@ -19,6 +19,8 @@ namespace core::extcontrol {
 // The decommutator check of a setup loaded from a file, for card kind 2.
 // Like it, it repairs plain slips in place (an unknown input code, too many
 // frames per interrupt) and is true only for a record that may be loaded.
+// In major frame mode the frames per interrupt checked are the subframe
+// count, as the stream's load sets them.
 bool CheckDecomRecord(setup::DecomSetupRecord& record, std::string& text);
 
 // `model` is the stream's bit synchronizer: a record for another model is

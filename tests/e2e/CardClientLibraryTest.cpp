@@ -164,15 +164,27 @@ TEST_F(CardClientLibraryTest, OnATarnCardTheBitsyncSetupGoesToTheTarn) {
         ASSERT_EQ(t.TarnReadCurrentSetup(1, 0), 1);
         EXPECT_EQ(t.TarnGetBitRate(1, 0), 2'000'000) << "the other channel is left alone";
 
-        // A code the Tarn has no row for is refused, and reported.
+        // A code the Tarn has no row for is refused, and reported; the
+        // record names what the Tarn runs, never what it did not take.
         tarn.Setup().InputCode = 30;  // RNRZ9
         EXPECT_FALSE(tarn.LoadSetup());
+        EXPECT_EQ(tarn.Setup().InputCode, 6u);
+        // The Tarn takes each field on its own: the new rate, not the code.
+        tarn.Setup().BitRate = 1'200'000;
+        tarn.Setup().OutputCode = 18;  // RNRZ9
+        EXPECT_FALSE(tarn.LoadSetup());
+        EXPECT_EQ(tarn.Setup().BitRate, 1'200'000u);
+        EXPECT_EQ(tarn.Setup().OutputCode, 10u);
+        EXPECT_EQ(tarn.Setup().InputCode, 6u);
     }
     common::CloseProgramLog(false);
     std::ifstream in(root_ / "SYSTEM" / "ERLOGS" / "Orvane.Log", std::ios::binary);
     const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(program.find("No bitsync support option"), std::string::npos) << program;
     EXPECT_NE(program.find("Load Bitsync Failed For Card 1: the Tarn did not take its input code"),
+              std::string::npos)
+        << program;
+    EXPECT_NE(program.find("Load Bitsync Failed For Card 1: the Tarn did not take its output code"),
               std::string::npos)
         << program;
 }

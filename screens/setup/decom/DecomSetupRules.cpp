@@ -62,9 +62,7 @@ DecomPanelView DecomSetupRules::Refresh() {
         const panels::TurnScope edit(env_.periodicTurn);
         setup::DecomSetupRecord& record = Record();
         TakeSourceBitRate();
-        if (record.bMajorFrameModeEnable != 0) {
-            record.FramesPerInterrupt = static_cast<std::int16_t>(record.NumSubframes);
-        }
+        setup::ApplyMajorFrameMode(record);
         record.LastFrame = static_cast<std::int16_t>(
             record.FirstFrame + static_cast<std::int64_t>(record.NumSubframes) - 1);
         if (record.eClockPolarity >= 2) record.eClockPolarity = 0;

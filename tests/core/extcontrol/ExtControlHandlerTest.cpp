@@ -221,6 +221,47 @@ TEST_F(ExtControlHandlerTest, InvalidRecordsAreRefusedAndChangeNothing) {
     EXPECT_EQ(LogStarting("Ext Ctrl setup refused : ").size(), std::size(cases));
 }
 
+// In major frame mode the stream's load takes the frames per interrupt from
+// the subframe count: that is the value checked, whatever the record holds.
+// The default record has 256 words a minor frame: at most 251 frames of 522
+// bytes fit the card's 131,072-byte block.
+TEST_F(ExtControlHandlerTest, AMajorFrameRecordIsCheckedWithTheFramesPerInterruptItLoads) {
+    struct Case {
+        std::uint32_t subframes;
+        std::int16_t recordFrames;  // what the record says, replaced by the load
+        std::int32_t ack;
+    };
+    const Case cases[] = {
+        {0, 1, kAckInvalidSetup},     // no frame a block: the card would never deliver
+        {1024, 1, kAckInvalidSetup},  // 534,528 bytes a block
+        {252, 1, kAckInvalidSetup},
+        {251, 1, kAckAccepted},
+        {16, 1000, kAckAccepted},  // the record's own value counts for nothing
+        {1, 0, kAckAccepted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("subframes " + std::to_string(c.subframes));
+        ASSERT_EQ(Send(kBitsyncStream, kCmdReadDecom), kAckAccepted);
+        block_->Decom.bMajorFrameModeEnable = 1;
+        block_->Decom.NumSubframes = c.subframes;
+        block_->Decom.FramesPerInterrupt = c.recordFrames;
+        const auto before = StreamRecords(kBitsyncStream);
+        ClearCalls();
+        ASSERT_EQ(Send(kBitsyncStream, kCmdWriteDecom), c.ack);
+        if (c.ack != kAckAccepted) {
+            EXPECT_TRUE(NewCalls().empty());
+            EXPECT_TRUE(StreamRecords(kBitsyncStream) == before);
+            continue;
+        }
+        const std::string load = "OrvaneDecomLoadSetupAndStart 1 0 " + std::to_string(c.subframes);
+        bool loaded = false;
+        for (const auto& call : NewCalls()) loaded |= call == load;
+        EXPECT_TRUE(loaded) << load;
+        ASSERT_EQ(Send(kBitsyncStream, kCmdReadDecom), kAckAccepted);
+        EXPECT_EQ(block_->Decom.FramesPerInterrupt, static_cast<std::int16_t>(c.subframes));
+    }
+}
+
 TEST_F(ExtControlHandlerTest, ARecordAppliedThroughTheBlockIsReadBackTheSame) {
     struct Case {
         const char* name;
@@ -280,6 +321,20 @@ TEST_F(ExtControlHandlerTest, ARecordAppliedThroughTheBlockIsReadBackTheSame) {
         ASSERT_EQ(Send(c.stream, c.read), kAckAccepted);
         EXPECT_TRUE(c.record(*block_) == applied);
     }
+}
+
+// A read-back never names a setup the card did not take: a bit-sync record
+// whose load fails leaves the stream with the one it had.
+TEST_F(ExtControlHandlerTest, ABitsyncRecordTheCardRefusesIsNotReadBack) {
+    ASSERT_EQ(Send(kBitsyncStream, kCmdReadBitsync), kAckAccepted);
+    const setup::BitsyncSetupRecord had = block_->Bitsync;
+    block_->Bitsync.BitRate = 1'200'000;
+    block_->Bitsync.OutputCode = 3;
+    Result("OrvaneLoadBitsyncSetup", 5);
+    ASSERT_EQ(Send(kBitsyncStream, kCmdWriteBitsync), kAckAccepted);
+    ASSERT_EQ(Send(kBitsyncStream, kCmdReadBitsync), kAckAccepted);
+    EXPECT_EQ(std::memcmp(&block_->Bitsync, &had, sizeof had), 0);
+    EXPECT_EQ(LogStarting("Load Bitsync Failed For Card: ").size(), 1u);
 }
 
 // Command 5 applies the decommutator and every device setup the stream has;
