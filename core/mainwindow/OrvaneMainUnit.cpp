@@ -449,6 +449,16 @@ void TOrvaneMainForm::showEvent(QShowEvent* event) {
 }
 
 void TOrvaneMainForm::closeEvent(QCloseEvent* event) {
+    // The close has begun: the server's codes are refused from here on.
+    // Those taken before are posted by now, and a close posted after them
+    // comes after them; each then runs, or waits, before the close.
+    if (!serverCodesStopped_ && serverLink_ && serverLink_->UnderServer()) {
+        serverCodesStopped_ = true;
+        serverLink_->StopTakingCodes();
+        event->ignore();
+        core::PostCallToGui(this, [this] { close(); });
+        return;
+    }
     if (DeferWhileCommandRuns([this] { close(); })) {
         event->ignore();
         return;
@@ -852,6 +862,8 @@ void TOrvaneMainForm::CloseProgram() {
     closing_ = true;
     common::KelLibGlobals.closing = true;
     if (suspended_) return;
+    // No server code is taken, and none acknowledged, from here on.
+    if (serverLink_) serverLink_->StopTakingCodes();
     StopThreads();
     if (!underServer_) {
         places_.left = x();
@@ -924,6 +936,7 @@ void TOrvaneMainForm::LogDataReadyCounts() {
 void TOrvaneMainForm::CloseProgramImmediate() {
     common::WriteLogText("At CloseProgramImmediate()", 0);
     if (suspended_) return;
+    if (serverLink_) serverLink_->StopTakingCodes();
     StopThreads();
     // Nothing is saved; the data-ready threads are stopped with the interrupts.
     if (cards_) {

@@ -100,7 +100,8 @@ class TOrvaneMainForm : public QMainWindow {
     static inline bool (*SystemTrayAvailable)() = nullptr;
     // Whether a close was asked for from outside the event loop (a
     // termination signal, `main` sets it); null: never. Once it answers yes,
-    // the start ends at its next step without starting a stream.
+    // the start ends at its next step without starting a stream, and the
+    // server's codes are refused.
     static inline bool (*CloseAsked)() = nullptr;
 
   protected:
@@ -285,6 +286,8 @@ class TOrvaneMainForm : public QMainWindow {
     // The start read "OrvaneLast.last" and "OrvaLast.pos" (or found none):
     // until then the close has nothing of its own to write over them.
     bool lastFilesRead_ = false;
+    // The window's close has stopped the server's codes.
+    bool serverCodesStopped_ = false;
     std::atomic<bool> closing_{false};
     std::atomic<bool> bertMode_{false};
     std::atomic<bool> refreshPending_{false};

@@ -63,4 +63,14 @@ void CloseOnTerminationSignals(QWidget& window) {
     });
 }
 
-bool TerminationRequested() { return terminationRequested.load(); }
+bool TerminationRequested() {
+    if (terminationRequested.load()) return true;
+    // A worker made by the platform blocks the two signals: one sent to the
+    // process that the main thread has not taken yet is pending here.
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int signal : kTerminationSignals) {
+        if (sigismember(&pending, signal) == 1) return true;
+    }
+    return false;
+}

@@ -17,6 +17,7 @@ void CatchTerminationSignals();
 // before the call is run at the loop's first turn.
 void CloseOnTerminationSignals(QWidget& window);
 
-// Whether SIGTERM or SIGINT has come. Set by the handler itself, so it is
-// true at once, whether or not an event loop runs.
+// Whether SIGTERM or SIGINT has come: set by the handler itself, whether or
+// not an event loop runs, and on a platform thread (which blocks the two)
+// true from the moment one is sent, before the main thread has taken it.
 bool TerminationRequested();

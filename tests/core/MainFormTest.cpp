@@ -574,4 +574,25 @@ TEST_F(MainFormTest, ACloseAskedForDuringTheStartEndsItBeforeItsNextStep) {
     }
 }
 
+// A code the server sends once a close has been asked for is refused: not
+// acknowledged, not carried out, and the log says why.
+TEST_F(MainFormTest, UnderTheServerACodeAfterTheCloseWasAskedForIsRefusedAndLogged) {
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    AskedClose asked(0);
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    asked.Now();
+    const std::uint32_t acknowledged = server.Report().acknowledged;
+    server.Send(6);
+    ASSERT_TRUE(ProcessUntil([&] {
+        return Log().find("Server message refused, the program is closing") != std::string::npos;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.Report().acknowledged, acknowledged);
+    form.CloseProgram();
+    EXPECT_EQ(Log().find("got message to reload options"), std::string::npos);
+}
+
 }  // namespace

@@ -253,6 +253,42 @@ TEST_F(ServerLinkProgramTest,
     }
 }
 
+// The server counts a code as taken once it is acknowledged, and never sends
+// it again. Once the close has begun (here with a SIGTERM) the link takes no
+// code: none is acknowledged or carried out, as after the shutdown codes.
+// They were acknowledged and then dropped by the close.
+TEST_F(ServerLinkProgramTest, ACodeAfterTheCloseHasBegunIsNeitherAcknowledgedNorCarriedOut) {
+    struct Row {
+        const char* code;
+        const char* carriedOut;
+        int afterSignalMs;
+    };
+    const Row rows[] = {
+        {"code 6", "got message to reload options", 0},
+        {"code 7", "got message to load project", 0},
+        {"code 8", "got message to unload project", 0},
+        {"code 7", "got message to load project", 20},
+        {"code 6", "got message to reload options", 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.code) + " " + std::to_string(row.afterSignalMs) +
+                     " ms after the signal");
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        Launch();
+        const long acknowledged = Reported("ack");
+        Ask("signal TERM");
+        if (row.afterSignalMs > 0) Ask("sleep " + std::to_string(row.afterSignalMs));
+        Ask(row.code);
+        EXPECT_EQ(Ask("ack 300"), "no ack");
+        EXPECT_EQ(Ask("wait-exit 20000"), "exit 0");
+        EXPECT_EQ(Reported("ack"), acknowledged);
+        const std::string log = Log();
+        EXPECT_EQ(log.find(row.carriedOut), std::string::npos) << log;
+        EXPECT_EQ(log.find("Received a mode Server Message"), std::string::npos) << log;
+    }
+}
+
 TEST_F(ServerLinkProgramTest, CodesThatDoNotCountAreNotAcknowledged) {
     Launch();
     const std::string dropped[] = {"code 7 6", "code 0", "code 11", "code 6 0"};
