@@ -9,21 +9,25 @@
 #include "core/mainwindow/UiBridge.h"
 
 int main(int argc, char* argv[]) {
+    // Before anything is made: a signal from here on closes the program in
+    // order, however early it comes.
+    CatchTerminationSignals();
+    TOrvaneMainForm::CloseAsked = TerminationRequested;
     QApplication application(argc, argv);
     QApplication::setApplicationName("ORVANE Multi-function Decommutator");
-    QuitOnTerminationSignals(application);
     core::InstallUiHandlers();
     int result = 0;
     {
         // Words on screen until the main window has started its streams.
         core::mainwindow::StartupSplash splash;
+        // A signal taken while it starts ends its start at the next step.
         TOrvaneMainForm mainForm(std::vector<std::string>(argv + 1, argv + argc));
-        if (!TerminationRequested()) {
+        if (!mainForm.StartEndedByClose()) {
+            CloseOnTerminationSignals(mainForm);
             mainForm.show();
             result = application.exec();
         }
-        // SIGTERM and SIGINT end the loop without a window close: the same
-        // orderly close (a no-op when the window's close ran it).
+        // The orderly close when no window close ran it (a no-op when one did).
         mainForm.CloseProgram();
     }
     core::RemoveUiHandlers();

@@ -1,6 +1,7 @@
 #include "platform/Thread.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +15,28 @@
 #include "platform/UiHooks.h"
 
 namespace platform {
+
+namespace {
+
+// Blocks the two termination signals in the calling thread while it lives.
+class TerminationSignalsBlocked {
+  public:
+    TerminationSignalsBlocked() {
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGTERM);
+        sigaddset(&termination, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &termination, &previous_);
+    }
+    ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+    TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+}  // namespace
 
 int NiceValueFor(ThreadPriority priority) {
     switch (priority) {
@@ -38,6 +61,10 @@ std::shared_ptr<Thread> Thread::Create(Body body, bool startSuspended) {
     if (!thread->startGate_ || !thread->finishedEvent_) return nullptr;
     auto idKnown = Event::Create(true, false);
     if (!idKnown) return nullptr;
+    // SIGTERM and SIGINT are the main thread's: a thread made here starts
+    // with them blocked, so one sent to the process stays pending, seen from
+    // here (`sigpending`), until the main thread takes it.
+    const TerminationSignalsBlocked blocked;
     thread->thread_ = std::thread([raw = thread.get(), idKnown] {
         {
             std::lock_guard lock(raw->priorityLock_);

@@ -315,6 +315,10 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     // 12
     common::WriteLogText("---- Creating Shared Memory", 0);
     CreateServerLink();
+    // A close asked for meanwhile ends the start before each long step, and
+    // before the windows that need the cards; the link is made, so the
+    // server sees the close.
+    if (StartStopsBefore("opening the cards")) return;
     // 13
     common::WriteLogText("---- Creating Card Class", 0);
     core::mainwindow::StartupSplash::Step("Opening the cards");
@@ -324,6 +328,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     dumpWindows_ = std::make_unique<DumpWindowHooks>(*this);
     cards_->SetWindowHooks(dumpWindows_.get());
     common::WriteLogText("---- Card Class Created", 0);
+    if (StartStopsBefore("building the menus")) return;
     // 14-15
     common::WriteLogText("---- Creating Quick Status GUI", 0);
     CreateQuickStatusForms();
@@ -339,6 +344,7 @@ void TOrvaneMainForm::SetupProgram(const std::string& commandLine) {
     common::WriteLogText("__gPDbaseAry created", 0);
     screens::CreateListDragDrop(this);
     common::WriteLogText("__gListDragDrop created", 0);
+    if (StartStopsBefore("loading the setup files")) return;
     // 19
     core::mainwindow::StartupSplash::Step("Loading the setup files");
     LoadLastSetupFiles();
@@ -406,6 +412,7 @@ bool TOrvaneMainForm::LoadStreamSetupFile(int stream, const std::string& path) {
 }
 
 void TOrvaneMainForm::LoadLastSetupFiles() {
+    lastFilesRead_ = true;
     std::array<std::string, core::cards::kMaxStreams> names;
     for (int s = 0; s < core::cards::kMaxStreams; ++s) names[s] = cards_->LastSetupFile(s);
     if (!ReadLastSetupFiles(names, cards_->StreamCount(), startup_.setupFile)) return;
@@ -417,6 +424,13 @@ void TOrvaneMainForm::LoadLastSetupFiles() {
 }
 
 void TOrvaneMainForm::SaveLastSetupFiles() {
+    // A start that ended before it read them knows no setup file or place:
+    // the files stay as they are for the next start.
+    if (!lastFilesRead_) {
+        common::WriteLogText(
+            "The start ended before the last setup files were read: they stay as they are", 0);
+        return;
+    }
     std::array<std::string, core::cards::kMaxStreams> names;
     if (cards_) {
         for (int s = 0; s < core::cards::kMaxStreams; ++s) names[s] = cards_->LastSetupFile(s);
@@ -435,6 +449,16 @@ void TOrvaneMainForm::showEvent(QShowEvent* event) {
 }
 
 void TOrvaneMainForm::closeEvent(QCloseEvent* event) {
+    // The close has begun: the server's codes are refused from here on.
+    // Those taken before are posted by now, and a close posted after them
+    // comes after them; each then runs, or waits, before the close.
+    if (!serverCodesStopped_ && serverLink_ && serverLink_->UnderServer()) {
+        serverCodesStopped_ = true;
+        serverLink_->StopTakingCodes();
+        event->ignore();
+        core::PostCallToGui(this, [this] { close(); });
+        return;
+    }
     if (DeferWhileCommandRuns([this] { close(); })) {
         event->ignore();
         return;
@@ -467,9 +491,18 @@ bool TOrvaneMainForm::event(QEvent* event) {
     }
 }
 
+bool TOrvaneMainForm::StartStopsBefore(const char* step) {
+    if (startStopped_) return true;
+    if (!CloseWasAsked()) return false;
+    startStopped_ = true;
+    common::WriteLogText(std::string("A close was asked for: the start ends before ") + step, 0);
+    return true;
+}
+
 void TOrvaneMainForm::DeferredStartup() {
-    // A close taken before this turn has freed what the start needs.
-    if (started_ || suspended_) return;
+    // A close taken before this turn has freed what the start needs; one
+    // asked for ends the start here, before any stream starts.
+    if (started_ || suspended_ || StartStopsBefore("the deferred start")) return;
     // No event runs inside the start's steps, but a box of one runs its own
     // loop: a close, or a server's or controller's command, that comes in
     // there waits, as for any command, until the start has finished.
@@ -485,10 +518,14 @@ void TOrvaneMainForm::DeferredStartup() {
     FitHeight();
     serverLink_->Start();
     platform::Sleep(1);
+    // The streams load and start together, in one step.
+    if (StartStopsBefore("starting the streams")) return;
     core::mainwindow::StartupSplash::Step("Starting the streams");
     std::vector<int> streams;
     for (int s = 0; s < cards_->StreamCount(); ++s) streams.push_back(s);
     cards_->LoadDecomSetupsAndStart(streams);
+    // Windows not restored keep their saved places for the next start.
+    if (StartStopsBefore("restoring the windows")) return;
     for (int s : streams) RestoreSetupWindow(s);
     serverLink_->ProcessServerMessages();
     platform::Sleep(1);
@@ -547,8 +584,9 @@ bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
 
 bool TOrvaneMainForm::WorkMayRun() const {
     // Before the start has finished, work waits for it; once the window is
-    // closing, each piece of work sees that and does nothing.
-    return commandDepth_ == 0 && (started_ || suspended_);
+    // closing, each piece of work sees that and does nothing. A start ended
+    // for a close lets through what the server saw taken, before the close.
+    return commandDepth_ == 0 && (started_ || suspended_ || startStopped_);
 }
 
 void TOrvaneMainForm::RunWhenNoCommand(std::function<void()> work) {
@@ -824,6 +862,8 @@ void TOrvaneMainForm::CloseProgram() {
     closing_ = true;
     common::KelLibGlobals.closing = true;
     if (suspended_) return;
+    // No server code is taken, and none acknowledged, from here on.
+    if (serverLink_) serverLink_->StopTakingCodes();
     StopThreads();
     if (!underServer_) {
         places_.left = x();
@@ -896,6 +936,7 @@ void TOrvaneMainForm::LogDataReadyCounts() {
 void TOrvaneMainForm::CloseProgramImmediate() {
     common::WriteLogText("At CloseProgramImmediate()", 0);
     if (suspended_) return;
+    if (serverLink_) serverLink_->StopTakingCodes();
     StopThreads();
     // Nothing is saved; the data-ready threads are stopped with the interrupts.
     if (cards_) {

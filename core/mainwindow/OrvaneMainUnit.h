@@ -84,6 +84,9 @@ class TOrvaneMainForm : public QMainWindow {
 
     void CloseProgram();
     void CloseProgramImmediate();
+    // True, logged once, when a close asked for (`CloseAsked`) has ended the
+    // start: the window is then closed without being shown.
+    bool StartEndedByClose() { return StartStopsBefore("showing the window"); }
     std::int32_t AppState() const { return appState_.load(); }
     // Null once the orderly close has freed it.
     const core::cards::progcardclass* Cards() const { return cards_.get(); }
@@ -95,6 +98,11 @@ class TOrvaneMainForm : public QMainWindow {
     // Whether the desktop has a system tray, asked as each window is made
     // (Qt's answer unless a test stands a tray in).
     static inline bool (*SystemTrayAvailable)() = nullptr;
+    // Whether a close was asked for from outside the event loop (a
+    // termination signal, `main` sets it); null: never. Once it answers yes,
+    // the start ends at its next step without starting a stream, and the
+    // server's codes are refused.
+    static inline bool (*CloseAsked)() = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -112,6 +120,10 @@ class TOrvaneMainForm : public QMainWindow {
     // What the card client reads of the options object and the start-up.
     core::cards::CardClientOptions CardOptions() const;
     void DeferredStartup();
+    // True, logged once, when a close has been asked for: the start does not
+    // go on to `step`.
+    bool StartStopsBefore(const char* step);
+    bool CloseWasAsked() const { return CloseAsked != nullptr && CloseAsked(); }
     void OnControllerClose(std::uintptr_t wParam);
     void OnControllerCommand(std::uintptr_t wParam);
     void RunServerCommand(std::uintptr_t wParam);
@@ -268,6 +280,14 @@ class TOrvaneMainForm : public QMainWindow {
     std::atomic<std::int32_t> appState_{0};
     std::atomic<bool> suspended_{false};
     std::atomic<bool> started_{false};
+    // The start ended early for a close: what waited for it runs, and the
+    // close follows.
+    bool startStopped_ = false;
+    // The start read "OrvaneLast.last" and "OrvaLast.pos" (or found none):
+    // until then the close has nothing of its own to write over them.
+    bool lastFilesRead_ = false;
+    // The window's close has stopped the server's codes.
+    bool serverCodesStopped_ = false;
     std::atomic<bool> closing_{false};
     std::atomic<bool> bertMode_{false};
     std::atomic<bool> refreshPending_{false};

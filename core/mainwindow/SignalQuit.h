@@ -1,12 +1,23 @@
 #pragma once
 
-class QCoreApplication;
+// SIGTERM and SIGINT close the program in order, from the first moment of
+// `main` to its end.
 
-// Turns SIGTERM and SIGINT into an orderly quit of the event loop, as a close
-// from the window manager would, so the program shuts down the same way.
-void QuitOnTerminationSignals(QCoreApplication& application);
+class QWidget;
 
-// A quit reaches only a running event loop. A signal taken before the main
-// loop runs (the splash shows itself, or a box of the start runs its own
-// loop) is kept here: `main` then closes without entering the loop.
+// First thing in `main`, before anything is made: from here on each signal
+// is remembered (`TerminationRequested`) and kept for the event loop. The
+// two signals are unblocked too: a launcher may leave them blocked, and they
+// would then never reach the program.
+void CatchTerminationSignals();
+
+// Once the main window exists: a signal, taken in the event loop, runs the
+// window's own close, as the window manager's close does, so the window
+// saves what its other windows show before anything closes them. One taken
+// before the call is run at the loop's first turn.
+void CloseOnTerminationSignals(QWidget& window);
+
+// Whether SIGTERM or SIGINT has come: set by the handler itself, whether or
+// not an event loop runs, and on a platform thread (which blocks the two)
+// true from the moment one is sent, before the main thread has taken it.
 bool TerminationRequested();

@@ -7,7 +7,7 @@
 // under way, painted at once, until the deferred start has finished.
 //
 // A step is painted without running the event loop: nothing posted to the
-// program (a close, a signal's quit, a server's command) runs inside a step
+// program (a close, a signal's close, a server's command) runs inside a step
 // of the start. Only the constructor takes the events that show the splash,
 // before any of the program exists.
 //

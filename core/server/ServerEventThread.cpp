@@ -10,8 +10,9 @@
 
 namespace core::server {
 
-servereventthread::servereventthread(hwsharedmemclass& memory, std::function<void()> handler)
-    : memory_(memory), handler_(std::move(handler)) {
+servereventthread::servereventthread(hwsharedmemclass& memory, std::function<void()> handler,
+                                     std::function<bool()> closing)
+    : memory_(memory), handler_(std::move(handler)), closing_(std::move(closing)) {
     thread_ = platform::Thread::Create([this](platform::Thread& self) { Execute(self); }, true);
 }
 
@@ -31,18 +32,36 @@ void servereventthread::Execute(platform::Thread& self) {
             platform::Sleep(kServerWaitMs);
             continue;
         }
+        if (event->Wait(kServerWaitMs) != platform::WaitResult::Signalled) continue;
+        const std::lock_guard take(takeLock_);
         const std::uint32_t written = ring_.WriteIndex();
-        if (event->Wait(kServerWaitMs) == platform::WaitResult::Signalled) ReadServerMessage();
+        ReadLocked();
         if (ring_.WriteIndex() != written) handler_();
     }
 }
 
 void servereventthread::ReadServerMessage() {
+    const std::lock_guard take(takeLock_);
+    ReadLocked();
+}
+
+void servereventthread::StopTaking() {
+    const std::lock_guard take(takeLock_);
+    refusing_ = true;
+}
+
+void servereventthread::ReadLocked() {
     if (stopped_ || !memory_.HasViews()) return;
     const ClientProcessArea* area = memory_.ProcessArea();
     const std::uint32_t code = LoadWord(&area->MessageCode);
     const std::uint32_t copy = LoadWord(&area->MessageCodeCopy);
     if (code != copy || code < kFirstServerCode || code > kLastServerCode) return;
+    if (refusing_ || (closing_ && closing_())) {
+        // The server sees no acknowledgement: the code was not taken.
+        common::WriteLogText("Server message refused, the program is closing",
+                             static_cast<int>(code));
+        return;
+    }
     if (code == kOrderlyCloseCode || code == kImmediateCloseCode) {
         // Nothing after a shutdown is read; the server expects no answer.
         ring_.Fill(code);

@@ -36,8 +36,9 @@ hwclientsharebaseclass::hwclientsharebaseclass(bool underServer, int client, Ser
     memory_ = std::make_unique<hwsharedmemclass>(client_, static_cast<std::uint32_t>(::getpid()),
                                                  statusFlag);
     SendAlive();
-    eventThread_ =
-        std::make_unique<servereventthread>(*memory_, [this] { ProcessServerMessages(); });
+    eventThread_ = std::make_unique<servereventthread>(
+        *memory_, [this] { ProcessServerMessages(); },
+        [this] { return hooks_.closeAsked && hooks_.closeAsked(); });
 }
 
 hwclientsharebaseclass::~hwclientsharebaseclass() {
@@ -59,9 +60,19 @@ void hwclientsharebaseclass::Start() {
 }
 
 void hwclientsharebaseclass::ProcessServerMessages() {
-    if (closing_ || Suspended() || !underServer_ || !Linked() || !eventThread_ || !started_) return;
     // Alternating batch sizes let the other dispatcher and the window in between.
-    const std::uint32_t batch = batchToggle_.fetch_xor(1) != 0 ? kSmallBatch : kLargeBatch;
+    DispatchQueued(batchToggle_.fetch_xor(1) != 0 ? kSmallBatch : kLargeBatch);
+}
+
+void hwclientsharebaseclass::StopTakingCodes() {
+    if (!eventThread_) return;
+    eventThread_->StopTaking();
+    // Whatever a small batch left in the ring was acknowledged: it goes on now.
+    DispatchQueued(ServerMessageRing::kEntries);
+}
+
+void hwclientsharebaseclass::DispatchQueued(std::uint32_t batch) {
+    if (closing_ || Suspended() || !underServer_ || !Linked() || !eventThread_ || !started_) return;
     bool applySizePos = false;
     bool stopped = false;
     eventThread_->Ring().Drain(batch, [&](std::uint32_t code) {

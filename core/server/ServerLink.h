@@ -32,6 +32,9 @@ struct ServerLinkHooks {
     std::function<void()> bringToFront;
     std::function<bool()> suspended;
     std::function<std::int32_t()> appState;
+    // Whether a close has been asked for outside the window (a termination
+    // signal): the server's codes are refused from that moment.
+    std::function<bool()> closeAsked;
 };
 
 // The main window's place as it is, and what the server's place asks of it.
@@ -75,6 +78,10 @@ class hwclientsharebaseclass {
     // The deferred start: messages are dispatched from now on.
     void Start();
     void ProcessServerMessages();
+    // The close has begun: no code is taken or acknowledged from now on, and
+    // each one taken before has been dispatched (its message posted) when
+    // this returns.
+    void StopTakingCodes();
     void SendAlive();
     // From a data-ready thread: one more block of the stream is in its
     // channel block.
@@ -94,6 +101,8 @@ class hwclientsharebaseclass {
 
   private:
     bool Suspended() const { return hooks_.suspended && hooks_.suspended(); }
+    // Dispatches up to `batch` queued codes.
+    void DispatchQueued(std::uint32_t batch);
     // Dispatches one code; false stops the batch.
     bool Dispatch(std::uint32_t code, bool& applySizePos);
 

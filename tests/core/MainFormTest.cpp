@@ -11,12 +11,15 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtGlobal>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -28,8 +31,8 @@
 #include "core/extcontrol/ExtControlMemory.h"
 #include "core/mainwindow/GuiPost.h"
 #include "core/mainwindow/StartupSplash.h"
-#include "platform/Event.h"
 #include "core/server/ServerSide.h"
+#include "platform/Event.h"
 #include "platform/Paths.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/pdbase/ListDragDrop.h"
@@ -496,6 +499,100 @@ TEST_F(MainFormTest, UnderTheServerTheWindowTakesItsPlaceAndTheImmediateCloseSto
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(server.Report().heartbeat, heartbeat);
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
+}
+
+// A close asked for from outside the event loop (a termination signal in
+// the program): from the `atLook`-th look at it on (0: not yet), or `Now`.
+class AskedClose {
+  public:
+    explicit AskedClose(int atLook) {
+        askedAt = atLook;
+        looks = 0;
+        TOrvaneMainForm::CloseAsked = [] { return ++looks >= askedAt && askedAt > 0; };
+    }
+    ~AskedClose() { TOrvaneMainForm::CloseAsked = nullptr; }
+    AskedClose(const AskedClose&) = delete;
+    AskedClose& operator=(const AskedClose&) = delete;
+    void Now() { askedAt = 1; }
+
+  private:
+    static inline std::atomic<int> askedAt{0};
+    static inline std::atomic<int> looks{0};
+};
+
+// Asked for at any step, the start ends before the next one and starts no
+// stream unless it had started them; the close then writes over no file of
+// the last start that this start did not read ("OrvaneLast.last",
+// "OrvaLast.pos"): each keeps what it held.
+TEST_F(MainFormTest, ACloseAskedForDuringTheStartEndsItBeforeItsNextStep) {
+    const struct {
+        const char* stepBefore;
+        bool filesRead;
+        bool streamsStarted;
+    } steps[] = {{"opening the cards", false, false},       {"building the menus", false, false},
+                 {"loading the setup files", false, false}, {"showing the window", true, false},
+                 {"the deferred start", true, false},       {"starting the streams", true, false},
+                 {"restoring the windows", true, true}};
+    const std::string last = "SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last";
+    const std::string places = "SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos";
+    const std::string stopLine = "A close was asked for: the start ends before ";
+    for (int step = 1; step <= static_cast<int>(std::size(steps)); ++step) {
+        const auto& expected = steps[step - 1];
+        SCOPED_TRACE(expected.stepBefore);
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        WriteFile(last, "[FileNameArea]\r\nStream_0=KEPT\r\n");
+        WriteFile(places, "[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosX=321\r\n");
+        const AskedClose asked(step);
+        {
+            TOrvaneMainForm form("");
+            // As `main` does.
+            if (!form.StartEndedByClose()) {
+                form.show();
+                ASSERT_TRUE(
+                    ProcessUntil([&] { return Log().find(stopLine) != std::string::npos; }));
+            }
+            form.CloseProgram();
+        }
+        const std::string log = Log();
+        const std::size_t at = log.find(stopLine);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.compare(at + stopLine.size(), std::strlen(expected.stepBefore),
+                              expected.stepBefore),
+                  0)
+            << log.substr(at);
+        EXPECT_EQ(log.find(stopLine, at + 1), std::string::npos) << "ended twice";
+        EXPECT_EQ(log.find("Stream 1 blocks") != std::string::npos, expected.streamsStarted) << log;
+        EXPECT_NE(log.find("At CloseProgram()"), std::string::npos);
+        EXPECT_NE(ReadFile(last).find("Stream_0=KEPT"), std::string::npos) << ReadFile(last);
+        EXPECT_NE(ReadFile(places).find("Card 1_ScreenPosX=321"), std::string::npos)
+            << ReadFile(places);
+        if (!expected.filesRead) {
+            EXPECT_EQ(ReadFile(last), "[FileNameArea]\r\nStream_0=KEPT\r\n");
+            EXPECT_EQ(ReadFile(places),
+                      "[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosX=321\r\n");
+        }
+    }
+}
+
+// A code the server sends once a close has been asked for is refused: not
+// acknowledged, not carried out, and the log says why.
+TEST_F(MainFormTest, UnderTheServerACodeAfterTheCloseWasAskedForIsRefusedAndLogged) {
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    AskedClose asked(0);
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    asked.Now();
+    const std::uint32_t acknowledged = server.Report().acknowledged;
+    server.Send(6);
+    ASSERT_TRUE(ProcessUntil([&] {
+        return Log().find("Server message refused, the program is closing") != std::string::npos;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.Report().acknowledged, acknowledged);
+    form.CloseProgram();
+    EXPECT_EQ(Log().find("got message to reload options"), std::string::npos);
 }
 
 }  // namespace

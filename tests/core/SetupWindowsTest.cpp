@@ -14,19 +14,25 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "SetupWindowsFixture.h"
 #include "common/FileDialogs.h"
 #include "core/app/ControllerCommand.h"
 #include "core/extcontrol/ExtControlMemory.h"
+#include "core/mainwindow/SignalQuit.h"
 #include "core/server/ServerSide.h"
 #include "driver/card/SharedMemOutBlock.h"
 #include "platform/Event.h"
 #include "platform/Mapping.h"
 #include "platform/UiHooks.h"
+#include "screens/monitor/analysis/PcmAnalysisUnit.h"
+#include "screens/monitor/dump/MfSerialDataDumpUnit.h"
 #include "screens/monitor/status/MfStatusMainUnit.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
 #include "screens/setup/decom/DecomMsbWlUnit.h"
@@ -241,6 +247,48 @@ TEST_F(SetupWindowsTest, ACloseInTheWordDialogWaitsUntilItsHandlerHasReturned) {
     EXPECT_TRUE(returned);
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
     EXPECT_EQ(SetupWindow(form), nullptr);
+}
+
+// A termination signal runs the main window's own close, as the window
+// manager's close does: the close finds stream 1's setup window and the
+// analysis window shown and keeps them so in "OrvaLast.pos", and only then
+// do they close. The signal quit the application, which closed the other
+// windows first, in no fixed order (several rounds: the order varies), and
+// saved them as hidden.
+TEST_F(SetupWindowsTest, ASignalClosesAsTheWindowsCloseAndKeepsItsWindowsShown) {
+    CatchTerminationSignals();
+    const std::string places = "SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos";
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(Path(places));
+        TOrvaneMainForm form("");
+        StartRunning(form);
+        CloseOnTerminationSignals(form);
+        form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+        form.findChild<QAction*>("SubMenuFrameDump0")->trigger();
+        screens::dump::TMfSerialDataDumpForm* serial = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dump = qobject_cast<screens::dump::TMfSerialDataDumpForm*>(widget))
+                serial = dump;
+        }
+        ASSERT_NE(serial, nullptr);
+        serial->SpeedButtonAnal->click();
+        ASSERT_NE(serial->AnalysisForm(), nullptr);
+        ASSERT_TRUE(serial->AnalysisForm()->isVisible());
+
+        bool watchdog = false;
+        QTimer::singleShot(std::chrono::seconds(30), &form, [&] {
+            watchdog = true;
+            QCoreApplication::exit(1);
+        });
+        ASSERT_EQ(std::raise(round % 2 == 0 ? SIGTERM : SIGINT), 0);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_FALSE(watchdog) << "the loop ran on after the signal";
+        EXPECT_EQ(form.AppState(), core::app::kAppClosed);
+        const std::string saved = ReadFile(places);
+        EXPECT_NE(saved.find("Card 1_WasVisible=YES"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("Card 1_AnalScreenVisible=YES"), std::string::npos) << saved;
+    }
 }
 
 // Work from outside the program that arrives while the word dialog is open

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ControllerAnswer.h"
 #include "common/ScratchRoot.h"
 #include "driver/card/SharedMemOutBlock.h"
 #include "setup/TimeTag.h"
@@ -190,11 +192,7 @@ TEST_P(DemoRootStartTest, StartsCleanRunsEachStreamAtItsFilesRateAndFormatAndSav
     // The program answers an external controller once its streams have
     // started (their cards publish blocks while they load, before their
     // readers start): the blocks read below come after that.
-    test::ChildProcess controller("orvane_standin_controller",
-                                  {"0", "9", "--save", "decom.bin", "--timeout", "120000"}, {},
-                                  {false, true});
-    EXPECT_EQ(controller.ReadLine(130000), "CmdAck 1") << "the streams never started";
-    ASSERT_EQ(controller.Wait(5000), 0);
+    EXPECT_EQ(test::FirstControllerAnswer(), "CmdAck 1") << "the streams never started";
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     for (int stream = 1; stream <= streams; ++stream) {
         SCOPED_TRACE(SetupName(demo, stream));
@@ -247,20 +245,43 @@ TEST_P(DemoRootStartTest, StartsCleanRunsEachStreamAtItsFilesRateAndFormatAndSav
         std::string::npos);
 }
 
-// A quit reaches only a running event loop, and none runs inside the
-// start's steps: a termination signal that comes while the program starts
-// on the virtual cards (opening them takes the longest) ends it, in order,
-// once the start has come to a safe point.
-TEST_F(DemoRootTest, ATerminationSignalWhileTheProgramStartsEndsIt) {
+// A termination signal that comes while the program starts on the virtual
+// cards (opening them takes the longest, then starting the streams) ends the
+// start at its next step: the program closes in order and starts no stream
+// unless the signal came while they started (or, on a loaded machine, after
+// the start had finished, when it went at the start's end). The signal was
+// seen only once the main loop ran, after the whole start: every stream
+// started and ran for seconds before the close.
+TEST_F(DemoRootTest, ATerminationSignalWhileTheProgramStartsEndsTheStartAtItsNextStep) {
     EnterCopyOf(kDemoRoots[1]);
+    const std::string stopLine = "A close was asked for: the start ends before ";
+    // Where the start may end, and whether it had shown the window by then.
+    struct Stop {
+        const char* before;
+        bool windowShown;
+    };
+    const Stop stops[] = {{"opening the cards", false},       {"building the menus", false},
+                          {"loading the setup files", false}, {"showing the window", false},
+                          {"the deferred start", true},       {"starting the streams", true},
+                          {"restoring the windows", true}};
     struct Moment {
         const char* logLine;  // the signal goes as soon as the log shows it
         int signal;
+        std::vector<std::string> stops;  // where the start may end
     };
-    for (const Moment& moment : {Moment{"---- Creating Card Class", SIGINT},
-                                 Moment{"---- Creating Card Class", SIGTERM},
-                                 Moment{"__gListDragDrop created", SIGINT},
-                                 Moment{"---- Setup Done Successfully", SIGTERM}}) {
+    const Moment moments[] = {
+        {"---- Creating Shared Memory", SIGINT, {"opening the cards", "building the menus"}},
+        {"---- Creating Card Class", SIGTERM, {"building the menus"}},
+        {"__gListDragDrop created",
+         SIGINT,
+         {"loading the setup files", "showing the window", "the deferred start",
+          "starting the streams", "restoring the windows"}},
+        {"---- Setup Done Successfully",
+         SIGTERM,
+         {"showing the window", "the deferred start", "starting the streams",
+          "restoring the windows", ""}},
+    };
+    for (const Moment& moment : moments) {
         SCOPED_TRACE(std::string(moment.logLine) +
                      (moment.signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
         fs::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
@@ -276,6 +297,28 @@ TEST_F(DemoRootTest, ATerminationSignalWhileTheProgramStartsEndsIt) {
         EXPECT_EQ(program.Wait(60000), 0) << "the signal was lost: the program runs on";
         const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
         EXPECT_NE(log.find("At CloseProgram()"), std::string::npos) << log;
+        // Where the start ended; empty when it had finished.
+        const std::size_t at = log.find(stopLine);
+        const std::string step =
+            at == std::string::npos
+                ? ""
+                : log.substr(at + stopLine.size(),
+                             log.find_first_of("\r\n", at) - at - stopLine.size());
+        EXPECT_NE(std::find(moment.stops.begin(), moment.stops.end(), step), moment.stops.end())
+            << "ended before \"" << step << "\": " << log;
+        if (at != std::string::npos) {
+            EXPECT_EQ(log.find(stopLine, at + 1), std::string::npos) << "ended twice";
+        }
+        // No stream started before they were started, nor any step after.
+        EXPECT_EQ(log.find(" blocks ") != std::string::npos,
+                  step.empty() || step == "restoring the windows")
+            << log;
+        for (const Stop& stop : stops) {
+            if (step != stop.before) continue;
+            EXPECT_EQ(log.find("---- Setup Done Successfully") != std::string::npos,
+                      stop.windowShown || step == "showing the window")
+                << log;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "ControllerAnswer.h"
 #include "ProgramRoot.h"
 #include "driver/card/SharedMemOutBlock.h"
 #include "support/ChildProcess.h"
@@ -116,6 +117,57 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
                   std::string::npos);
         EXPECT_TRUE(StateOf(options) == optionsBefore) << ReadFile(options);
         EXPECT_TRUE(StateOf(options + ".BAK") == backupBefore) << ReadFile(options + ".BAK");
+    }
+}
+
+// SIGTERM and SIGINT close the program in order from the first moment of its
+// `main`, before its application object exists: taken only once that was
+// built (20-50 ms after the launch, later under load), a signal before it
+// ended the program by the signal. The launcher here holds the two signals
+// at first, as one may: a signal sent before `main` begins waits for it.
+// A start that a signal has ended starts no stream.
+TEST_F(ProgramTest, ASignalFromTheFirstMomentOfItsMainClosesTheProgramInOrder) {
+    struct Row {
+        int afterLaunchMs;
+        int signal;
+    };
+    for (const Row& row :
+         {Row{0, SIGTERM}, Row{0, SIGINT}, Row{10, SIGTERM}, Row{20, SIGINT}, Row{30, SIGTERM}}) {
+        SCOPED_TRACE(std::to_string(row.afterLaunchMs) + " ms, " +
+                     (row.signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        test::ChildProcess program("Orvane", {}, kOffscreen, {}, {SIGTERM, SIGINT});
+        ASSERT_TRUE(program.Started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.afterLaunchMs));
+        program.Signal(row.signal);
+        ASSERT_EQ(program.Wait(30000), 0) << "not closed in order";
+        const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
+        EXPECT_NE(log.find("At CloseProgram()"), std::string::npos) << log;
+        EXPECT_EQ(log.find(" blocks "), std::string::npos) << "a stream started: " << log;
+    }
+}
+
+// A signal closes the program as the window manager's close does: the main
+// window's close keeps the places of the windows shown, and only then are
+// they closed. The signal quit the application instead, which closed the
+// other windows first, in no fixed order, and stream 1's setup window,
+// restored at the start, was saved as hidden in some runs.
+TEST_F(ProgramTest, ASignalCloseKeepsTheSetupWindowShownForTheNextStart) {
+    MakeFolder("SYSTEM/OPTIONS");
+    WriteFile("SYSTEM/OPTIONS/Server8xOptions.Opt", "[OPERATIONS]\r\nDisplayLastHwSetup=YES\r\n");
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last", "[FileNameArea]\r\n");
+    const std::string places = "SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos";
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFile(places, "[ORVA Position Area OrvaNum_0]\r\nCard 1_WasVisible=YES\r\n");
+        test::ChildProcess program("Orvane", {}, kOffscreen);
+        ASSERT_TRUE(program.Started());
+        // The setup window is shown by then.
+        ASSERT_EQ(test::FirstControllerAnswer(), "CmdAck 1") << "the start never finished";
+        program.Signal(round % 2 == 0 ? SIGTERM : SIGINT);
+        ASSERT_EQ(program.Wait(30000), 0);
+        EXPECT_NE(ReadFile(places).find("Card 1_WasVisible=YES"), std::string::npos)
+            << ReadFile(places);
     }
 }
 

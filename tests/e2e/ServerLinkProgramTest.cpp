@@ -61,12 +61,12 @@ class ServerLinkProgramTest : public test::ProgramRoot {
         return launched.size() > 9 ? std::stoi(launched.substr(9)) : -1;
     }
 
-    // A field of the stand-in's report line.
+    // A field of the stand-in's report line ("ack" is not the end of "playback").
     long Reported(const std::string& field) {
         const std::string report = Ask("report");
         std::smatch match;
-        if (!std::regex_search(report, match, std::regex(field + " (\\d+)"))) return -1;
-        return std::stol(match[1]);
+        if (!std::regex_search(report, match, std::regex("(^| )" + field + " (\\d+)"))) return -1;
+        return std::stol(match[2]);
     }
 
     void WriteSetupFile(const std::string& baseName, int framesPerInterrupt) {
@@ -266,6 +266,80 @@ TEST_F(ServerLinkProgramTest, AProjectNameTheStreamCannotUseKeepsItsSetupAndSays
         EXPECT_NE(ReadFile(lastFile).find("Stream_0=KEPT\r\n"), std::string::npos)
             << ReadFile(lastFile);
         std::filesystem::remove_all(Path(ddbase + row.file));
+    }
+}
+
+// A termination signal while the program starts ends its start, and the
+// close follows; a code the server sent with the launch is acknowledged only
+// if it is carried out. The code was read as the whole start ran on after
+// the signal, acknowledged, and dropped by the close.
+TEST_F(ServerLinkProgramTest,
+       ACodeSentWithTheLaunchIsAcknowledgedOnlyIfCarriedOutWhenASignalEndsTheStart) {
+    std::filesystem::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt", "[card]\r\nbit-rate = 1000000\r\n");
+    struct Row {
+        const char* code;
+        const char* carriedOut;
+        const char* signalAt;  // the signal goes as soon as the log shows it
+    };
+    const Row rows[] = {
+        {"code 7", "got message to load project", "---- Creating Card Class"},
+        {"code 6", "got message to reload options", "---- Setup Done Successfully"},
+        {"code 7", "got message to load project", "---- Setup Done Successfully"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.code) + ", signal at " + row.signalAt);
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        const std::string launched = Ask("launch");
+        ASSERT_EQ(launched.rfind("launched ", 0), 0u) << launched;
+        Ask(row.code);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!Logged(row.signalAt)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the start never got there";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Ask("signal TERM");
+        EXPECT_EQ(Ask("wait-exit 60000"), "exit 0");
+        const std::string log = Log();
+        EXPECT_NE(log.find("At CloseProgram()"), std::string::npos) << log;
+        EXPECT_EQ(Reported("ack") > 0, Logged(row.carriedOut)) << log;
+    }
+}
+
+// The server counts a code as taken once it is acknowledged, and never sends
+// it again. Once the close has begun (here with a SIGTERM) the link takes no
+// code: none is acknowledged or carried out, as after the shutdown codes.
+// They were acknowledged and then dropped by the close.
+TEST_F(ServerLinkProgramTest, ACodeAfterTheCloseHasBegunIsNeitherAcknowledgedNorCarriedOut) {
+    struct Row {
+        const char* code;
+        const char* carriedOut;
+        int afterSignalMs;
+    };
+    const Row rows[] = {
+        {"code 6", "got message to reload options", 0},
+        {"code 7", "got message to load project", 0},
+        {"code 8", "got message to unload project", 0},
+        {"code 7", "got message to load project", 20},
+        {"code 6", "got message to reload options", 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.code) + " " + std::to_string(row.afterSignalMs) +
+                     " ms after the signal");
+        std::filesystem::remove(Path("SYSTEM/ERLOGS/Orvane.Log"));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        Launch();
+        const long acknowledged = Reported("ack");
+        Ask("signal TERM");
+        if (row.afterSignalMs > 0) Ask("sleep " + std::to_string(row.afterSignalMs));
+        Ask(row.code);
+        EXPECT_EQ(Ask("ack 300"), "no ack");
+        EXPECT_EQ(Ask("wait-exit 20000"), "exit 0");
+        EXPECT_EQ(Reported("ack"), acknowledged);
+        const std::string log = Log();
+        EXPECT_EQ(log.find(row.carriedOut), std::string::npos) << log;
+        EXPECT_EQ(log.find("Received a mode Server Message"), std::string::npos) << log;
     }
 }
 

@@ -37,8 +37,11 @@ class ChildProcess {
 public:
 
     // extraEnvironment: "NAME=value" entries added to this process's environment.
+    // heldSignals: blocked in the child from its start, as a launcher may
+    // leave them: one sent meanwhile waits until the child unblocks it.
     ChildProcess(const std::string& programName, std::vector<std::string> arguments,
-                 const std::vector<std::string>& extraEnvironment = {}, ChildPipes pipes = {}) {
+                 const std::vector<std::string>& extraEnvironment = {}, ChildPipes pipes = {},
+                 const std::vector<int>& heldSignals = {}) {
         const std::string program = ExecutableFolder() + "/" + programName;
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
@@ -59,9 +62,20 @@ public:
         if (pipes.output && pipe2(outputPipe, O_CLOEXEC) == 0) {
             posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
         }
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (!heldSignals.empty()) {
+            sigset_t held;
+            sigemptyset(&held);
+            for (int signalNumber : heldSignals) sigaddset(&held, signalNumber);
+            posix_spawnattr_setsigmask(&attributes, &held);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        }
+        if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(),
+                        envp.data()) != 0) {
             pid_ = -1;
         }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         CloseDescriptor(inputPipe[0]);
         CloseDescriptor(outputPipe[1]);

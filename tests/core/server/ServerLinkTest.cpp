@@ -179,6 +179,44 @@ TEST_F(ServerLinkTest, AShutdownCodeIsPostedOnceUnacknowledgedAndEndsTheReading)
     }
 }
 
+// Once the close has begun (the window's close stopped the codes, or a
+// termination signal came) the link takes no further code, as after a
+// shutdown code: none is acknowledged or dispatched, a shutdown code
+// included, and the counter stays where it was.
+TEST_F(ServerLinkTest, NoCodeIsTakenOnceTheCloseHasBegun) {
+    const struct {
+        const char* how;
+        bool signal;
+        std::uint32_t code;
+    } cases[] = {{"the window's close", false, 7},
+                 {"the window's close", false, kOrderlyCloseCode},
+                 {"a signal", true, 6},
+                 {"a signal", true, 8},
+                 {"a signal", true, kImmediateCloseCode}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + ", code " + std::to_string(c.code));
+        Window window;
+        std::atomic<bool> signalled{false};
+        ServerLinkHooks hooks = window.Hooks();
+        hooks.closeAsked = [&] { return signalled.load(); };
+        hwclientsharebaseclass link(true, kOrvaneClientNumber, hooks);
+        link.Start();
+        ASSERT_TRUE(SendAcknowledged(9, 9));
+        ASSERT_TRUE(WaitFor([&] { return window.Calls().size() == 1; }));
+        if (c.signal) {
+            signalled = true;
+        } else {
+            link.StopTakingCodes();
+        }
+        const std::uint32_t acknowledged = server_.Report().acknowledged;
+        EXPECT_FALSE(SendAcknowledged(c.code, c.code));
+        link.ProcessServerMessages();
+        EXPECT_EQ(server_.Report().acknowledged, acknowledged);
+        EXPECT_EQ(window.Calls(), std::vector<std::string>{"command 9"});
+        EXPECT_FALSE(link.Closing());
+    }
+}
+
 // The server-event thread and the main thread both dispatch. Here the main
 // thread has looked at the closing flag and waits for the ring while the
 // event thread takes the close and posts it; the ring then still holds the
