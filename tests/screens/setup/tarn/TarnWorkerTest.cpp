@@ -196,8 +196,7 @@ TEST_F(TarnWorkerTest, AnExchangeDroppedByADrainIsReadBackAtTheNextTick) {
         clock_.Advance(1.0);
         rules.Tick({});
         EXPECT_TRUE(QTest::qWaitFor(
-            [] { return !CallLog::Instance().Calls({"TarnRead_rxBertStatus"}).empty(); },
-            kWaitMs))
+            [] { return !CallLog::Instance().Calls({"TarnRead_rxBertStatus"}).empty(); }, kWaitMs))
             << "the ticks go on";
     }
 }
