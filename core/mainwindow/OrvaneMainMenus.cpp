@@ -185,28 +185,41 @@ void TOrvaneMainForm::MenuBertD1Click() {
         const common::CommandTurn::Command turn(periodicTurn_);
         MenuStopAllDecomsClick();
         HideMonitorWindows();
-        HideSetupWindows();
-        // Stream 1's page work (a load its page queued, the poll the hide
-        // retired) ends here, its result shown, before the window takes the
-        // stream: from then on only the window's thread touches its records.
-        FinishSetupWindowWork(0);
-        bertMode_ = true;
-        if (!cards_->BertSwitchModes(kBertMode)) {
-            bertMode_ = false;
-            common::SpeakerErrorBeep();
+        const std::array<bool, core::cards::kMaxStreams> setupShown = HideSetupWindows();
+        // Stream 1's page work in hand (a load, the poll the hide retired)
+        // ends here, its result shown, and what it has not begun is dropped,
+        // before the window takes the stream: from then on only the window's
+        // thread touches its records. Work that outlasts the bound keeps the
+        // stream: no BERT window, back to decommutating.
+        if (FinishSetupWindowWork(0)) {
+            SwitchToBertWindow();
         } else {
-            // The window runs until the operator closes it (BertWindowClosed)
-            // or a server command ends it (BertWindowCheck, LoadProject).
-            RunBertWindow();
-            if (!monitor_->BertWindowOpen()) {
-                // No window to run the test in: back to decommutating.
-                cards_->BertSwitchModes(kDecomMode);
-                bertMode_ = false;
-                MenuStartAllDecomsClick();
-            }
+            common::SpeakerErrorBeep();
+            common::LogWarning("Stream 1's setup is still busy with the card.  Cannot Start BERT",
+                               1, false);
+            MenuStartAllDecomsClick();
+            ShowSetupWindows(setupShown);
         }
     }
     BertWindowCheck();
+}
+
+void TOrvaneMainForm::SwitchToBertWindow() {
+    bertMode_ = true;
+    if (!cards_->BertSwitchModes(kBertMode)) {
+        bertMode_ = false;
+        common::SpeakerErrorBeep();
+        return;
+    }
+    // The window runs until the operator closes it (BertWindowClosed) or a
+    // server command ends it (BertWindowCheck, LoadProject).
+    RunBertWindow();
+    if (!monitor_->BertWindowOpen()) {
+        // No window to run the test in: back to decommutating.
+        cards_->BertSwitchModes(kDecomMode);
+        bertMode_ = false;
+        MenuStartAllDecomsClick();
+    }
 }
 
 void TOrvaneMainForm::BertWindowClosed() {

@@ -188,6 +188,9 @@ class TOrvaneMainForm : public QMainWindow {
     void OpenFpiDumpWindow(int stream);
     void OpenStatusWindow();
     void HideMonitorWindows();
+    // The card in BERT mode and the window opened; back to decommutating
+    // when either fails.
+    void SwitchToBertWindow();
     void RunBertWindow();
     // The operator closed the BERT window: back to decommutating.
     void BertWindowClosed();
@@ -205,9 +208,11 @@ class TOrvaneMainForm : public QMainWindow {
     void RestoreSetupWindow(int stream);
     // Hides every setup window; which were shown, when the options keep them.
     std::array<bool, core::cards::kMaxStreams> HideSetupWindows();
-    // The card work the stream's setup window asked for has ended and its
-    // results are in the pages when this returns: the GUI thread waits.
-    void FinishSetupWindowWork(int stream);
+    // The card work in hand of the stream's setup window has ended and its
+    // results are in the pages, the work not yet begun dropped, when this
+    // returns true. The GUI thread waits, the wait cursor shown, three
+    // seconds at most: false when the work outlasted them.
+    bool FinishSetupWindowWork(int stream);
     // The page of the selected tab again, and every panel refreshed.
     void ReselectSetupPage(int stream);
     // The stream's setup window unless it has none or the BERT window owns

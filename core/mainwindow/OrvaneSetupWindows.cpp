@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QWindowStateChangeEvent>
+#include <chrono>
 #include <memory>
 
 #include "common/options/ServerOptions.h"
@@ -20,6 +21,15 @@
 
 using screens::cardsetup::PageKind;
 using screens::cardsetup::TMfCardSetupMMIForm;
+
+namespace {
+
+// The longest the GUI thread waits for a setup window's card work in hand: a
+// busy bit synchronizer's load (about 1.3 s) and a poll's read after it fit,
+// and a card that does not answer holds the program no longer.
+constexpr std::chrono::seconds kSetupWorkLimit{3};
+
+}  // namespace
 
 TMfCardSetupMMIForm* TOrvaneMainForm::CardSetupWindow(int stream) {
     TMfCardSetupMMIForm*& window = cardSetup_.at(static_cast<std::size_t>(stream));
@@ -80,10 +90,10 @@ std::array<bool, core::cards::kMaxStreams> TOrvaneMainForm::HideSetupWindows() {
     return shown;
 }
 
-void TOrvaneMainForm::FinishSetupWindowWork(int stream) {
-    if (TMfCardSetupMMIForm* window = cardSetup_.at(static_cast<std::size_t>(stream))) {
-        window->FinishCardWork();
-    }
+bool TOrvaneMainForm::FinishSetupWindowWork(int stream) {
+    TMfCardSetupMMIForm* window = cardSetup_.at(static_cast<std::size_t>(stream));
+    return window == nullptr ||
+           window->FinishCardWork(std::chrono::steady_clock::now() + kSetupWorkLimit);
 }
 
 TMfCardSetupMMIForm* TOrvaneMainForm::FreeSetupWindow(int stream) const {

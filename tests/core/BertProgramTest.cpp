@@ -26,6 +26,7 @@
 #include "screens/monitor/widgets/StatusLamp.h"
 #include "screens/setup/bitsync/BitsyncSetupMMIUnit.h"
 #include "screens/setup/cardsetup/MfCardSetupMMIUnit.h"
+#include "vcard/TestHooks.h"
 
 namespace {
 
@@ -268,9 +269,10 @@ TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
     ASSERT_NE(bert, nullptr);
     EXPECT_TRUE(hold.seen);
     EXPECT_TRUE(hold.held) << "the mode switch and the window's start hold the update off";
+    // The load ended and the page took its result, or it had not begun and
+    // its edit stays "not loaded": nothing of it is left for later.
     EXPECT_FALSE(hold.pageWorkPending) << "the page's load still on its way at the window's start";
     EXPECT_FALSE(page->CardWorkPending());
-    EXPECT_FALSE(page->NotLoaded()) << "the load ended and the page took its result";
     EXPECT_FALSE(setup->isVisible());
     form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
     EXPECT_FALSE(setup->isVisible());
@@ -300,6 +302,40 @@ TEST_F(BertProgramTest, WhileTheBertWindowLivesOnlyItTouchesStreamOnesRecords) {
     ASSERT_TRUE(ProcessUntil([&] { return form.Cards()->Stream(0)->threadRunning; }));
     EXPECT_EQ(record.BitRate, 2'000'000u) << "the rate the streams' start sends";
     form.CloseProgram();
+}
+
+// Stream 1's Tarn stops answering while its setup window's opening exchange
+// is in hand: the BERT item once held the GUI thread for every exchange the
+// window had asked for, seconds each, with no word to the operator. Now it
+// waits a bounded time with the wait cursor up; then the BERT window does
+// not open, the log says why, and the streams start again (stream 2 runs;
+// stream 1's own start needs its Tarn, which does not answer).
+TEST_F(BertProgramTest, TheBertItemGivesUpOnSetupWorkThatDoesNotEnd) {
+    WriteFile("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt",
+              "[card]\r\ndaughter-a = tarn\r\nbit-rate = 1000000\r\n"
+              "[card]\r\nbit-rate = 1000000\r\n");
+    const platform::Handle standIn = platform::LoadModule("windrvr6");
+    const auto setTarn = reinterpret_cast<VcardSetTarnBehaviourFunction>(
+        platform::GetModuleSymbol(standIn, "VcardSetTarnBehaviour"));
+    ASSERT_NE(setTarn, nullptr);
+    TOrvaneMainForm form("");
+    StartRunning(form);
+    ASSERT_EQ(setTarn(0, 1, 0), 1);  // silent
+    form.findChild<QAction*>("SubMenuSetupStream0")->trigger();
+    // The window's worker takes its opening in hand.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    form.findChild<QAction*>("MenuBertD1")->trigger();
+    EXPECT_EQ(BertWindow(), nullptr);
+    EXPECT_NE(Log().find("Stream 1's setup is still busy with the card.  Cannot Start BERT"),
+              std::string::npos);
+    ASSERT_GE(form.Cards()->StreamCount(), 2);
+    EXPECT_TRUE(ProcessUntil([&] { return form.Cards()->Stream(1)->threadRunning; }))
+        << "back to decommutating";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(setTarn(0, 0, 0), 1);
+    form.CloseProgram();
+    platform::FreeModule(standIn);
 }
 
 // The hidden setup window of the BERT window's stream is left alone while

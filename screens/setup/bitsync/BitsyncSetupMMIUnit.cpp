@@ -6,6 +6,7 @@
 #include <span>
 
 #include "screens/setup/panels/HandlerScopes.h"
+#include "screens/setup/panels/PageWorkWait.h"
 #include "screens/setup/panels/PanelColours.h"
 #include "screens/setup/panels/SetupPanelRoutines.h"
 #include "screens/setup/panels/SfidBitImage.h"
@@ -443,13 +444,14 @@ void TBitsyncSetupMMIForm::RetirePoll() {
     ++retiringPolls_;
     // Its read in progress may take a second: the worker waits for its end
     // (after the load the hide asked for, which waits for that read too).
-    worker_->Run([poll = std::move(poll_)]() mutable { poll.reset(); },
-                 [this] { --retiringPolls_; });
+    // Never dropped: its reads must be over before another takes the stream.
+    worker_->RunToEnd([poll = std::move(poll_)]() mutable { poll.reset(); },
+                      [this] { --retiringPolls_; });
 }
 
-void TBitsyncSetupMMIForm::FinishCardWork() {
+bool TBitsyncSetupMMIForm::FinishCardWork(panels::PageDeadline deadline) {
     RetirePoll();
-    worker_->Drain();
+    return panels::FinishPageWork(*worker_, deadline);
 }
 
 void TBitsyncSetupMMIForm::PageSelected() {

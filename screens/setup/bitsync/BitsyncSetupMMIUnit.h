@@ -53,9 +53,9 @@ class TBitsyncSetupMMIForm : public QWidget, public panels::SetupPage {
     void PageSelected() override;
     void PageLeft() override { CloseExtendedView(); }
     void FocusFirstControl() override { ButtonLoadBitsync->setFocus(); }
-    // The poll stopped, then every command asked for loaded (or failed) and
-    // its result taken, before this returns.
-    void FinishCardWork() override;
+    // The poll stopped and its thread ended, the command in hand loaded (or
+    // failed) and its result taken, the commands not yet begun dropped.
+    bool FinishCardWork(panels::PageDeadline deadline) override;
 
     void RefreshBitsyncPanel();
     BitsyncSetupRules& Rules() { return rules_; }

@@ -280,7 +280,16 @@ void BitsyncSetupRules::RunCardCommand(std::function<void()> command, int settle
         done();
         return;
     }
-    env_.runner->Run(std::move(job), std::move(done));
+    env_.runner->Run(std::move(job), std::move(done), [this] { DropCardCommand(); });
+}
+
+void BitsyncSetupRules::DropCardCommand() {
+    --commandsPending_;
+    // The record holds what the card never took: counted as an edit, so a
+    // command still in hand does not clear the mark when it ends.
+    ++edits_;
+    notLoaded_ = true;
+    if (env_.cardCommandDone) env_.cardCommandDone();
 }
 
 void BitsyncSetupRules::FinishCardCommand(std::uint64_t editsAtStart) {

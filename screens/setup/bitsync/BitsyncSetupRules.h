@@ -203,6 +203,8 @@ class BitsyncSetupRules : public panels::PageFlags {
     // window thread, the end of "Load Bitsync".
     void RunCardCommand(std::function<void()> command, int settleMs);
     void FinishCardCommand(std::uint64_t editsAtStart);
+    // A command the worker dropped before it began (another took the stream).
+    void DropCardCommand();
     bool QuickReactFlag() const;
     template <class Field>
     void Store(int index, std::size_t count, Field setup::BitsyncSetupRecord::*field);

@@ -229,8 +229,11 @@ void TMfCardSetupMMIForm::RefreshSetupPage(PageKind kind) {
     if (panels::SetupPage* page = state_.Page(kind)) page->ShowAppliedSetup();
 }
 
-void TMfCardSetupMMIForm::FinishCardWork() {
-    for (PageKind kind : tabKinds_) state_.Page(kind)->FinishCardWork();
+bool TMfCardSetupMMIForm::FinishCardWork(panels::PageDeadline deadline) {
+    bool ended = true;
+    // Every page drops what it has not begun, even once one has run late.
+    for (PageKind kind : tabKinds_) ended = state_.Page(kind)->FinishCardWork(deadline) && ended;
+    return ended;
 }
 
 void TMfCardSetupMMIForm::ApplySetupColors() {

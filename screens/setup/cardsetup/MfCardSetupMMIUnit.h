@@ -75,9 +75,10 @@ class TMfCardSetupMMIForm : public QWidget {
     // One page, after its setup was applied from elsewhere: it shows what
     // the card now runs.
     void RefreshSetupPage(PageKind kind);
-    // Every page's card work asked for has ended and its results are shown
-    // when this returns (the GUI thread waits for the card meanwhile).
-    void FinishCardWork();
+    // Every page's card work in hand has ended and its result is shown, the
+    // work not yet begun dropped, when this returns true (the GUI thread
+    // waits for the card meanwhile, until `deadline` at most: false then).
+    bool FinishCardWork(panels::PageDeadline deadline);
 
     // The menu's handlers.
     void MenuSaveClick() { state_.Save(); }

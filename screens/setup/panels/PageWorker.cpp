@@ -28,20 +28,55 @@ PageWorker::~PageWorker() {
     dropped.clear();
 }
 
-void PageWorker::Run(std::function<void()> job, std::function<void()> done) {
+void PageWorker::Run(std::function<void()> job, std::function<void()> done,
+                     std::function<void()> dropped) {
+    Queue({std::move(job), std::move(done), std::move(dropped), true});
+}
+
+void PageWorker::RunToEnd(std::function<void()> job, std::function<void()> done) {
+    Queue({std::move(job), std::move(done), {}, false});
+}
+
+void PageWorker::Queue(Job job) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_.load()) return;
-        jobs_.push_back({std::move(job), std::move(done)});
+        jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
 }
 
-void PageWorker::Drain() {
-    do {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return stopping_.load() || (jobs_.empty() && !running_); });
-    } while (finished_->RunAll());
+void PageWorker::DropQueued() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        std::deque<Job> kept;
+        for (Job& job : jobs_) (job.droppable ? dropped : kept).push_back(std::move(job));
+        jobs_.swap(kept);
+    }
+    for (Job& job : dropped) {
+        job.job = nullptr;
+        if (job.dropped) job.dropped();
+    }
+}
+
+bool PageWorker::Drain(PageDeadline deadline) {
+    // The results of the jobs that ended before come first, as they would have.
+    finished_->RunAll();
+    for (;;) {
+        // Again after each round: a `done` step may have asked for more.
+        DropQueued();
+        bool idle = false;
+        {
+            std::unique_lock lock(mutex_);
+            idle = idle_.wait_until(lock, deadline, [this] {
+                return stopping_.load() || (jobs_.empty() && !running_);
+            });
+        }
+        const bool ran = finished_->RunAll();
+        if (!idle) return false;
+        if (!ran) return true;
+    }
 }
 
 void PageWorker::Loop() {
@@ -58,6 +93,7 @@ void PageWorker::Loop() {
         next.job();
         // What the job owned goes before a drain may go on.
         next.job = nullptr;
+        next.dropped = nullptr;
         bool ended = false;
         {
             std::lock_guard lock(mutex_);

@@ -4,7 +4,9 @@
 // time in the order they were asked for, each followed by its `done` step
 // on the owner's thread (delivered by the owner's post function). The GUI
 // thread never waits for a job: asking only queues it. The one exception is
-// Drain, for the moment something else is to take what the jobs use.
+// Drain, for the moment something else is to take what the jobs use: the
+// job in hand finishes, the card commands not yet begun are dropped, and
+// the wait has a bound.
 
 #include <atomic>
 #include <condition_variable>
@@ -14,13 +16,18 @@
 #include <mutex>
 #include <thread>
 
+#include "screens/setup/panels/PageDeadline.h"
+
 namespace screens::panels {
 
 class PageJobRunner {
   public:
     virtual ~PageJobRunner() = default;
-    // `job` off the caller's thread, then `done` on the caller's thread.
-    virtual void Run(std::function<void()> job, std::function<void()> done) = 0;
+    // `job` off the caller's thread, then `done` on the caller's thread; or,
+    // when a drain drops the job before it began, `dropped` there in place
+    // of both (the card never saw it).
+    virtual void Run(std::function<void()> job, std::function<void()> done,
+                     std::function<void()> dropped) = 0;
     // Set once the owner closes: a job in hand may end early.
     virtual const std::atomic<bool>* Stopping() const = 0;
 };
@@ -34,18 +41,27 @@ class PageWorker final : public PageJobRunner {
     PageWorker(const PageWorker&) = delete;
     PageWorker& operator=(const PageWorker&) = delete;
 
-    void Run(std::function<void()> job, std::function<void()> done) override;
+    void Run(std::function<void()> job, std::function<void()> done,
+             std::function<void()> dropped) override;
+    // A job no drain drops: it ends what the page began (a stopped poll's
+    // thread), which must be over before another takes the stream.
+    void RunToEnd(std::function<void()> job, std::function<void()> done);
     const std::atomic<bool>* Stopping() const override { return &stopping_; }
 
-    // The owner's thread: waits until every job asked for has ended (and
-    // those their `done` steps ask for), running the `done` steps here, in
-    // order, as the jobs end. What was posted for them finds nothing left.
-    void Drain();
+    // The owner's thread: drops the jobs not yet begun that may be dropped
+    // (running their `dropped` steps here), then waits until the job in hand
+    // and those that may not be dropped have ended, running the `done` steps
+    // here, in order, as the jobs end; what was posted for them then finds
+    // nothing left. Returns false when `deadline` came first: what is still
+    // running goes on, and its `done` steps come by the post function.
+    bool Drain(PageDeadline deadline);
 
   private:
     struct Job {
         std::function<void()> job;
         std::function<void()> done;
+        std::function<void()> dropped;
+        bool droppable = true;
     };
     // The `done` steps of the jobs that have ended, oldest first. Shared
     // with the calls handed to the post function, which may outlive the
@@ -56,6 +72,10 @@ class PageWorker final : public PageJobRunner {
         // Runs the steps there are now; false when there were none.
         bool RunAll();
     };
+    void Queue(Job job);
+    // Takes the droppable jobs not yet begun off the queue and runs their
+    // `dropped` steps, in order.
+    void DropQueued();
     void Loop();
 
     Post post_;

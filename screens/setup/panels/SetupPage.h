@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "screens/setup/panels/PageDeadline.h"
 #include "screens/setup/streamcards/SetupStatus.h"
 
 class QWidget;
@@ -42,10 +43,11 @@ class SetupPage {
     virtual void FocusFirstControl() {}
     // The window's file menus were shown or hidden for this setup file.
     virtual void ShowFileState(bool /*visible*/, const std::string& /*setupFileName*/) {}
-    // The card work the page asked for has ended and its results are shown
-    // when this returns (the caller waits for the card): something else is
-    // to take the stream's devices.
-    virtual void FinishCardWork() {}
+    // Something else is to take the stream's devices: the card work in hand
+    // ends and its result is shown, the work not yet begun is dropped (its
+    // edits stay "not loaded"), the caller waiting for the card until
+    // `deadline` at most. False when the work in hand was still running then.
+    virtual bool FinishCardWork(PageDeadline /*deadline*/) { return true; }
 };
 
 }  // namespace screens::panels

@@ -114,13 +114,21 @@ TarnLine TarnSetupRules::Line() const {
 
 template <class Result>
 void TarnSetupRules::Exchange(std::function<Result(const TarnLine&)> exchange,
-                              std::function<void(Result&)> apply) {
+                              std::function<void(Result&)> apply, std::function<void()> dropped) {
     auto result = std::make_shared<Result>();
+    const std::weak_ptr<bool> alive = alive_;
     runner_.Run(
         [line = Line(), exchange = std::move(exchange), result] { *result = exchange(line); },
-        [alive = std::weak_ptr<bool>(alive_), apply = std::move(apply), result] {
+        [alive, apply = std::move(apply), result] {
             const std::shared_ptr<bool> living = alive.lock();
             if (living && *living && apply) apply(*result);
+        },
+        [this, alive, dropped = std::move(dropped)] {
+            const std::shared_ptr<bool> living = alive.lock();
+            if (!living || !*living) return;
+            // The window may show a setting the card never took.
+            resync_ = true;
+            if (dropped) dropped();
         });
 }
 
@@ -410,7 +418,18 @@ void TarnSetupRules::Tick(const streamcards::SetupStatusSnapshot& status) {
     if (environment_.closing && environment_.closing()) return;
     link_ = ComposeTarnLink(status);
     Changed();
-    if (LibraryMissing() || !opened_) return;
+    if (LibraryMissing()) return;
+    if (resync_) {
+        // The stream is the window's again: it shows what the card holds.
+        resync_ = false;
+        if (opened_) {
+            ReadSetupAgain();
+        } else {
+            Open();
+        }
+        return;
+    }
+    if (!opened_) return;
     const std::int64_t now = NowMs();
     if (ticked_ && now - lastTickMs_ < kStatusTickMs) return;
     if (statusRunning_) {
@@ -435,7 +454,8 @@ void TarnSetupRules::Tick(const streamcards::SetupStatusSnapshot& status) {
             if (tick.reread) ApplyReadBack(tick.setup.copy, tick.setup.simVisible);
             ApplyStatus(tick.status);
             Changed();
-        });
+        },
+        [this] { statusRunning_ = false; });
 }
 
 }  // namespace screens::tarn

@@ -109,7 +109,8 @@ class TarnSetupRules {
     void ReadSetupAgain();
 
     // The container's status tick: the stream's live status now, and an
-    // exchange of the card's status at most once per 100 ms for this window.
+    // exchange of the card's status at most once per 100 ms for this window;
+    // after a dropped exchange, the opening or the setup's read-back first.
     void Tick(const streamcards::SetupStatusSnapshot& status);
 
     // The second channel's windows re-read their setup once the first
@@ -119,10 +120,12 @@ class TarnSetupRules {
 
   private:
     TarnLine Line() const;
-    // Runs `exchange` on the worker, then `apply` with its result here.
+    // Runs `exchange` on the worker, then `apply` with its result here; or,
+    // when the worker dropped it before it began, marks the window to read
+    // the card again at its next tick and runs `dropped`.
     template <class Result>
     void Exchange(std::function<Result(const TarnLine&)> exchange,
-                  std::function<void(Result&)> apply);
+                  std::function<void(Result&)> apply, std::function<void()> dropped = {});
     void Changed();
     using FlagSetter = decltype(core::cards::BitsyncDllTable::TarnSetBertForceErrors)
         core::cards::BitsyncDllTable::*;
@@ -152,6 +155,9 @@ class TarnSetupRules {
     TarnStatusView status_;
     TarnLinkView link_;
     bool statusRunning_ = false;
+    // An exchange was dropped (another took the stream): the next tick
+    // opens the window again or reads its setup back.
+    bool resync_ = false;
     int skippedTicks_ = 0;
     bool ticked_ = false;
     std::int64_t lastTickMs_ = 0;

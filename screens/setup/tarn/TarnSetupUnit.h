@@ -20,6 +20,7 @@
 #include "common/options/OptionsRecord.h"
 #include "core/mainwindow/GuiPost.h"
 #include "screens/setup/panels/HandlerScopes.h"
+#include "screens/setup/panels/PageWorkWait.h"
 #include "screens/setup/panels/PanelWidgets.h"
 #include "screens/setup/panels/SetupPage.h"
 #include "screens/setup/tarn/TarnSetupRules.h"
@@ -52,7 +53,9 @@ class TTarnSetup : public QWidget, public panels::SetupPage {
     void SetChangedSinceSave(bool changed) override { changedSinceSave_ = changed; }
     bool NotLoaded() const override { return notLoaded_; }
     void SetNotLoaded(bool notLoaded) override { notLoaded_ = notLoaded; }
-    void FinishCardWork() override { worker_->Drain(); }
+    bool FinishCardWork(panels::PageDeadline deadline) override {
+        return panels::FinishPageWork(*worker_, deadline);
+    }
 
     TarnSetupRules& Rules() { return *rules_; }
 

@@ -62,12 +62,15 @@ TEST_F(BitsyncPageThreaded, LoadBitsyncLeavesTheWindowThreadRunning) {
 }
 
 // Before another takes the stream's bit synchronizer (the BERT window),
-// the page's card work ends: a load the card holds and one asked for behind
-// it are waited for, their results shown, before FinishCardWork returns;
-// what was posted for those results then finds nothing left to run.
-TEST_F(BitsyncPageThreaded, FinishCardWorkEndsEveryLoadAskedForAndShowsItsResult) {
+// the page's card work ends: the load the card holds finishes and its
+// result is shown, the wait cursor up meanwhile; the load asked for behind
+// it never reaches the card, and the edit it carried stays "not loaded".
+// Once both loads ran, the window thread waiting for every one of them with
+// nothing shown to the operator.
+TEST_F(BitsyncPageThreaded, FinishCardWorkEndsTheLoadInHandAndDropsTheOneBehindIt) {
     bitsync::TBitsyncSetupMMIForm& form = Form();
     MenuItem(form.MenuSetup, {"Use Filter"})->trigger();
+    const std::uint8_t firstEdit = cards.held.setup.BitDecisionDetector;
     cards.held.loadGate.Hold();
     form.ButtonLoadBitsyncClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cards.held.loadGate.Held(); }, kSettleMs));
@@ -77,18 +80,28 @@ TEST_F(BitsyncPageThreaded, FinishCardWorkEndsEveryLoadAskedForAndShowsItsResult
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cards.held.loadGate.Release();
     });
-    form.FinishCardWork();
+    const bool ended =
+        form.FinishCardWork(std::chrono::steady_clock::now() + std::chrono::seconds(60));
     const int loadsAtReturn = cards.held.loads.load();
     const bool pendingAtReturn = form.CardWorkPending();
     const bool notLoadedShown = form.LabelSettingsNotLoaded->isVisible();
     releaser.join();
-    EXPECT_EQ(loadsAtReturn, 3);  // the construction's and both asked for
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(loadsAtReturn, 2);  // the construction's and the held one
     EXPECT_FALSE(pendingAtReturn);
-    EXPECT_FALSE(notLoadedShown);
-    EXPECT_EQ(cards.held.loadedDetector.load(), cards.held.setup.BitDecisionDetector);
+    EXPECT_TRUE(notLoadedShown);
+    EXPECT_EQ(cards.held.loadedDetector.load(), firstEdit);
+    EXPECT_EQ(cards.cursorAtResult, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     QTest::qWait(100);
-    EXPECT_EQ(cards.held.loads.load(), 3);
+    EXPECT_EQ(cards.held.loads.load(), 2);
     EXPECT_FALSE(form.CardWorkPending());
+    EXPECT_TRUE(form.LabelSettingsNotLoaded->isVisible());
+
+    // The operator's next load sends the edit.
+    form.ButtonLoadBitsyncClick();
+    Settle();
+    EXPECT_EQ(cards.held.loadedDetector.load(), cards.held.setup.BitDecisionDetector);
     EXPECT_FALSE(form.LabelSettingsNotLoaded->isVisible());
 }
 

@@ -5,6 +5,8 @@
 // read lasts a little even when not held, so that a load sent at the wrong
 // moment meets it.
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <atomic>
 #include <thread>
 
@@ -44,8 +46,15 @@ class HeldDeviceCards : public RecordingDeviceCards {
   public:
     HeldDeviceCards() { held.options.HasLinkAnalysis = 1; }
     streamcards::BitsyncDevice* Bitsync() override { return &held; }
+    // Run by a load's result on the window thread: the cursor then.
+    void UpdateStreamSummary() override {
+        RecordingDeviceCards::UpdateStreamSummary();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        cursorAtResult = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+    }
 
     HeldBitsync held{calls};
+    Qt::CursorShape cursorAtResult = Qt::ArrowCursor;
 };
 
 }  // namespace screens::test

@@ -136,7 +136,8 @@ class TestTarnCard final : public TarnCard {
 // Runs each exchange and its result at once, on the caller's thread.
 class InlineRunner final : public panels::PageJobRunner {
   public:
-    void Run(std::function<void()> exchange, std::function<void()> done) override {
+    void Run(std::function<void()> exchange, std::function<void()> done,
+             std::function<void()> /*dropped*/) override {
         exchange();
         if (done) done();
     }

@@ -20,12 +20,17 @@ namespace {
 
 constexpr int kWaitMs = 20'000;
 
-// A status read that does not come back until the test lets it.
+// A call (a status read unless told) that does not come back until the
+// test lets it.
 class HeldCard : public screens::test::CallGate {
   public:
+    explicit HeldCard(std::string call = "TarnRead_rxBertStatus") : call_(std::move(call)) {}
     void Pass(const std::string& call) {
-        if (call.rfind("TarnRead_rxBertStatus", 0) == 0) CallGate::Pass();
+        if (call.rfind(call_, 0) == 0) CallGate::Pass();
     }
+
+  private:
+    std::string call_;
 };
 
 // Hands the worker's results to the GUI thread as the page does.
@@ -33,16 +38,29 @@ panels::PageWorker::Post PostTo(core::PostedCallRunner& owner) {
     return [&owner](std::function<void()> done) { core::PostCallToGui(&owner, std::move(done)); };
 }
 
+// Card 0's window on its own worker, the card's `heldCall` held while the
+// test holds the gate.
+struct WorkerWindow {
+    WorkerWindow(const BitsyncDllTable& table, std::string heldCall)
+        : held(std::move(heldCall)), card(table, 0), rules(card, worker, {{}, &prompts, {}}) {
+        CallLog::Instance().SetGate([this](const std::string& call) { held.Pass(call); });
+    }
+    ~WorkerWindow() { CallLog::Instance().SetGate({}); }
+
+    HeldCard held;
+    core::PostedCallRunner owner;
+    panels::PageWorker worker{PostTo(owner)};
+    TestTarnCard card;
+    screens::test::ScriptedPrompts prompts;
+    TarnSetupRules rules;
+};
+
 using TarnWorkerTest = StandInTarnTest;
 
 TEST_F(TarnWorkerTest, ACardThatDoesNotAnswerLeavesTheGuiThreadRunning) {
-    HeldCard held;
-    CallLog::Instance().SetGate([&held](const std::string& call) { held.Pass(call); });
-    core::PostedCallRunner owner;
-    panels::PageWorker worker(PostTo(owner));
-    TestTarnCard card(table_, 0);
-    screens::test::ScriptedPrompts prompts;
-    TarnSetupRules rules(card, worker, {{}, &prompts, {}});
+    WorkerWindow window(table_, "TarnRead_rxBertStatus");
+    HeldCard& held = window.held;
+    TarnSetupRules& rules = window.rules;
     rules.Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rules.Opened(); }, kWaitMs));
 
@@ -74,7 +92,6 @@ TEST_F(TarnWorkerTest, ACardThatDoesNotAnswerLeavesTheGuiThreadRunning) {
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return !CallLog::Instance().Calls({"TarnSetBertForceErrors"}).empty(); }, kWaitMs));
     EXPECT_TRUE(rules.HasStatus());
-    CallLog::Instance().SetGate({});
 }
 
 // A window closed while its card hangs ends its worker without running the
@@ -102,6 +119,86 @@ TEST_F(TarnWorkerTest, AClosingWindowsWorkerSkipsTheRestOfAHeldExchange) {
     // Only the held call itself went on to the library.
     EXPECT_TRUE(CallLog::Instance().Calls().empty());
     CallLog::Instance().SetGate({});
+}
+
+// Another takes the stream (the BERT window) while an exchange holds the
+// card and another waits behind it: the held one ends, the one behind never
+// reaches the card, and the window, which may show a setting the card never
+// took (or was never opened), reads the card again at its next tick and
+// ticks on. A dropped status read once left the window skipping every later
+// tick, and a dropped opening left it closed for good.
+TEST_F(TarnWorkerTest, AnExchangeDroppedByADrainIsReadBackAtTheNextTick) {
+    struct Case {
+        const char* name;
+        const char* heldCall;
+        bool openedFirst;
+        std::function<void(TarnSetupRules&)> hold;
+        std::function<void(TarnSetupRules&, ::test::FakeClock&)> queue;
+        const char* neverSent;
+    };
+    const Case cases[] = {
+        {"a setting", "TarnSetBertForceErrors", true,
+         [](TarnSetupRules& rules) { rules.ForceErrors(true); },
+         [](TarnSetupRules& rules, ::test::FakeClock&) {
+             rules.MenuSetting(TarnSetting::LoopBandwidth, 7);
+         },
+         "TarnSetLoopBandWidth"},
+        {"a status read", "TarnSetBertForceErrors", true,
+         [](TarnSetupRules& rules) { rules.ForceErrors(true); },
+         [](TarnSetupRules& rules, ::test::FakeClock& clock) {
+             clock.Advance(1.0);
+             rules.Tick({});
+         },
+         "TarnRead_rxBertStatus"},
+        {"the opening", "TarnReadCurrentSetup", false,
+         [](TarnSetupRules& rules) { rules.ReadSetupAgain(); },
+         [](TarnSetupRules& rules, ::test::FakeClock&) { rules.Open(); }, "TarnMaxBitRate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerWindow window(table_, c.heldCall);
+        HeldCard& held = window.held;
+        TarnSetupRules& rules = window.rules;
+        if (c.openedFirst) {
+            rules.Open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rules.Opened(); }, kWaitMs));
+        }
+        const std::string cardsBandwidth = rules.Labels().loopBandwidth;
+        held.Hold();
+        c.hold(rules);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.Entered(); }, kWaitMs));
+        CallLog::Instance().Clear();
+        c.queue(rules, clock_);
+        std::thread releaser([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held.Release();
+        });
+        const bool ended = window.worker.Drain(std::chrono::steady_clock::now() +
+                                               std::chrono::milliseconds(kWaitMs));
+        releaser.join();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(CallLog::Instance().Calls({c.neverSent}).empty());
+        EXPECT_FALSE(rules.StatusTickRunning());
+
+        CallLog::Instance().Clear();
+        clock_.Advance(1.0);
+        rules.Tick({});
+        // The setting the card never took is no longer shown.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return rules.Opened() &&
+                       !CallLog::Instance().Calls({"TarnReadCurrentSetup"}).empty() &&
+                       (!c.openedFirst || rules.Labels().loopBandwidth == cardsBandwidth);
+            },
+            kWaitMs))
+            << rules.Labels().loopBandwidth;
+        CallLog::Instance().Clear();
+        clock_.Advance(1.0);
+        rules.Tick({});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return !CallLog::Instance().Calls({"TarnRead_rxBertStatus"}).empty(); }, kWaitMs))
+            << "the ticks go on";
+    }
 }
 
 }  // namespace
