@@ -242,7 +242,14 @@ void FrameGenerator::Run(std::uint64_t generation) {
         const Clock::time_point now = Now();
         Clock::time_point next = Clock::time_point::max();
         for (int card = 0; card < static_cast<int>(cards_.size()); ++card) {
-            const std::lock_guard cardLock(host_.CardMutex(card));
+            // A request of the card holds its lock (a load's register
+            // writes, a daughter-link exchange, a transfer): the other cards
+            // do not wait for it, and this one is seen to again shortly.
+            const std::unique_lock cardLock(host_.CardMutex(card), std::try_to_lock);
+            if (!cardLock.owns_lock()) {
+                next = std::min(next, now + kBusyCardRetry);
+                continue;
+            }
             unsigned made = 0;
             std::uint64_t lost = 0;
             for (int channel = 0; channel < kMaxChannels; ++channel) {

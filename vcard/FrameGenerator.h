@@ -54,8 +54,10 @@ class FrameHost {
 // Locking: the caller holds the stand-in's lock alone for every call but
 // ConsumerWaits and ConsumerTook, which come with it shared and the card's
 // lock held, from the card's interrupt wait; the thread holds it shared and
-// takes each card's lock in turn. So a card's channels change under its own
-// lock (or the stand-in's held alone), and cards run side by side.
+// takes each card's lock in turn, passing over a card whose lock a request
+// holds and coming back to it kBusyCardRetry later. So a card's channels
+// change under its own lock (or the stand-in's held alone), cards run side
+// by side, and no card's requests hold up another card's blocks.
 class FrameGenerator {
   public:
     using Lock = std::unique_lock<DriverLock>;
@@ -67,6 +69,8 @@ class FrameGenerator {
     static constexpr std::uint64_t kMostHeldBlocks = 64;
     // The thread's real-time priority where permitted.
     static constexpr int kClockPriority = 20;
+    // How soon the thread comes back to a card whose lock a request held.
+    static constexpr Clock::duration kBusyCardRetry = std::chrono::microseconds(100);
 
     FrameGenerator(DriverLock& mutex, FrameHost& host) : mutex_(mutex), host_(host) {}
     ~FrameGenerator();  // after Stop

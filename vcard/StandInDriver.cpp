@@ -65,7 +65,7 @@ const std::map<std::uint32_t, StandInDriver::HandlerEntry>& StandInDriver::Handl
         {kIoctlPlugInOpen, &StandInDriver::PlugInOpen, nullptr, sizeof(PlugInRecord)},
         {kIoctlPlugInClose, &StandInDriver::PlugInClose, nullptr, sizeof(PlugInRecord)},
         {kIoctlPlugInCall, nullptr, &StandInDriver::PlugInCall, sizeof(PlugInCallRecord)},
-        {kIoctlSleep, &StandInDriver::KernelSleep, nullptr, sizeof(SleepRecord)},
+        {kIoctlSleep, nullptr, &StandInDriver::KernelSleep, sizeof(SleepRecord)},
     };
     static_assert(std::size(rows) == kHandlerCount);
     static const std::map<std::uint32_t, HandlerEntry> handlers = [] {
@@ -125,15 +125,18 @@ std::uint32_t StandInDriver::Version(void* record, std::uint32_t, Lock&) {
     return kStatusSuccess;
 }
 
-std::uint32_t StandInDriver::KernelSleep(void* record, std::uint32_t, Lock& lock) {
+// A sleep touches nothing the cards share, so it lets go of the lock at
+// once: a daughter-link exchange sleeps between most of its register
+// accesses, and a request that took the lock alone would wait for every
+// request in flight and hold up every card's requests and their clock.
+std::uint32_t StandInDriver::KernelSleep(void* record, std::uint32_t, SharedLock& lock, bool&) {
+    lock.unlock();
     const std::uint32_t microseconds = As<SleepRecord>(record).microseconds;
     if (virtualTime_) {
         virtualMicroseconds_ += microseconds;
         return kStatusSuccess;
     }
-    lock.unlock();  // other requests go on while this one sleeps
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
-    lock.lock();
     return kStatusSuccess;
 }
 

@@ -33,7 +33,9 @@ namespace vcard {
 // changes what the cards share (registrations, interrupts, DMA locks, the
 // plug-in's opening, the test interface) holds the driver's lock alone,
 // which excludes every card. An interrupt wait lets go of both while it
-// blocks.
+// blocks; a sleep, which changes nothing, lets go of the driver's lock at
+// once. The clock that makes the paced blocks (FrameGenerator) holds the
+// driver's lock shared and takes each card's lock only when it is free.
 class StandInDriver final : private FrameHost {
   public:
     static constexpr std::uint32_t kDefaultVersion = 1190;
@@ -148,7 +150,7 @@ class StandInDriver final : private FrameHost {
     std::uint32_t PlugInOpen(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t PlugInClose(void* record, std::uint32_t size, Lock& lock);
     std::uint32_t PlugInCall(void* record, std::uint32_t size, SharedLock& lock, bool&);
-    std::uint32_t KernelSleep(void* record, std::uint32_t size, Lock& lock);
+    std::uint32_t KernelSleep(void* record, std::uint32_t size, SharedLock& lock, bool&);
 
     VirtualCard* CardAt(const driver::PciLocation& location);
     bool HasCard(int card) const { return card >= 0 && card < CardTotal(); }

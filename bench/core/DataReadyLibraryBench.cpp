@@ -37,6 +37,7 @@
 #include "screens/monitor/analysis/PcmAnalysis.h"
 #include "screens/monitor/dump/FrameCapture.h"
 #include "DumpCopyAnchor.h"
+#include "LibraryReaders.h"
 #include "WakeUpAnchor.h"
 
 namespace {
@@ -54,39 +55,14 @@ std::int64_t ThreadCpuNanoseconds() {
 // The program's data-ready threads, with each thread's CPU time taken on the
 // thread itself at every fetch of the driver's statistics (twice a block,
 // before and after its copy, and once a 10 ms wait).
-class TimedThreads final : public core::cards::StreamThreadHooks,
-                           public core::dataready::DataReadyPort {
+class TimedThreads final : public bench::LibraryReaders<kStreams> {
   public:
-    TimedThreads() {
-        for (auto& thread : threads_) thread = std::make_unique<dlldrdyclass>(*this, flags_);
-    }
-    void Bind(core::cards::progcardclass* cards) { cards_ = cards; }
-
-    void Start(int stream, core::cards::StreamBlock& block) override {
-        dlldrdyclass& thread = *threads_[stream];
-        thread.Join();
-        thread.InitStream(stream, block);
-        if (flags_.archivingOn.load()) thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty);
-        thread.Start();
-    }
-    void RequestStop(int stream) override { threads_[stream]->RequestStop(); }
-    void Join(int stream) override { threads_[stream]->Join(); }
-    void SetMinorFrameRate(int stream, double rate) override { threads_[stream]->SetFrameRate(rate); }
-    void ClearLostFrames(int stream) override { threads_[stream]->ResetLostFrames(); }
-
     bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) override {
         cpuNanoseconds_[stream].store(ThreadCpuNanoseconds(), std::memory_order_relaxed);
         wakeUps_[stream].fetch_add(1, std::memory_order_relaxed);
-        if (cards_ == nullptr || !cards_->GetThreadStats(stream)) return false;
-        stats = cards_->Stream(stream)->live.threadStats;
-        return true;
+        return LibraryReaders::FetchThreadStats(stream, stats);
     }
-    void PublishIrigTime(int) override {}
-    void SignalDataReady(int, double) override {}
 
-    void SetArchiving(bool on) { flags_.archivingOn.store(on); }
-    dlldrdyclass& MutableThread(int stream) { return *threads_[stream]; }
-    const dlldrdyclass& Thread(int stream) const { return *threads_[stream]; }
     std::int64_t CpuNanoseconds(int stream) const {
         return cpuNanoseconds_[stream].load(std::memory_order_relaxed);
     }
@@ -94,11 +70,8 @@ class TimedThreads final : public core::cards::StreamThreadHooks,
     std::int64_t WakeUps(int stream) const { return wakeUps_[stream].load(std::memory_order_relaxed); }
 
   private:
-    core::cards::progcardclass* cards_ = nullptr;
-    core::dataready::DataReadyFlags flags_;
     std::array<std::atomic<std::int64_t>, kStreams> cpuNanoseconds_{};
     std::array<std::atomic<std::int64_t>, kStreams> wakeUps_{};
-    std::array<std::unique_ptr<dlldrdyclass>, kStreams> threads_;
 };
 
 // A stream's two dump windows as the data-ready thread sees them: their

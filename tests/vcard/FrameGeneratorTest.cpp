@@ -1,7 +1,8 @@
 // Started channels make frame blocks on their own: the block's layout from
 // the format the driver loaded, the pace its bit rate sets, the kernel
-// plug-in's records and the interrupt's lost count, and the generator's
-// thread ending with the channel, the registration or the module.
+// plug-in's records and the interrupt's lost count, the generator's thread
+// ending with the channel, the registration or the module, and no card's
+// held request holding up another card's blocks.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -494,6 +495,98 @@ TEST_F(FrameGeneratorTest, TwoBusyChannelsDeliverEveryBlockOnce) {
     Stop(0);
     Stop(1);
 }
+
+// What runs beside a request of another card that is held inside its card's lock.
+enum class Beside { Nothing, LinkSleeps };
+
+const char* NameOf(Beside beside) { return beside == Beside::Nothing ? "Nothing" : "LinkSleeps"; }
+void PrintTo(Beside beside, std::ostream* out) { *out << NameOf(beside); }
+
+class CardsSideBySideTest : public FrameGeneratorTest,
+                            public ::testing::WithParamInterface<Beside> {};
+
+// The second card's request is held inside its locks (its DMA transfer,
+// which keeps the card's lock and the stand-in's lock shared, as a register
+// access of a load or of a daughter-link exchange does while its thread is
+// held up): the first card's paced blocks keep coming to its consumer, and
+// the 2 ms sleeps of a daughter-link exchange beside them go on. Counted in
+// blocks, not timed: a clock that waited for the held card would make none.
+TEST_P(CardsSideBySideTest, ARequestHeldOnOneCardHoldsUpNoOtherCardsBlocks) {
+    standIn_->Close(card_);
+    card_ = OpenFirst("[card]\nchannels = 2\n[card]\nchannels = 2\n");
+    OpenedCard held;
+    ASSERT_TRUE(standIn_->Open(standIn_->Scan().at(1), held));
+
+    // The first card: 32-bit frames, 2 a block at 64,000 bits/s, a block each
+    // millisecond to the consumer of its interrupt.
+    Enable(0);
+    standIn_->Write(card_, kBridgeIoSpace, 0x68, 0x000C0900, 4);
+    Load(0, {{Word(16), Word(16)}, "1111", true, 0, 63, 2});
+    ASSERT_EQ(standIn_->setBitRate(0, 0, 64'000), 1);
+    Start(0);
+    std::atomic<int> blocks{0};
+    std::thread consumer([&] {
+        for (;;) {
+            InterruptRecord record = interrupt_;
+            standIn_->Send(kIoctlInterruptWait, record);
+            if (record.stopState != kStopStateInterrupt) return;
+            blocks.fetch_add(1);
+        }
+    });
+
+    // The second card's DMA transfer of 64 bytes into a locked buffer, held
+    // once they are moved.
+    std::vector<std::uint8_t> buffer(64);
+    const AddressHandle bufferHandle(buffer.data());
+    DmaRecord dma{};
+    dma.userAddress = bufferHandle.Get();
+    dma.byteCount = 64;
+    dma.options = 0x20;  // from the device
+    dma.cardHandle = held.registration.cardHandle;
+    ASSERT_EQ(standIn_->Send(kIoctlDmaLock, dma), kStatusSuccess);
+    const std::uint32_t channelZero[] = {
+        0x43, static_cast<std::uint32_t>(dma.pages[0].physicalAddress), 0, 64, 9};
+    for (std::uint32_t i = 0; i < 5; ++i)
+        standIn_->Write(held, kBridgeIoSpace, 0x80 + 4 * i, channelZero[i], 4);
+    ASSERT_EQ(standIn_->holdDma(1, 1), 1);
+    std::thread transfer([&] { standIn_->Write(held, kBridgeIoSpace, 0xA8, 3); });
+    ASSERT_TRUE(Eventually([&] { return standIn_->holdDma(1, 2) == 1; }));
+
+    std::atomic<bool> linkDone{false};
+    std::atomic<int> sleeps{0};
+    std::thread link([&] {
+        while (GetParam() == Beside::LinkSleeps && !linkDone.load()) {
+            SleepRecord sleep{2'000, 1};
+            standIn_->Send(kIoctlSleep, sleep);
+            sleeps.fetch_add(1);
+        }
+    });
+
+    const int before = blocks.load();
+    EXPECT_TRUE(Eventually([&] { return blocks.load() >= before + 5; }))
+        << "the first card's blocks waited for the second card's request";
+    if (GetParam() == Beside::LinkSleeps) {
+        EXPECT_TRUE(Eventually([&] { return sleeps.load() >= 3; }))
+            << "the sleeps waited for the second card's request";
+    }
+    EXPECT_EQ(standIn_->holdDma(1, 2), 1) << "the request was held throughout";
+
+    standIn_->holdDma(1, 0);
+    transfer.join();
+    linkDone = true;
+    link.join();
+    EXPECT_EQ(Disable(), kStatusSuccess);  // ends the consumer's wait
+    consumer.join();
+    Stop(0);
+    EXPECT_EQ(standIn_->Send(kIoctlDmaUnlock, dma), kStatusSuccess);
+    standIn_->Close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Beside, CardsSideBySideTest,
+                         ::testing::Values(Beside::Nothing, Beside::LinkSleeps),
+                         [](const ::testing::TestParamInfo<Beside>& info) {
+                             return std::string(NameOf(info.param));
+                         });
 
 enum class Ending { Disable, Unregister, Detach };
 

@@ -25,6 +25,7 @@ StandIn::StandIn() {
     Resolve(blockCount, "VcardBlockCount");
     Resolve(advanceFrameClock, "VcardAdvanceFrameClock");
     Resolve(failDmaTransfers, "VcardFailDmaTransfers");
+    Resolve(holdDma, "VcardHoldDma");
     Resolve(setDaughterBehaviour, "VcardSetDaughterBehaviour");
     Resolve(setTarnBehaviour, "VcardSetTarnBehaviour");
     Resolve(setTarnStatus, "VcardSetTarnStatus");

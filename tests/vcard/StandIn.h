@@ -91,6 +91,7 @@ class StandIn {
     VcardBlockCountFunction blockCount = nullptr;
     VcardAdvanceFrameClockFunction advanceFrameClock = nullptr;
     VcardFailDmaTransfersFunction failDmaTransfers = nullptr;
+    VcardHoldDmaFunction holdDma = nullptr;
     VcardSetDaughterBehaviourFunction setDaughterBehaviour = nullptr;
     VcardSetTarnBehaviourFunction setTarnBehaviour = nullptr;
     VcardSetTarnStatusFunction setTarnStatus = nullptr;
