@@ -82,13 +82,18 @@ TEST_F(DevicePagesTest, TheBitsyncPageLoadsABitRateThePellReportsBack) {
     EXPECT_EQ(page->LabelBitRate->text(), "2.0 Mbps");
     EXPECT_TRUE(page->LabelSettingsNotLoaded->isVisible());
     QTest::mouseClick(page->ButtonLoadBitsync, Qt::LeftButton);
-    // The load runs on the page's worker; the label goes when it is done.
-    EXPECT_TRUE(ProcessUntil([&] { return !page->LabelSettingsNotLoaded->isVisible(); }));
+    // The load runs on the page's worker over the daughter link; the label
+    // goes when it is done.
+    EXPECT_TRUE(ProcessLongUntil([&] { return !page->LabelSettingsNotLoaded->isVisible(); }));
 
     // The Pell reports the rate it was programmed with. A read that meets
     // the status poll's read answers at once without reading: try again.
+    // The driver reads the rate back as one step of its twelve-step status
+    // rotation, a step each half second while reads ask for it, each an
+    // exchange over the daughter link: on a busy host a whole turn took
+    // longer than the 20 s the test allowed it.
     setup::BitsyncOptionsRecord options{};
-    EXPECT_TRUE(ProcessUntil([&] {
+    EXPECT_TRUE(ProcessLongUntil([&] {
         form.Cards()->Stream(0)->bitsync->GetProgrammedBitRate(options);
         return options.BitRate == 2'000'000;
     })) << options.BitRate;
