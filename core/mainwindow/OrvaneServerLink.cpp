@@ -58,7 +58,7 @@ core::server::ServerLinkHooks TOrvaneMainForm::ServerHooks() {
     hooks.bringToFront = [this] { core::PostCallToGui(this, [this] { BringToFront(); }); };
     hooks.suspended = [this] { return suspended_.load(); };
     hooks.appState = [this] { return appState_.load(); };
-    hooks.closeAsked = [] { return CloseAsked != nullptr && CloseAsked(); };
+    hooks.closeAsked = [this] { return CloseWasAsked(); };
     return hooks;
 }
 
