@@ -70,7 +70,7 @@ void BM_EightStreamsBlockToCopyAndArchive(benchmark::State& state) {
             block->decom.NumSubframes = 64;
             block->decom.BlockLength = blockBytes;
             auto thread = std::make_unique<dlldrdyclass>(port, flags);
-            thread->InitStream(s, *block);
+            thread->InitStream(s, *block, 0);
             if (archive) thread->OpenRawArchive(core::dataready::ArchiveOpen::Empty);
             thread->Start();
             blocks.push_back(std::move(block));

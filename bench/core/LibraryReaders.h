@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "core/cards/CardClient.h"
 #include "core/dataready/DataReadyThread.h"
@@ -22,10 +23,11 @@ class LibraryReaders : public core::cards::StreamThreadHooks,
     }
     void Bind(core::cards::progcardclass* cards) { cards_ = cards; }
 
-    void Start(int stream, core::cards::StreamBlock& block) override {
+    void Start(int stream, core::cards::StreamBlock& block,
+               std::optional<std::uint32_t> runFrom) override {
         core::dataready::dlldrdyclass& thread = *threads_[stream];
         thread.Join();
-        thread.InitStream(stream, block);
+        thread.InitStream(stream, block, runFrom);
         if (flags_.archivingOn.load()) thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty);
         thread.Start();
     }
@@ -34,7 +36,10 @@ class LibraryReaders : public core::cards::StreamThreadHooks,
     void SetMinorFrameRate(int stream, double rate) override {
         threads_[stream]->SetFrameRate(rate);
     }
-    void ClearLostFrames(int stream) override { threads_[stream]->ResetLostFrames(); }
+    std::optional<std::uint32_t> RunPosition(int stream) override {
+        return threads_[stream]->RunPosition();
+    }
+    void EndRun(int stream) override { threads_[stream]->EndRun(); }
 
     bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) override {
         if (cards_ == nullptr || !cards_->GetThreadStats(stream)) return false;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -85,17 +86,22 @@ class progcardclass {
     // thread's busy work (the BERT window's apply) is no load and does not
     // refuse it.
     void LoadDecomSetupsAndStart(std::span<const int> streams);
-    // Stops the old reader (it takes every block announced before it
-    // leaves), then starts a new one on the event as it stands: a block
-    // announced meanwhile is the new reader's first.
-    void StartStreamThread(int stream);
-    // The reader sees the stop request within one of its 10 ms waits; the
-    // frame event is the driver's and is never set to stop it.
+    // Ends the stream's run (StopStreamThread), then starts a new reader on
+    // the event as it stands, its run counted from the driver's frame count
+    // `runFrom` (StreamThreadHooks::Start).
+    void StartStreamThread(int stream, std::optional<std::uint32_t> runFrom);
+    // The stream stops: its reader ends (it takes every block announced
+    // before it leaves), and so does its run: what the driver moved after
+    // the last block taken is counted missed. The reader sees the stop
+    // request within one of its 10 ms waits; the frame event is the
+    // driver's and is never set to stop it.
     void StopStreamThread(int stream);
-    // Restarts a stream (stopped or running) on its loaded setup: the
-    // interrupts are enabled, then a new reader takes over from the old
-    // one. A refused enable leaves the stream as it was, a running one
-    // with its reader.
+    // Restarts a stream (stopped, paused or running) on its loaded setup:
+    // the interrupts are enabled, then a new reader takes over. A running
+    // or paused stream's run goes on with it, from the last block the old
+    // reader took; a stopped stream's begins where the channel stands. A
+    // refused enable leaves the stream as it was, a running one with its
+    // reader.
     bool EnableStreamInterrupts(int stream);
     bool DisableStreamInterrupts(int stream);
     std::int32_t SumWordLengths(int stream);
@@ -116,6 +122,8 @@ class progcardclass {
     bool GetClockCounter(int stream, std::uint32_t& count, std::uint8_t& flag);
     bool EnableDecomInterrupts(int stream);
     bool DisableDecomInterrupts(int stream);
+    // Both pause the stream's reader first (`PauseStreamThread`): the next
+    // enable hands its run on.
     bool DumpDecomFrameBuffers(int stream);
     bool FlushDecomFrameBuffers(int stream);
     bool SetBypassDma(int stream, bool bypass);
@@ -260,8 +268,17 @@ class progcardclass {
     // its setup and its units' loaded (the load enables the channel's
     // interrupts). False when its reader is not to start.
     bool LoadStopped(int stream, StreamBlock& block);
-    // The reader of a stream whose interrupts are enabled, its lost frames cleared.
-    void StartReader(int stream);
+    // The reader stops, taking every block announced before it leaves; the
+    // run stays open for the next reader (`readerPaused`). Before the
+    // channel's buffer is flushed or dumped, so that no reader is told of
+    // a block while the buffer changes under it.
+    void PauseStreamThread(int stream);
+    // A new reader takes the run over from the old one (paused or still
+    // running), counting from the last block the old one took.
+    void HandOverStreamThread(int stream);
+    // Runs `change` of the channel's buffer with the stream's reader paused;
+    // when it fails, the reader it paused runs again.
+    bool WithReaderPaused(int stream, const std::function<bool()>& change);
     // The streams in the order they load: a card's channel B before its
     // channel A when both are given, otherwise as given.
     std::vector<int> LoadOrder(std::span<const int> streams) const;

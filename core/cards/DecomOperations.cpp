@@ -92,20 +92,41 @@ bool progcardclass::DisableDecomInterrupts(int stream) {
 
 bool progcardclass::DumpDecomFrameBuffers(int stream) {
     BusyScope busy(*this);
-    return ChannelCall(stream, "DumpDecomFrameBuffers Failed For Card ",
-                       [&](std::int32_t card, std::uint8_t second) {
-                           return CallSlot(table_.OrvaneDecomDumpLastFrameBuffers, card, second);
-                       });
+    // "Restart After Dump" hands the run on.
+    return WithReaderPaused(stream, [&] {
+        return ChannelCall(stream, "DumpDecomFrameBuffers Failed For Card ",
+                           [&](std::int32_t card, std::uint8_t second) {
+                               return CallSlot(table_.OrvaneDecomDumpLastFrameBuffers, card,
+                                               second);
+                           });
+    });
 }
 
 bool progcardclass::FlushDecomFrameBuffers(int stream) {
     BusyScope busy(*this);
-    // The stream's dump windows first, then the driver's buffers.
+    // The stream's dump windows first, then the driver's buffers. The
+    // enable that follows hands the run on; the block the flush discards is
+    // then counted missed.
     if (windowHooks_ != nullptr && StreamExists(stream)) windowHooks_->ZeroDumpBuffers(stream);
-    return ChannelCall(stream, "FlushDecomFrameBuffers Failed For Card ",
-                       [&](std::int32_t card, std::uint8_t second) {
-                           return CallSlot(table_.OrvaneDecomFlushFrameBuffers, card, second);
-                       });
+    return WithReaderPaused(stream, [&] {
+        return ChannelCall(stream, "FlushDecomFrameBuffers Failed For Card ",
+                           [&](std::int32_t card, std::uint8_t second) {
+                               return CallSlot(table_.OrvaneDecomFlushFrameBuffers, card, second);
+                           });
+    });
+}
+
+// A reader copying the buffer while the flush zeroes it (or the dump fills
+// it) would hand the zeroes, or a mix, on as a block that its count cannot
+// tell apart: the reader stops first, taking every block announced before.
+// A refused call changed nothing, and the reader runs again.
+bool progcardclass::WithReaderPaused(int stream, const std::function<bool()>& change) {
+    const StreamBlock* block = Stream(stream);
+    const bool wasRunning = block != nullptr && block->threadRunning;
+    PauseStreamThread(stream);
+    const bool changed = change();
+    if (!changed && wasRunning) HandOverStreamThread(stream);
+    return changed;
 }
 
 bool progcardclass::SetBypassDma(int stream, bool bypass) {

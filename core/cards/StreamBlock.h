@@ -62,6 +62,10 @@ struct StreamBlock {
     std::uint32_t bufferBytes = 0;
     std::uint32_t blockBytes = 0;
     bool threadRunning = false;
+    // The reader stopped for a flush or a dump of the channel's buffer while
+    // the stream's run goes on: the next enable hands the run to a new
+    // reader, a stop ends it.
+    bool readerPaused = false;
     std::uint8_t active = 0;  // 0 with the cards in DOS mode: never started
     StreamLiveStatus live;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "common/ProgramLog.h"
 #include "core/cards/BitsyncAdapter.h"
@@ -10,7 +11,6 @@
 #include "core/cards/IrigAdapter.h"
 #include "core/cards/SimulatorAdapter.h"
 #include "core/cards/WendAdapter.h"
-#include "platform/Event.h"
 #include "platform/Sleep.h"
 #include "setup/SetupValidation.h"
 
@@ -58,8 +58,9 @@ void progcardclass::LoadDecomSetupsAndStart(std::span<const int> streams) {
         if (block == nullptr) continue;
         any = true;
         // Its reader starts before the next stream loads: the stream's card
-        // runs again from its own load on.
-        if (LoadStopped(stream, *block) && block->active != 0) StartReader(stream);
+        // runs again from its own load on. The driver counts the channel's
+        // frames afresh from each load, so the new run is counted from 0.
+        if (LoadStopped(stream, *block) && block->active != 0) StartStreamThread(stream, 0);
     }
     if (!any) return;
     PublishStatusValues();
@@ -106,12 +107,10 @@ bool progcardclass::LoadStopped(int stream, StreamBlock& block) {
     UpdateStreamSummary(stream);
 
     bool failed = false;
+    // The driver's load resets the channel's frame event once no block of
+    // the old setup can set it any more (docs/data-path.md).
     const std::int32_t status =
         CallSlot(table_.OrvaneDecomLoadSetupAndStart, card, channel == 1 ? 1 : 0, &decom);
-    // A block announced before the load is of the old setup, and its event
-    // would hand the new reader whatever the buffer then holds: from here on
-    // every block is of the setup just loaded.
-    if (block.frameEvent != platform::kInvalidHandle) platform::ResetEvent(block.frameEvent);
     if (status != 0) {
         common::LogInfo("Load Decom Setup Failed For Card " + std::to_string(card + 1) +
                             (channel == 1 ? " (Daughter) : " : " (Mother) : "),
@@ -144,18 +143,29 @@ bool progcardclass::LoadStopped(int stream, StreamBlock& block) {
     return !failed;
 }
 
-void progcardclass::StartStreamThread(int stream) {
+void progcardclass::StartStreamThread(int stream, std::optional<std::uint32_t> runFrom) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr) return;
+    StopStreamThread(stream);
+    hooks_->Start(stream, *block, runFrom);
+    block->threadRunning = true;
+}
+
+void progcardclass::HandOverStreamThread(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr) return;
     // The old reader leaves only once it has taken every block announced
     // before it was asked to: the event, as it then stands, tells the new
-    // one of a block announced since. Reset, it would lose that block.
-    StopStreamThread(stream);
-    hooks_->Start(stream, *block);
+    // one of a block announced since. The new one counts from the last block
+    // the old one took, so it never takes that block again (a block landing
+    // during the old reader's last look left the event set for it).
+    PauseStreamThread(stream);
+    block->readerPaused = false;
+    hooks_->Start(stream, *block, hooks_->RunPosition(stream));
     block->threadRunning = true;
 }
 
-void progcardclass::StopStreamThread(int stream) {
+void progcardclass::PauseStreamThread(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr || !block->threadRunning) return;
     // The reader waits on the frame event 10 ms at a time and sees the
@@ -164,6 +174,7 @@ void progcardclass::StopStreamThread(int stream) {
     hooks_->RequestStop(stream);
     hooks_->Join(stream);
     block->threadRunning = false;
+    block->readerPaused = true;
     SetLocksSearching(block);
     // A stopped stream measures nothing.
     block->live.bitRate = 0;
@@ -171,21 +182,34 @@ void progcardclass::StopStreamThread(int stream) {
     ComputeFrameRates(stream, *block);
 }
 
+void progcardclass::StopStreamThread(int stream) {
+    StreamBlock* block = Stream(stream);
+    if (block == nullptr) return;
+    PauseStreamThread(stream);
+    if (!block->readerPaused) return;
+    block->readerPaused = false;
+    hooks_->EndRun(stream);
+}
+
 bool progcardclass::EnableStreamInterrupts(int stream) {
     StreamBlock* block = Stream(stream);
     if (block == nullptr || block->active == 0) return false;
     // A running stream's reader goes on through the enable and takes every
-    // block announced before the new one starts; the enable's first block is
-    // never announced (docs/data-path.md). Refused, the enable changes
-    // nothing: a running stream keeps its reader.
+    // block announced before the new one takes over; the enable's first
+    // block is never announced (docs/data-path.md) and is counted missed.
+    // Refused, the enable changes nothing: a running stream keeps its
+    // reader, a paused one stays paused.
+    if (block->threadRunning || block->readerPaused) {
+        if (!EnableDecomInterrupts(stream)) return false;
+        HandOverStreamThread(stream);
+        return true;
+    }
+    // A stopped stream's run begins where the channel stands at the enable.
+    std::optional<std::uint32_t> runFrom;
+    if (GetThreadStats(stream)) runFrom = block->live.threadStats.FramesTotal;
     if (!EnableDecomInterrupts(stream)) return false;
-    StartReader(stream);
+    StartStreamThread(stream, runFrom);
     return true;
-}
-
-void progcardclass::StartReader(int stream) {
-    StartStreamThread(stream);
-    hooks_->ClearLostFrames(stream);
 }
 
 bool progcardclass::DisableStreamInterrupts(int stream) {

@@ -46,7 +46,8 @@ dlldrdyclass::~dlldrdyclass() {
     Join();
 }
 
-void dlldrdyclass::InitStream(int stream, cards::StreamBlock& block) {
+void dlldrdyclass::InitStream(int stream, cards::StreamBlock& block,
+                              std::optional<std::uint32_t> runFrom) {
     stream_ = stream;
     driverBuffer_ = static_cast<const std::uint8_t*>(block.frameBuffer);
     copyArea_ = block.frameCopy;
@@ -62,7 +63,7 @@ void dlldrdyclass::InitStream(int stream, cards::StreamBlock& block) {
     shape.minorFramesPerMajor = decom.NumSubframes;
     shape.frameWords = std::int32_t{decom.WordsPerFrame} + 5;
     shape.framesPerInterrupt = decom.FramesPerInterrupt;
-    counter_.Start(shape);
+    counter_.Start(shape, runFrom);
     SetFrameRate(0.0);
     taken_ = TakenBlock{};
     taken_.shape = shape;
@@ -90,6 +91,12 @@ void dlldrdyclass::Start() {
     // permitted, else the strongest nice value; a refusal is logged once).
     thread_->RaiseToHighestAllowed();
     thread_->Resume();
+}
+
+void dlldrdyclass::EndRun() {
+    if (thread_) return;
+    driver::ThreadStatsRecord stats{};
+    if (port_.FetchThreadStats(stream_, stats)) counter_.EndRun(stats.FramesTotal);
 }
 
 void dlldrdyclass::RequestStop() {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/dataready/BlockSink.h"
 #include "core/dataready/LostFrameCounter.h"
@@ -68,13 +69,20 @@ class dlldrdyclass {
     dlldrdyclass& operator=(const dlldrdyclass&) = delete;
 
     // Takes the buffers, event and setup of the stream's block; clears the
-    // counts, one block of the copy area and its published time tag. Before
-    // Start only.
-    void InitStream(int stream, cards::StreamBlock& block);
+    // counts, one block of the copy area and its published time tag. The
+    // counts begin at `runFrom`, the driver's frame count where the
+    // stream's run stands (LostFrameCounter::Start). Before Start only.
+    void InitStream(int stream, cards::StreamBlock& block, std::optional<std::uint32_t> runFrom);
     void Start();
     void RequestStop();
     // Waits for the thread's end; its archive file is closed by then.
     void Join();
+    // Once the thread has ended: where the run stands for a reader that
+    // takes it over (LostFrameCounter::RunPosition).
+    std::optional<std::uint32_t> RunPosition() const { return counter_.RunPosition(); }
+    // Once the thread has ended and the stream stops: what the driver moved
+    // after the last block taken is counted missed.
+    void EndRun();
 
     void SetFrameRate(double minorFramesPerSecond) {
         counter_.SetFrameRate(minorFramesPerSecond);

@@ -21,11 +21,12 @@ DataReadyThreads::~DataReadyThreads() {
     for (auto& thread : threads_) thread.reset();
 }
 
-void DataReadyThreads::Start(int stream, cards::StreamBlock& block) {
+void DataReadyThreads::Start(int stream, cards::StreamBlock& block,
+                             std::optional<std::uint32_t> runFrom) {
     if (!ValidStream(stream)) return;
     dlldrdyclass& thread = *threads_[stream];
     thread.Join();
-    thread.InitStream(stream, block);
+    thread.InitStream(stream, block, runFrom);
     // A stream whose archive a failed write stopped stays stopped.
     if (archivesOpen_ && !thread.RawArchiveWriteFailed()) OpenRawArchive(stream);
     thread.Start();
@@ -39,6 +40,15 @@ void DataReadyThreads::RequestStop(int stream) {
 void DataReadyThreads::Join(int stream) {
     // The ended thread stays until the next start: its counts remain readable.
     if (ValidStream(stream)) threads_[stream]->Join();
+}
+
+std::optional<std::uint32_t> DataReadyThreads::RunPosition(int stream) {
+    if (!ValidStream(stream) || !everStarted_[stream]) return std::nullopt;
+    return threads_[stream]->RunPosition();
+}
+
+void DataReadyThreads::EndRun(int stream) {
+    if (ValidStream(stream) && everStarted_[stream]) threads_[stream]->EndRun();
 }
 
 void DataReadyThreads::SetMinorFrameRate(int stream, double rate) {

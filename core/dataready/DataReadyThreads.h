@@ -24,11 +24,15 @@ class DataReadyThreads final : public cards::StreamThreadHooks, public DataReady
     // The card client whose streams the threads read; before any start.
     void Bind(cards::progcardclass* cards) { cards_ = cards; }
 
-    void Start(int stream, cards::StreamBlock& block) override;
+    void Start(int stream, cards::StreamBlock& block,
+               std::optional<std::uint32_t> runFrom) override;
     void RequestStop(int stream) override;
     void Join(int stream) override;
+    std::optional<std::uint32_t> RunPosition(int stream) override;
+    void EndRun(int stream) override;
     void SetMinorFrameRate(int stream, double rate) override;
-    void ClearLostFrames(int stream) override;
+    // The stream's lost-frame count back to 0 (its status and dump windows).
+    void ClearLostFrames(int stream);
     // A stream's frame dump window, handed every block its thread takes
     // from now on, across restarts, until detached (docs/screens/frame-dump.md).
     bool AttachBlockSink(int stream, BlockSink* sink);

@@ -27,16 +27,16 @@ double UnwrapYearEnd(double earlier, double later) {
     return later + std::floor(earlier / kSecondsPerDay) * kSecondsPerDay;
 }
 
-void LostFrameCounter::Start(const BlockShape& shape) {
+void LostFrameCounter::Start(const BlockShape& shape, std::optional<std::uint32_t> runFrom) {
     shape_ = shape;
     expectedCounter_ = -1;
     lastTime_ = -1.0;
-    haveTotal_ = false;
+    haveTotal_ = runFrom.has_value();
     haveNotTaken_ = false;
     lostFrames_.store(0, std::memory_order_relaxed);
     missedBlocks_.store(0, std::memory_order_relaxed);
     framesMissed_.store(0, std::memory_order_relaxed);
-    framesTransferred_.store(0, std::memory_order_relaxed);
+    framesTransferred_.store(runFrom.value_or(0), std::memory_order_relaxed);
     blocksSeen_.store(0, std::memory_order_relaxed);
     blocksNotTaken_.store(0, std::memory_order_relaxed);
 }
@@ -51,6 +51,18 @@ void LostFrameCounter::CountNotTaken(std::uint32_t framesTotal) {
     haveNotTaken_ = true;
     lastNotTaken_ = framesTotal;
     blocksNotTaken_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void LostFrameCounter::EndRun(std::uint32_t framesTotal) {
+    if (!haveTotal_ || framesTotal == 0) return;
+    const std::uint32_t missed = framesTotal - framesTransferred_.load(std::memory_order_relaxed);
+    // A count that went back (the channel made anew) tells of nothing this
+    // run missed.
+    if (missed == 0 || missed >= kCountWentBack) return;
+    missedBlocks_.fetch_add(1, std::memory_order_relaxed);
+    framesMissed_.fetch_add(missed, std::memory_order_relaxed);
+    lostFrames_.fetch_add(missed, std::memory_order_relaxed);
+    framesTransferred_.store(framesTotal, std::memory_order_relaxed);
 }
 
 std::uint32_t LostFrameCounter::CountFrames(const std::uint8_t* block, int frames) {
@@ -109,9 +121,9 @@ void LostFrameCounter::CountBlock(const void* block, int frames, double firstFra
     if (frames > shape_.framesPerInterrupt) frames = shape_.framesPerInterrupt;
     if (frames < 0 || shape_.frameWords < kStatusWordIndex + 1) frames = 0;
 
-    // The driver's count is cumulative over the channel's life, so the
-    // first block after a start is the reference, never a gap; a driver that
-    // keeps no count (0) tells of no gap either.
+    // The gap from where the run stood (the last block taken, or the
+    // driver's count at the run's start); without one the first block is
+    // the reference. A driver that keeps no count (0) tells of no gap.
     std::uint32_t missedByCount = 0;
     if (haveTotal_ && framesTotal != 0) {
         const std::uint32_t expected =

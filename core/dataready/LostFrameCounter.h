@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace core::dataready {
 
@@ -26,9 +27,12 @@ inline constexpr int kStatusWordIndex = 4;
 
 class LostFrameCounter {
   public:
-    // Forgets every earlier block: the first block after a start is the
-    // reference for counters, time and the driver's cumulative frame count.
-    void Start(const BlockShape& shape);
+    // Forgets every earlier block and count. `runFrom` is the driver's
+    // running frame count where the stream's run stands at the start (at a
+    // load, an enable, or the last block an earlier reader of the same run
+    // took): every frame the driver moves after it is taken or counted
+    // missed. Without it the first block taken is the reference.
+    void Start(const BlockShape& shape, std::optional<std::uint32_t> runFrom);
     void SetFrameRate(double minorFramesPerSecond);
 
     // One block (16-bit little-endian words, any alignment) of `frames` frames (at most the shape's frames per
@@ -39,9 +43,10 @@ class LostFrameCounter {
 
     // Whether the driver's running count says the block in its buffer was
     // read already: a wake-up can come for a block that landed between the
-    // previous wake-up and that block's read, and reading it again would
-    // archive it twice. A count of 0 is a driver that keeps none (simulated
-    // streams), never a block already read.
+    // previous wake-up and that block's read, or for the last block the
+    // run's earlier reader took, and reading it again would archive it
+    // twice. A count of 0 is a driver that keeps none, never a block
+    // already read.
     bool AlreadyRead(std::uint32_t framesTotal) const {
         return haveTotal_ && framesTotal != 0 &&
                framesTotal == framesTransferred_.load(std::memory_order_relaxed);
@@ -54,6 +59,19 @@ class LostFrameCounter {
     // blocks too; a thread that never takes another one counts it here
     // alone.
     void CountNotTaken(std::uint32_t framesTotal);
+
+    // The run ends (the stream stops) with the driver's count at
+    // `framesTotal`: the blocks it moved after the last one taken are
+    // counted missed, as a gap before a next block would be.
+    void EndRun(std::uint32_t framesTotal);
+
+    // The driver's count of the last block taken, or where the run stood
+    // at the start when none was; none when neither is known. A reader
+    // that takes the run over goes on from here.
+    std::optional<std::uint32_t> RunPosition() const {
+        if (!haveTotal_) return std::nullopt;
+        return framesTransferred_.load(std::memory_order_relaxed);
+    }
 
     std::uint32_t LostFrames() const { return lostFrames_.load(std::memory_order_relaxed); }
     std::uint32_t MissedBlocks() const { return missedBlocks_.load(std::memory_order_relaxed); }

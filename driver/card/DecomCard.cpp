@@ -185,15 +185,18 @@ bool decomcardclass::LoadSetupAndStart(int channel, const setup::DecomSetupRecor
     // Holding the channel keeps every later dispatch off it; one already
     // running is waited for. The record and the stream's setup copy then
     // change with no transfer reading them.
-    found->SetTransfersHeld(true);
+    found->HoldTransfers(TransferHold::kSkip);
     WaitForDispatches();
+    // Every announcement so far is of the old setup: its event would hand a
+    // reader of the new one whatever the buffer then holds.
+    found->ResetFrameEvent();
     if (setup != nullptr) std::memcpy(&found->Setup(), setup, sizeof *setup);
     platform::Sleep(kReprogramSettleMs);
     SendCompleteDecomSetup(*found);
     if (gSharedMemOutput && found->SharedMemStream() >= 0)
         WriteSharedMemOutput(found->SharedMemStream(), kSharedMemSetupMode, found->Setup(), 0,
                              nullptr);
-    found->SetTransfersHeld(false);
+    found->HoldTransfers(TransferHold::kNone);
     if (Position(channel) == 1 && !gSimulateMode) {
         if (decomchannelclass* channelA = UsableChannel(0)) {
             noDma_ = gForceDmaOff.load();
@@ -224,6 +227,20 @@ bool decomcardclass::DumpLastFrameBuffers(int channel) {
         WriteSharedMemOutput(found->SharedMemStream(), kSharedMemFrameMode, found->Setup(),
                              found->TransferSize().bytes, found->FrameBuffer());
     return true;
+}
+
+bool decomcardclass::FlushFrameBuffers(int channel) {
+    decomchannelclass* found = UsableChannel(channel);
+    if (found == nullptr) return false;
+    if (gSimulateMode) return true;
+    // A transfer running into the buffer as it is zeroed would announce a
+    // block part zeroes; one that comes meanwhile is counted and discarded.
+    found->HoldTransfers(TransferHold::kCount);
+    WaitForDispatches();
+    const bool flushed = found->FlushFrameBuffers();
+    found->ResetFrameEvent();
+    found->HoldTransfers(TransferHold::kNone);
+    return flushed;
 }
 
 void decomcardclass::Shutdown() {

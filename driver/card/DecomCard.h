@@ -71,6 +71,11 @@ class decomcardclass {
     bool LoadSetupAndStart(int channel, const setup::DecomSetupRecord* setup = nullptr);
     bool EnableChannelInterrupts(int channel);
     bool DumpLastFrameBuffers(int channel);
+    // Empties the channel's buffer and frame window with no transfer
+    // running into them, and takes back the announcement of the block the
+    // buffer held: a reader is never handed the zeroes. True at once in
+    // simulation.
+    bool FlushFrameBuffers(int channel);
     // Stops the channels' interrupts and the card's, frees the channels and
     // closes the bridge; the object is then inert.
     void Shutdown();

@@ -235,4 +235,8 @@ void decomchannelclass::SignalFrameEvent() {
     if (frameEvent_) frameEvent_->Set();
 }
 
+void decomchannelclass::ResetFrameEvent() {
+    if (frameEvent_) frameEvent_->Reset();
+}
+
 }  // namespace driver

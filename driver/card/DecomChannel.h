@@ -88,6 +88,12 @@ struct BlockSize {
 // Counters of the frame transfer, kept per channel.
 enum class TransferCount { kBlocksByDma, kBlocksByCopy, kDmaFailures, kBlocksAnnounced, kCount };
 
+// What the interrupt path does with a block that comes while the channel is
+// held: nothing for a load (whose count of frames starts again), counted
+// but never moved or announced for a flush (the block the flush discards
+// still shows as a gap to the reader).
+enum class TransferHold : std::uint8_t { kNone, kSkip, kCount };
+
 class decomchannelclass {
   public:
     // bridge: the card's open bridge, owned by the card object, which must
@@ -201,14 +207,17 @@ class decomchannelclass {
     // whether the block is to be announced (the channel was primed already,
     // so the first block after an enable, disable or flush is not).
     bool NoteBlockMoved() { return primed_.exchange(true, std::memory_order_acq_rel); }
-    // While held the interrupt path leaves the channel alone, so a setup load
-    // can replace the record that a transfer's shared-memory write reads.
-    // Sequentially consistent against the card's dispatch count
-    // (decomcardclass::LoadSetupAndStart).
-    void SetTransfersHeld(bool held) { transfersHeld_.store(held, std::memory_order_seq_cst); }
-    bool TransfersHeld() const { return transfersHeld_.load(std::memory_order_seq_cst); }
+    // While held the interrupt path moves nothing into the channel's buffer,
+    // so a setup load can replace the record that a transfer's shared-memory
+    // write reads, and a flush can empty the buffer. Sequentially consistent
+    // against the card's dispatch count (decomcardclass::LoadSetupAndStart).
+    void HoldTransfers(TransferHold hold) { transfersHeld_.store(hold, std::memory_order_seq_cst); }
+    TransferHold TransfersHeld() const { return transfersHeld_.load(std::memory_order_seq_cst); }
     bool Primed() const { return primed_.load(std::memory_order_acquire); }
     void SignalFrameEvent();
+    // Takes back every announcement of the buffer's block: held, with no
+    // transfer running, after a load or a flush.
+    void ResetFrameEvent();
     platform::Handle FrameEvent() const { return frameEventHandle_; }
 
     // Around each block's write into the buffer (BufferFrameCounts.h):
@@ -289,7 +298,7 @@ class decomchannelclass {
     std::atomic<std::uint32_t> plugInValue_{0};
     std::atomic<std::uint32_t> lostInterrupts_{0};
     std::atomic<bool> primed_{false};
-    std::atomic<bool> transfersHeld_{false};
+    std::atomic<TransferHold> transfersHeld_{TransferHold::kNone};
     InputCodes codes_;
     std::uint32_t lastClockCount_ = 0;
     bool lastClockOverflow_ = false;

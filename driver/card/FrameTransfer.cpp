@@ -53,9 +53,19 @@ bool MoveByCopy(decomchannelclass& channel, std::uint32_t bytes) {
 void FrameTransfer(decomcardclass& card, int channel) {
     if (gDetaching) return;
     decomchannelclass* target = card.Channel(channel);
-    if (target == nullptr || target->TransfersHeld()) return;
+    if (target == nullptr) return;
     const BlockSize size = target->TransferSize();
     if (size.bytes == 0 || target->FrameBuffer() == nullptr) return;
+    switch (target->TransfersHeld()) {
+        case TransferHold::kNone:
+            break;
+        case TransferHold::kSkip:
+            return;
+        case TransferHold::kCount:
+            target->BeginBlock(size.framesPerInterrupt);
+            target->EndBlock();
+            return;
+    }
 
     target->SetPlugInValue(
         card.InterruptBlock(channel).plugInValue.load(std::memory_order_relaxed));

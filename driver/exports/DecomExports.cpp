@@ -117,8 +117,8 @@ std::int32_t OrvaneDecomDumpLastFrameBuffers(std::int32_t card, std::uint8_t cha
 
 std::int32_t OrvaneDecomFlushFrameBuffers(std::int32_t card, std::uint8_t channel) {
     return RunChannelCall("ApiDecomFlushFrameBuffers", card, channel,
-                          [](decomcardclass&, decomchannelclass& ch) {
-                              if (!gSimulateMode.load() && ch.Usable()) ch.FlushFrameBuffers();
+                          [&](decomcardclass& c, decomchannelclass&) {
+                              c.FlushFrameBuffers(channel);
                               return kStatusOk;
                           });
 }

@@ -57,6 +57,7 @@ std::int32_t LoadDecomSetupAndStart(decomcardclass& card, int channel,
     SpeakerClick();
     if (simulator != nullptr) {
         simulator->UpdateTiming();
+        simulator->RestartFrameCounts();
         simulator->SetRunning(loaded);
     }
     // The timing wrote the record's bit rate: the copy back is made held too.

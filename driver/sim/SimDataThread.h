@@ -96,6 +96,9 @@ class simdatathread final : public common::Thread {
     // before they go in (BufferFrameCounts.h).
     std::uint32_t FramesBuilt() const { return frames_.Total(); }
     std::uint32_t FramesBegun() const { return frames_.Begun(); }
+    // Both counts back to 0, as a card channel's go at each setup load, so
+    // that a reader counts the new setup's frames from there. Held only.
+    void RestartFrameCounts() { frames_.Reset(); }
     SimLockState LockState() const;
     // The stream's bit rate as the timing or the external source last set it.
     std::uint32_t SimBitRate() const { return simBitRate_.load(std::memory_order_relaxed); }

@@ -15,10 +15,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "CardLibrary.h"
+#include "core/cards/CardClient.h"
 #include "core/cards/StreamBlock.h"
 #include "core/dataready/DataReadyThread.h"
 #include "driver/card/ThreadStatsRecord.h"
@@ -55,8 +58,9 @@ class LibraryPort final : public core::dataready::DataReadyPort {
   public:
     explicit LibraryPort(DecomGetThreadStats stats) : stats_(stats) {}
 
-    bool FetchThreadStats(int, driver::ThreadStatsRecord& stats) override {
-        const bool fetched = stats_(0, 0, &stats) == 0;
+    // Stream n is channel n of card 0.
+    bool FetchThreadStats(int stream, driver::ThreadStatsRecord& stats) override {
+        const bool fetched = stats_(0, static_cast<std::uint8_t>(stream), &stats) == 0;
         fetches_.fetch_add(1);
         std::unique_lock lock(mutex_);
         if (holdArmed_ && stats.FramesTotal == holdAt_) {
@@ -161,7 +165,8 @@ TEST_F(FrameEventLibraryTest, ALateReaderNeverTakesABlockMovedButNotYetCountedTw
     core::dataready::DataReadyFlags flags;
     TakenBlocks taken;
     core::dataready::dlldrdyclass thread(port, flags);
-    thread.InitStream(0, *block);
+    // As after the stream's load: the driver counts its frames from 0.
+    thread.InitStream(0, *block, 0);
     ASSERT_TRUE(thread.AttachSink(&taken));
     thread.Start();
     auto countIs = [&](std::uint32_t blocks) {
@@ -199,11 +204,200 @@ TEST_F(FrameEventLibraryTest, ALateReaderNeverTakesABlockMovedButNotYetCountedTw
     thread.Join();
     thread.DetachSink(&taken);
 
-    // Block 3 was overwritten before it was read: missed, its frames lost.
+    // Block 3 was overwritten before it was read, and block 1 never
+    // announced: both missed, their frames lost.
     EXPECT_EQ(taken.Blocks(), (std::vector<int>{2, 4, 5}));
-    EXPECT_EQ(thread.Counter().MissedBlocks(), 1u);
-    EXPECT_EQ(thread.Counter().LostFrames(), std::uint32_t{kFrames});
+    EXPECT_EQ(thread.Counter().MissedBlocks(), 2u);
+    EXPECT_EQ(thread.Counter().LostFrames(), std::uint32_t{2 * kFrames});
+    EXPECT_EQ(thread.Counter().FramesMissed(), std::uint32_t{2 * kFrames});
     platform::FreeModule(standIn);
+}
+
+// The card client's streams 0 and 1 (channels A and B of card 0), each with
+// a data-ready thread on the port above.
+class Readers final : public core::cards::StreamThreadHooks {
+  public:
+    explicit Readers(core::dataready::DataReadyPort& port) {
+        for (auto& thread : threads_)
+            thread = std::make_unique<core::dataready::dlldrdyclass>(port, flags_);
+    }
+    void Start(int stream, core::cards::StreamBlock& block,
+               std::optional<std::uint32_t> runFrom) override {
+        Thread(stream).Join();
+        Thread(stream).InitStream(stream, block, runFrom);
+        Thread(stream).Start();
+    }
+    void RequestStop(int stream) override {
+        stopAsked = true;
+        Thread(stream).RequestStop();
+    }
+    void Join(int stream) override { Thread(stream).Join(); }
+    std::optional<std::uint32_t> RunPosition(int stream) override {
+        return Thread(stream).RunPosition();
+    }
+    void EndRun(int stream) override { Thread(stream).EndRun(); }
+
+    core::dataready::dlldrdyclass& Thread(int stream) { return *threads_[stream]; }
+    std::atomic<bool> stopAsked{false};
+
+  private:
+    core::dataready::DataReadyFlags flags_;
+    std::array<std::unique_ptr<core::dataready::dlldrdyclass>, 2> threads_;
+};
+
+// The card client over the library on card 0 of the virtual cards, its
+// streams shaped for the blocks above.
+class CardClientFrameEventTest : public test::CardLibraryTest {
+  protected:
+    void Load(const std::string& cards) {
+        Write("SYSTEM/HARDWARECONFIGURATION/VirtualCards.txt", cards);
+        library_ = platform::LoadModule("Orvane_V732.dll");
+        ASSERT_NE(library_, platform::kInvalidHandle);
+        standIn_ = platform::LoadModule("windrvr6");
+        ASSERT_NE(standIn_, platform::kInvalidHandle);
+        inject_ = reinterpret_cast<VcardInjectBlockFunction>(
+            platform::GetModuleSymbol(standIn_, "VcardInjectBlock"));
+        stats_ = Symbol<DecomGetThreadStats>("OrvaneDecomGetThreadStats");
+        ASSERT_NE(inject_, nullptr);
+        ASSERT_NE(stats_, nullptr);
+    }
+    void TearDown() override {
+        if (standIn_ != platform::kInvalidHandle) platform::FreeModule(standIn_);
+        CardLibraryTest::TearDown();
+    }
+    static void Shape(core::cards::progcardclass& cards) {
+        for (int stream = 0; stream < cards.StreamCount(); ++stream) {
+            setup::DecomSetupRecord& decom = cards.Stream(stream)->decom;
+            decom.WordsPerFrame = kWords;
+            decom.FramesPerInterrupt = kFrames;
+            decom.FirstFrame = 0;
+            decom.LastFrame = kCounterRange - 1;
+            decom.NumSubframes = kCounterRange;
+        }
+    }
+    // Block n into the channel, once the driver has moved the one before.
+    bool Inject(int channel, int n) const {
+        const std::uint32_t before = DriverTotal(channel);
+        return inject_(0, channel, Block(n).data(), kBlockBytes) == 1 &&
+               Eventually([&] { return DriverTotal(channel) == before + kFrames; });
+    }
+    std::uint32_t DriverTotal(int channel) const {
+        driver::ThreadStatsRecord record{};
+        EXPECT_EQ(stats_(0, static_cast<std::uint8_t>(channel), &record), 0);
+        return record.FramesTotal;
+    }
+
+    platform::Handle standIn_ = platform::kInvalidHandle;
+    VcardInjectBlockFunction inject_ = nullptr;
+    DecomGetThreadStats stats_ = nullptr;
+};
+
+// "Flush Frame Buffers" (the external control's command 6 too) while the
+// stream's reader is in the middle of taking block 3: it has read the
+// block's count and not yet copied the buffer. The reader stops first and
+// takes block 3 whole; then the flush zeroes the buffer, and the enable
+// hands the run on. Before, the flush zeroed the buffer under the reader,
+// which handed the zeroes on as block 3 (to the archive, the dump windows
+// and the server), its count unchanged.
+TEST_F(CardClientFrameEventTest, AFlushNeverHandsTheReaderItsZeroes) {
+    ASSERT_NO_FATAL_FAILURE(Load("[card]\n"));
+    LibraryPort port(stats_);
+    Readers readers(port);
+    core::dataready::dlldrdyclass& reader = readers.Thread(0);
+    TakenBlocks taken;
+    {
+        core::cards::CardClientOptions options;
+        options.simStart = true;
+        core::cards::progcardclass cards(options, &readers);
+        ASSERT_EQ(cards.StreamCount(), 1);
+        Shape(cards);
+        ASSERT_TRUE(reader.AttachSink(&taken));
+        cards.LoadDecomSetupAndStart(0);
+        ASSERT_TRUE(cards.Stream(0)->threadRunning);
+
+        // Block 1 primes the channel (moved, not announced); block 2 is taken.
+        ASSERT_TRUE(Inject(0, 1));
+        ASSERT_TRUE(Inject(0, 2));
+        ASSERT_TRUE(Eventually([&] { return taken.Count() == 1; }));
+        port.HoldAt(3 * kFrames);
+        ASSERT_TRUE(Inject(0, 3));
+        ASSERT_TRUE(port.WaitUntilHeld());
+        std::atomic<bool> flushed{false};
+        std::thread flush([&] {
+            cards.FlushDecomFrameBuffers(0);
+            flushed = true;
+        });
+        // The flush either waits for the reader or is done.
+        ASSERT_TRUE(Eventually([&] { return flushed.load() || readers.stopAsked.load(); }));
+        port.Release();
+        flush.join();
+        ASSERT_TRUE(cards.EnableStreamInterrupts(0));
+        // Block 4 is the enable's, never announced; block 5 is taken.
+        ASSERT_TRUE(Inject(0, 4));
+        ASSERT_TRUE(Inject(0, 5));
+        ASSERT_TRUE(Eventually([&] { return taken.Count() == 3; }));
+        cards.DisableStreamInterrupts(0);
+    }
+    reader.DetachSink(&taken);
+
+    EXPECT_EQ(taken.Blocks(), (std::vector<int>{2, 3, 5}));
+    // The run went on from block 3: block 4, which the card made and the
+    // enable left unannounced, is counted missed.
+    EXPECT_EQ(reader.Counter().MissedBlocks(), 1u);
+    EXPECT_EQ(reader.Counter().FramesMissed(), std::uint32_t{kFrames});
+}
+
+// The last block before a stop moved but never announced: the one an enable
+// leaves unannounced, on the stream itself or on channel A when channel B
+// loads (a batch load stops A next). The stop counts it missed. Before, a
+// stream's reader counted a gap only at a next block taken, so such a
+// block was neither taken nor counted (channel A in 34 of 60 batches with
+// blocks of 50 ms).
+TEST_F(CardClientFrameEventTest, ABlockLeftUnannouncedBeforeAStopIsCounted) {
+    struct Row {
+        const char* name;
+        std::function<void(core::cards::progcardclass&)> enableAgain;
+        std::uint32_t missedBlocks;  // by the stream's last reader
+    };
+    const Row rows[] = {
+        // Its new reader's run goes on from block 2: block 3 alone.
+        {"the stream enabled again",
+         [](core::cards::progcardclass& cards) { EXPECT_TRUE(cards.EnableStreamInterrupts(0)); },
+         1},
+        // Block 1 before the block taken, block 3 at the stop.
+        {"channel B loaded",
+         [](core::cards::progcardclass& cards) { cards.LoadDecomSetupAndStart(1); }, 2},
+    };
+    ASSERT_NO_FATAL_FAILURE(Load("[card]\nchannels = 2\n"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LibraryPort port(stats_);
+        Readers readers(port);
+        TakenBlocks taken;
+        core::dataready::dlldrdyclass& reader = readers.Thread(0);
+        ASSERT_TRUE(reader.AttachSink(&taken));
+        {
+            core::cards::CardClientOptions options;
+            options.simStart = true;
+            core::cards::progcardclass cards(options, &readers);
+            ASSERT_EQ(cards.StreamCount(), 2);
+            Shape(cards);
+            cards.LoadDecomSetupAndStart(0);
+            // Block 1 primes the channel; block 2 is taken.
+            ASSERT_TRUE(Inject(0, 1));
+            ASSERT_TRUE(Inject(0, 2));
+            ASSERT_TRUE(Eventually([&] { return taken.Count() == 1; }));
+            row.enableAgain(cards);
+            // Block 3 is the enable's: moved, never announced.
+            ASSERT_TRUE(Inject(0, 3));
+            cards.DisableStreamInterrupts(0);
+            cards.DisableStreamInterrupts(1);
+        }
+        reader.DetachSink(&taken);
+        EXPECT_EQ(taken.Blocks(), (std::vector<int>{2}));
+        EXPECT_EQ(reader.Counter().MissedBlocks(), row.missedBlocks);
+        EXPECT_EQ(reader.Counter().FramesMissed(), row.missedBlocks * kFrames);
+    }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct LogLine {
 
 // Records what the card client asks of the stream's reader.
 struct RecordingHooks : core::cards::StreamThreadHooks {
-    void Start(int stream, core::cards::StreamBlock&) override {
+    void Start(int stream, core::cards::StreamBlock&, std::optional<std::uint32_t>) override {
         events.push_back("start " + std::to_string(stream));
         if (onStart) onStart(stream);
     }

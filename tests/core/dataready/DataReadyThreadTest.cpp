@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -137,7 +138,7 @@ class DataReadyThreadTest : public test::DataReadyRoot {
     std::unique_ptr<dlldrdyclass> ArchivingAfterBlock0(int stream) {
         flags_.archivingOn = true;
         auto thread = std::make_unique<dlldrdyclass>(port_, flags_);
-        thread->InitStream(stream, block_);
+        thread->InitStream(stream, block_, 0);
         EXPECT_TRUE(thread->OpenRawArchive(core::dataready::ArchiveOpen::Empty));
         thread->Start();
         Deliver(*thread, 0);
@@ -147,7 +148,7 @@ class DataReadyThreadTest : public test::DataReadyRoot {
     // The stream's thread on the test's buffer and event, running.
     std::unique_ptr<dlldrdyclass> Started(int stream) {
         auto thread = std::make_unique<dlldrdyclass>(port_, flags_);
-        thread->InitStream(stream, block_);
+        thread->InitStream(stream, block_, 0);
         thread->Start();
         return thread;
     }
@@ -161,7 +162,7 @@ class DataReadyThreadTest : public test::DataReadyRoot {
 
 TEST_F(DataReadyThreadTest, CopiesDecodesCountsAndArchivesEachBlock) {
     dlldrdyclass thread(port_, flags_);
-    thread.InitStream(2, block_);
+    thread.InitStream(2, block_, 0);
     thread.SetFrameRate(1000.0);
     ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
     thread.Start();
@@ -265,7 +266,7 @@ TEST_F(DataReadyThreadTest, ABlockTheThreadCouldNotTakeIsCounted) {
         if (written < kBlocks) Write(++written);
     };
     dlldrdyclass thread(port_, flags_);
-    thread.InitStream(0, block_);
+    thread.InitStream(0, block_, 0);
     thread.Start();
     starving = true;
     ASSERT_TRUE(Eventually([&] { return thread.Counter().BlocksSeen() == 1; }));
@@ -276,9 +277,12 @@ TEST_F(DataReadyThreadTest, ABlockTheThreadCouldNotTakeIsCounted) {
     const auto& counter = thread.Counter();
     EXPECT_EQ(counter.FramesTransferred(), std::uint32_t{kBlocks * kFramesPerInterrupt})
         << "the last block";
-    EXPECT_EQ(counter.MissedBlocks(), 0u);
-    EXPECT_EQ(counter.LostFrames(), 0u);
     EXPECT_EQ(counter.BlocksNotTaken(), std::uint32_t{kBlocks - 1});
+    // Counted from the run's start, the blocks before the one it took lie
+    // in one gap: one missed block of their frames.
+    EXPECT_EQ(counter.MissedBlocks(), 1u);
+    EXPECT_EQ(counter.FramesMissed(), std::uint32_t{(kBlocks - 1) * kFramesPerInterrupt});
+    EXPECT_EQ(counter.LostFrames(), counter.FramesMissed());
 }
 
 // A driver that keeps no count begun (the record's fifth word 0) is read by
@@ -298,7 +302,7 @@ TEST_F(DataReadyThreadTest, AFailedArchiveWriteIsLoggedOnceAndStopsTheArchive) {
     std::filesystem::create_symlink("/dev/full", path);
     flags_.archivingOn = true;
     dlldrdyclass thread(port_, flags_);
-    thread.InitStream(5, block_);
+    thread.InitStream(5, block_, 0);
     ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
     thread.Start();
     for (int n = 0; n < 4; ++n) Deliver(thread, n);
@@ -355,7 +359,7 @@ TEST_F(DataReadyThreadTest, CopyIsClampedToTheDriverBuffer) {
     block_.decom.BlockLength = 3 * kDriverBufferBytes;
     flags_.archivingOn = true;
     dlldrdyclass thread(port_, flags_);
-    thread.InitStream(1, block_);
+    thread.InitStream(1, block_, 0);
     EXPECT_EQ(thread.BlockBytes(), kDriverBufferBytes);
     // InitStream cleared one block of the copy area and nothing past it.
     EXPECT_EQ(block_.frameCopy[kDriverBufferBytes - 1], 0);
@@ -405,6 +409,114 @@ TEST_F(DataReadyThreadTest, AStoppingThreadTakesTheBlockAnnouncedBeforeItLeaves)
     thread->DetachSink(&sink);
     EXPECT_EQ(thread->Counter().BlocksSeen(), 3u);
     EXPECT_EQ(thread->Counter().FramesTransferred(), 3u * kFramesPerInterrupt);
+}
+
+// A reader asked to stop hands the run to the next reader of the stream
+// (an enable of a running stream): the stop comes, and block 3 lands, while
+// block 2 is handed on; block 4 lands at a chosen point of the old reader's
+// last look, which woke for block 3. The new reader goes on from the last
+// block the old one took. Before, it began afresh: a block the old reader
+// took whose event it left set was handed on twice (1 2 3 4 4 5 6), and a
+// block neither took went uncounted.
+TEST_F(DataReadyThreadTest, AReaderTakingTheRunOverHandsNoBlockOnTwiceAndCountsEveryOne) {
+    struct Landing {
+        const char* name;
+        // Runs at each fetch of the old reader's last look (numbered from 1).
+        std::function<void(int fetch)> atFetch;
+        bool eventAfterTheOldReader;  // block 4's event comes once it has gone
+        std::vector<int> handedOn;
+    };
+    const Landing landings[] = {
+        {"after the last look's first fetch",
+         [this](int fetch) {
+             if (fetch == 1) Land(4);
+         },
+         false,
+         {0, 1, 2, 4, 5, 6}},
+        {"after its check of the copy",
+         [this](int fetch) {
+             if (fetch == 2) Land(4);
+         },
+         false,
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"during its copy",
+         [this](int fetch) {
+             if (fetch == 1) Write(4);
+             if (fetch == 2) Finish();
+         },
+         false,
+         {0, 1, 2, 4, 5, 6}},
+        {"its count set before its event",
+         [this](int fetch) {
+             if (fetch == 1) {
+                 Write(4);
+                 port_.framesTotal = port_.framesBegun.load();
+             }
+         },
+         true,
+         {0, 1, 2, 4, 5, 6}},
+    };
+    struct BlockNumbers final : core::dataready::BlockSink {
+        std::function<void(int)> then;
+        std::vector<int> numbers;  // touched by one reader at a time
+        std::atomic<std::size_t> count{0};
+        void TakeBlock(const core::dataready::TakenBlock& block) noexcept override {
+            std::uint16_t status = 0;
+            std::memcpy(&status, block.bytes + 8, sizeof status);
+            numbers.push_back((status & 0x3FF) / kFramesPerInterrupt);
+            if (then) then(numbers.back());
+            count.store(numbers.size());
+        }
+    };
+    for (const Landing& landing : landings) {
+        SCOPED_TRACE(landing.name);
+        port_.framesTotal = 0;
+        port_.framesBegun = 0;
+        platform::ResetEvent(block_.frameEvent);
+        auto thread = std::make_unique<dlldrdyclass>(port_, flags_);
+        thread->InitStream(0, block_, 0);
+        BlockNumbers sink;
+        std::atomic<int> fetches{0};
+        sink.then = [&](int number) {
+            if (number != 2) return;
+            thread->RequestStop();
+            Land(3);
+            port_.afterFetch = [&](std::uint32_t) { landing.atFetch(++fetches); };
+        };
+        ASSERT_TRUE(thread->AttachSink(&sink));
+        thread->Start();
+        Deliver(*thread, 0);
+        Deliver(*thread, 1);
+        Deliver(*thread, 2);
+        thread->Join();
+        port_.afterFetch = nullptr;
+        sink.then = nullptr;
+        const core::dataready::LostFrameCounter& counter = thread->Counter();
+        std::uint32_t taken = counter.BlocksSeen();
+        std::uint32_t missed = counter.FramesMissed();
+
+        // The next reader, as the card client starts it.
+        const std::optional<std::uint32_t> from = thread->RunPosition();
+        thread->InitStream(0, block_, from);
+        thread->Start();
+        if (landing.eventAfterTheOldReader) platform::SetEvent(block_.frameEvent);
+        // Block 4 is handed on before block 5 lands, where the old reader left it.
+        const auto before5 = static_cast<std::size_t>(
+            std::find(landing.handedOn.begin(), landing.handedOn.end(), 5) -
+            landing.handedOn.begin());
+        ASSERT_TRUE(Eventually([&] { return sink.count.load() >= before5; }));
+        Deliver(*thread, 5);
+        Deliver(*thread, 6);
+        thread->Join();
+        thread->EndRun();
+        thread->DetachSink(&sink);
+        taken += counter.BlocksSeen();
+        missed += counter.FramesMissed();
+
+        EXPECT_EQ(sink.numbers, landing.handedOn);
+        // Every block landed is taken or counted missed, once.
+        EXPECT_EQ(taken * kFramesPerInterrupt + missed, port_.framesTotal.load());
+    }
 }
 
 TEST_F(DataReadyThreadTest, UnderServerTimeoutsPublishIrigTimeAndBlocksSignal) {
@@ -468,7 +580,7 @@ TEST_F(DataReadyThreadTest, DumpSinksReceiveEveryBlockAsTheArchiveDoes) {
     ASSERT_TRUE(thread.AttachSink(&fpi));
     EXPECT_TRUE(thread.AttachSink(&serial)) << "attached once";
     EXPECT_FALSE(thread.AttachSink(&third)) << "two slots a stream";
-    thread.InitStream(5, block_);
+    thread.InitStream(5, block_, 0);
     thread.SetFrameRate(500.0);
     ASSERT_TRUE(thread.OpenRawArchive(core::dataready::ArchiveOpen::Empty));
     thread.Start();
@@ -547,7 +659,7 @@ TEST_F(DataReadyThreadTest, AttachAndDetachWhileBlocksFlow) {
 
 TEST(LostFrameResetTest, ResetWhileCountingNeverUnderflows) {
     core::dataready::LostFrameCounter counter;
-    counter.Start(core::dataready::BlockShape{0, 0, 1, 8, 2});
+    counter.Start(core::dataready::BlockShape{0, 0, 1, 8, 2}, 0);
     counter.SetFrameRate(1000.0);
     // Each block has a frame marked lost and arrives a frame late, so its
     // time gap replaces its per-frame count.

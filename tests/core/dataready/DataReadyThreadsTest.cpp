@@ -56,7 +56,7 @@ class DataReadyThreadsTest : public test::DataReadyRoot {
     void Start(int s) {
         threads_->RequestStop(s);
         threads_->Join(s);
-        threads_->Start(s, streams_[s].block);
+        threads_->Start(s, streams_[s].block, 0);
     }
 
     // Block `mark` (every byte of it) into the stream's buffer, signalled;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ TEST(LostFrameCounterTest, CountsBlockSequences) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         LostFrameCounter counter;
-        counter.Start(c.shape);
+        counter.Start(c.shape, std::nullopt);
         counter.SetFrameRate(c.rate);
         for (const Block& block : c.blocks) {
             const auto words = MakeBlock(block.counters);
@@ -151,7 +152,7 @@ TEST(LostFrameCounterTest, FramesMissedAreTheFramesOfTheBlocksTheDriverMadeBetwe
     for (const Sequence& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
         LostFrameCounter counter;
-        counter.Start(Shape(0, 0, 1, 4));
+        counter.Start(Shape(0, 0, 1, 4), std::nullopt);
         const auto words = MakeBlock({0, 0, 0, 0});
         for (const std::uint32_t total : sequence.totals) counter.CountBlock(words.data(), 4, -1.0, total);
         EXPECT_EQ(counter.FramesMissed(), sequence.framesMissed);
@@ -165,20 +166,77 @@ TEST(LostFrameCounterTest, FramesMissedAreTheFramesOfTheBlocksTheDriverMadeBetwe
 // count has not moved, so the block is not read (archived, counted) again.
 TEST(LostFrameCounterTest, ABlockIsReadOnceByTheDriversCount) {
     LostFrameCounter counter;
-    counter.Start(Shape(0, 63, 64, 4));
+    counter.Start(Shape(0, 63, 64, 4), std::nullopt);
     EXPECT_FALSE(counter.AlreadyRead(44)) << "nothing read since the start";
     const auto words = MakeBlock({0, 1, 2, 3});
     counter.CountBlock(words.data(), 4, -1, 44);
     EXPECT_TRUE(counter.AlreadyRead(44));
     EXPECT_FALSE(counter.AlreadyRead(48));
     EXPECT_FALSE(counter.AlreadyRead(0)) << "a driver that keeps no count";
-    counter.Start(Shape(0, 63, 64, 4));
+    counter.Start(Shape(0, 63, 64, 4), std::nullopt);
     EXPECT_FALSE(counter.AlreadyRead(44)) << "a start forgets the count";
+}
+
+// A run counted from where the driver's count stood at its start, and
+// closed at its end: blocks taken and frames counted missed come to the
+// frames the driver moved between the two. Before, the first block taken
+// was the reference and a run was never closed: the blocks before the
+// first one taken (the enable's, never announced; those made while the
+// reader started) and those after the last one taken were counted nowhere.
+TEST(LostFrameCounterTest, ARunCountsEveryFrameFromItsStartToItsEnd) {
+    struct Run {
+        const char* name;
+        std::optional<std::uint32_t> from;
+        std::vector<std::uint32_t> taken;  // the driver's count of each block taken
+        std::optional<std::uint32_t> end;  // the driver's count when the stream stops
+        std::uint32_t missedBlocks;
+        std::uint32_t framesMissed;
+        std::optional<std::uint32_t> position;
+    };
+    const Run runs[] = {
+        {"after a load: the enable's block, never announced", 0, {8, 12}, 12, 1, 4, 12},
+        {"blocks made before the reader started", 0, {20, 24}, std::nullopt, 1, 16, 24},
+        {"taken over at the old reader's last block", 40, {44, 48}, 48, 0, 0, 48},
+        {"blocks moved after the last one taken", 40, {44}, 56, 1, 12, 56},
+        {"a stop before any block", 40, {}, 52, 1, 12, 52},
+        {"a count that went back at the stop tells nothing", 40, {44}, 8, 0, 0, 44},
+        {"a driver that keeps no count", 0, {0, 0}, 0, 0, 0, 0},
+        {"no start known: the first block is the reference",
+         std::nullopt,
+         {100, 104},
+         112,
+         1,
+         8,
+         112},
+        {"nothing known at all", std::nullopt, {}, 52, 0, 0, std::nullopt},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        LostFrameCounter counter;
+        counter.Start(Shape(0, 0, 1, 4), run.from);
+        const auto words = MakeBlock({0, 0, 0, 0});
+        for (const std::uint32_t total : run.taken)
+            counter.CountBlock(words.data(), 4, -1.0, total);
+        if (run.end) counter.EndRun(*run.end);
+        EXPECT_EQ(counter.MissedBlocks(), run.missedBlocks);
+        EXPECT_EQ(counter.FramesMissed(), run.framesMissed);
+        EXPECT_EQ(counter.LostFrames(), run.framesMissed);
+        EXPECT_EQ(counter.RunPosition(), run.position);
+    }
+}
+
+// The last block an earlier reader of the run took is read already: a
+// reader taking the run over never takes it again.
+TEST(LostFrameCounterTest, ARunTakenOverKnowsTheLastBlockTaken) {
+    LostFrameCounter counter;
+    counter.Start(Shape(0, 63, 64, 4), 44);
+    EXPECT_TRUE(counter.AlreadyRead(44));
+    EXPECT_FALSE(counter.AlreadyRead(48));
 }
 
 TEST(LostFrameCounterTest, RestartForgetsCountersTimesAndDriverCount) {
     LostFrameCounter counter;
-    counter.Start(Shape(0, 63, 64, 4));
+    counter.Start(Shape(0, 63, 64, 4), std::nullopt);
     counter.SetFrameRate(1000.0);
     for (const Block& block : Blocks({{0, 1, 2, 3}, {4, 5, 6, 7}})) {
         const auto words = MakeBlock(block.counters);
@@ -186,7 +244,7 @@ TEST(LostFrameCounterTest, RestartForgetsCountersTimesAndDriverCount) {
     }
     // The stream is stopped and started again: the card resumes at another
     // counter, a later time and a driver count that went on meanwhile.
-    counter.Start(Shape(0, 63, 64, 4));
+    counter.Start(Shape(0, 63, 64, 4), std::nullopt);
     for (const Block& block : Blocks({{50, 51, 52, 53}, {54, 55, 56, 57}}, 900.0)) {
         const auto words = MakeBlock(block.counters);
         counter.CountBlock(words.data(), 4, block.time, block.framesTotal + 777);
@@ -197,21 +255,21 @@ TEST(LostFrameCounterTest, RestartForgetsCountersTimesAndDriverCount) {
 
 TEST(LostFrameCounterTest, FramesPastTheShapeAndShortFramesAreNotRead) {
     LostFrameCounter counter;
-    counter.Start(Shape(0, 63, 64, 2));
+    counter.Start(Shape(0, 63, 64, 2), std::nullopt);
     // Only two of the four frames given belong to the block.
     const auto words = MakeBlock({kLost, kLost, kLost, kLost});
     counter.CountBlock(words.data(), 4, -1.0, 2);
     EXPECT_EQ(counter.LostFrames(), 2u);
 
     // A frame too short to hold its status word counts nothing.
-    counter.Start(BlockShape{0, 63, 64, 3, 2});
+    counter.Start(BlockShape{0, 63, 64, 3, 2}, std::nullopt);
     counter.CountBlock(words.data(), 2, -1.0, 2);
     EXPECT_EQ(counter.LostFrames(), 0u);
 }
 
 TEST(LostFrameCounterTest, ResetClearsOnlyLostFrames) {
     LostFrameCounter counter;
-    counter.Start(Shape(0, 63, 1, 4));
+    counter.Start(Shape(0, 63, 1, 4), std::nullopt);
     const auto words = MakeBlock({kLost, 0, kLost, 0});
     counter.CountBlock(words.data(), 4, -1.0, 4);
     counter.CountBlock(words.data(), 4, -1.0, 40);

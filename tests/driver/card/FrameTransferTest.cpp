@@ -4,7 +4,10 @@
 // the block into the channel's buffer and announces it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "platform/Speaker.h"
 #include "setup/FrameHeader.h"
 #include "setup/TimeTag.h"
+#include "support/Eventually.h"
 
 namespace driver::test {
 namespace {
@@ -306,6 +310,100 @@ TEST_P(UnmovableTest, BlockIsNeverMoved) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnmovableTest, ::testing::ValuesIn(kUnmovable),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A block that comes while the channel is held is never moved into its
+// buffer or announced: for a load it is not counted either (the load counts
+// the channel's frames afresh), for a flush it is counted, so that the
+// reader counts the block the flush discards.
+TEST_F(TransferTest, ABlockOfAHeldChannelIsCountedOnlyWhenAFlushHoldsIt) {
+    struct Row {
+        const char* name;
+        TransferHold hold;
+        std::uint32_t framesCounted;
+    };
+    const Row rows[] = {
+        {"held for a load", TransferHold::kSkip, 0},
+        {"held for a flush", TransferHold::kCount, kFrames},
+    };
+    decomcardclass& card = OneChannelCardRunning();
+    decomchannelclass& channel = *card.Channel(0);
+    std::uint32_t moved = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = Block(kBlockBytes, 30);
+        Deliver(0, 0, before, channel, ++moved);
+        platform::WaitForObject(channel.FrameEvent(), 0);
+        const std::uint32_t total = channel.FramesTotal();
+        channel.HoldTransfers(row.hold);
+        const std::uint32_t value = Record(0, 0).value;
+        ASSERT_EQ(standIn_->injectBlock(0, 0, Block(kBlockBytes, 31).data(), kBlockBytes), 1);
+        ASSERT_TRUE(Eventually([&] {
+            return Record(0, 0).value == value + 1 && Record(0, 0).pending == 0 &&
+                   standIn_->liveCount(kVcardLivePendingWaits) == 1;
+        }));
+        channel.HoldTransfers(TransferHold::kNone);
+        EXPECT_EQ(channel.FramesTotal(), total + row.framesCounted);
+        EXPECT_EQ(channel.FramesBegun(), channel.FramesTotal());
+        EXPECT_EQ(BlocksMoved(channel), moved);
+        EXPECT_TRUE(BufferHolds(channel, before));
+        EXPECT_FALSE(EventSet(channel, 0));
+    }
+}
+
+// A block announced before a load is of the old setup, and one announced
+// before a flush is zeroes once the flush is done: both take back the
+// announcement, so a reader started after them waits for a new block.
+TEST_F(TransferTest, ALoadOrAFlushTakesBackTheBlockAnnouncedBefore) {
+    struct Row {
+        const char* name;
+        std::function<bool(decomcardclass&)> step;
+    };
+    const Row rows[] = {
+        {"load", [](decomcardclass& card) { return card.LoadSetupAndStart(0); }},
+        {"flush", [](decomcardclass& card) { return card.FlushFrameBuffers(0); }},
+    };
+    decomcardclass& card = OneChannelCardRunning();
+    decomchannelclass& channel = *card.Channel(0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(card.EnableChannelInterrupts(0));
+        const std::uint32_t moved = BlocksMoved(channel);
+        Deliver(0, 0, Block(kBlockBytes, 50), channel, moved + 1);
+        Deliver(0, 0, Block(kBlockBytes, 51), channel, moved + 2);
+        ASSERT_TRUE(row.step(card));
+        EXPECT_FALSE(EventSet(channel, 0));
+    }
+}
+
+// The flush empties the buffer with no transfer running into it and takes
+// back the announcement of the block it held: here a transfer is held inside
+// its move as the flush comes. Before, the flush zeroed the buffer under the
+// transfer, which then put its block over the zeroes and announced it: a
+// reader then took a block part zeroes, or the zeroes as a block.
+TEST_F(TransferTest, AFlushWaitsForTheTransferInHandAndTakesBackItsBlock) {
+    decomcardclass& card = OneChannelCardRunning();
+    decomchannelclass& channel = *card.Channel(0);
+    Deliver(0, 0, Block(kBlockBytes, 40), channel, 1);
+    std::atomic<bool> flushed{false};
+    std::thread flush;
+    {
+        std::unique_lock hold(Library().transferLocks[0]);
+        ASSERT_EQ(standIn_->injectBlock(0, 0, Block(kBlockBytes, 41).data(), kBlockBytes), 1);
+        ASSERT_TRUE(Eventually([&] { return channel.PlugInValue() == 2; }));
+        flush = std::thread([&] {
+            card.FlushFrameBuffers(0);
+            flushed = true;
+        });
+        // The flush waits for the transfer; a flush that did not would be
+        // done by now.
+        ::test::Eventually([&] { return flushed.load(); }, std::chrono::milliseconds(200));
+    }
+    flush.join();
+    EXPECT_EQ(channel.FramesTotal(), 2u * kFrames) << "the block moved counts";
+    EXPECT_TRUE(std::all_of(channel.FrameBuffer(), channel.FrameBuffer() + kBlockBytes,
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_FALSE(EventSet(channel, 0)) << "its announcement taken back";
+}
 
 // Both cards' channel A share one transfer lock: each block must still land
 // whole in its own card's buffer.
