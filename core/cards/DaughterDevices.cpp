@@ -44,6 +44,18 @@ KindRow RowOfKind(std::int32_t kind) {
     }
 }
 
+// The kind the driver library checks the channel's setups against: the open
+// record's model of the channel, as the driver wrote it. A card the open did
+// not describe (its block lacks the card word) or a model outside the kinds
+// the driver knows leaves the kind unknown.
+std::int32_t DriverDaughterKind(const driver::CardOpenCardBlock& fields, std::int32_t channel) {
+    const std::int32_t model = channel == 0 ? fields.DaughterModelA : fields.DaughterModelB;
+    if (fields.CardKind != driver::kOpenRecordCardKind || model < 0 || model > kKindTarn) {
+        return kUnknownDaughterKind;
+    }
+    return model;
+}
+
 struct DaughterFields {
     std::int32_t kind;
     std::int32_t firmware;
@@ -67,6 +79,9 @@ void progcardclass::InitDaughterDevices(int stream) {
     block.wend.reset();
 
     driver::CardOpenCardBlock& fields = openRecord_.Cards[card];
+    // Taken before the Tarn's model is copied to channel B below: the driver
+    // keeps the kind it found there.
+    block.daughterKind = DriverDaughterKind(fields, channel);
     // The Tarn serves both channels of its card.
     if (channel == 1 && fields.DaughterModelA == kKindTarn) {
         fields.DaughterModelB = fields.DaughterModelA;

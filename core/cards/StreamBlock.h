@@ -25,6 +25,11 @@ class progirigclass;
 inline constexpr std::int32_t kLockSearch = 1;
 inline constexpr std::int32_t kLockLocked = 2;
 
+// The daughter-device kind of a channel the driver library did not describe
+// when the cards opened: its setups are held to the limits every kind has
+// (setup::LimitsForCardKind gives the small ones for it).
+inline constexpr std::int32_t kUnknownDaughterKind = -1;
+
 struct StreamLiveStatus {
     std::int32_t majorLock = kLockSearch;
     std::int32_t minorLock = kLockSearch;
@@ -49,6 +54,11 @@ struct StreamBlock {
 
     std::uint32_t cardIndex = 0;
     std::uint8_t secondChannel = 0;
+    // The channel's daughter-device kind as the driver library reported it
+    // when the cards opened (0 none, 1-4 Pell kinds, 5 Wend, 6 Tarn): the
+    // driver checks every decommutator setup of the channel against this
+    // kind's limits (block bytes, words per frame, subframes).
+    std::int32_t daughterKind = kUnknownDaughterKind;
     setup::DecomSetupRecord decom;
     setup::BertSettings bert;  // used in stream 0's block only
     std::unique_ptr<progbitsyncclass> bitsync;

@@ -108,7 +108,9 @@ bool ExtControlHandler::ValidateSetup(const ExtControlBlock& block, int stream, 
     switch (cmd) {
         case kCmdWriteDecom:
             CopyOut(&block.Decom, *decom_);
-            return CheckDecomRecord(*decom_, text);
+            // Checked against the stream's own card, as the driver will check
+            // the load: a record it would refuse or cut never stops the stream.
+            return CheckDecomRecord(*decom_, target.daughterKind, text);
         case kCmdWriteBitsync:
             CopyOut(&block.Bitsync, bitsync_);
             return CheckBitsyncRecord(bitsync_, target.bitsync->Model(), text) &&

@@ -10,7 +10,6 @@
 namespace core::extcontrol {
 namespace {
 
-constexpr std::int32_t kControllerCardKind = 2;
 constexpr std::uint32_t kIrigFormats = 3;     // IRIG B, A, G
 constexpr std::uint32_t kIrigTrackModes = 3;  // real time, half rate, twice rate
 
@@ -23,9 +22,9 @@ bool Within(std::int64_t value, std::size_t count, const char* field, std::strin
 
 }  // namespace
 
-bool CheckDecomRecord(setup::DecomSetupRecord& record, std::string& text) {
+bool CheckDecomRecord(setup::DecomSetupRecord& record, std::int32_t cardKind, std::string& text) {
     std::int32_t reason = 0;
-    bool valid = setup::ValidateDecomSetup(kControllerCardKind, record, reason, text);
+    bool valid = setup::ValidateDecomSetup(cardKind, record, reason, text);
     // In major frame mode the load replaces the frames per interrupt with
     // the subframe count of the repaired record: the value it makes is the
     // one checked (the frames-per-interrupt check is the last, so a record
@@ -33,7 +32,7 @@ bool CheckDecomRecord(setup::DecomSetupRecord& record, std::string& text) {
     if (record.bMajorFrameModeEnable != 0 &&
         (valid || reason == setup::kReasonFramesPerInterrupt)) {
         setup::ApplyMajorFrameMode(record);
-        valid = setup::ValidateDecomSetup(kControllerCardKind, record, reason, text);
+        valid = setup::ValidateDecomSetup(cardKind, record, reason, text);
     }
     if (valid) return true;
     // A damaged record is reset to the defaults without a text of its own.

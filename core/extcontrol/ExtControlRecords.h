@@ -16,12 +16,14 @@
 
 namespace core::extcontrol {
 
-// The decommutator check of a setup loaded from a file, for card kind 2.
-// Like it, it repairs plain slips in place (an unknown input code, too many
-// frames per interrupt) and is true only for a record that may be loaded.
-// In major frame mode the frames per interrupt checked are the subframe
-// count, as the stream's load sets them.
-bool CheckDecomRecord(setup::DecomSetupRecord& record, std::string& text);
+// The decommutator check of a setup loaded from a file, against the limits
+// of `cardKind`: the daughter-device kind of the stream's channel, which the
+// driver library checks the load against. True only for a record the card
+// takes as sent, with nothing refused or cut. Like the file's check, it
+// repairs plain slips in place (an unknown input code, too many frames per
+// interrupt). In major frame mode the frames per interrupt checked are the
+// subframe count, as the stream's load sets them.
+bool CheckDecomRecord(setup::DecomSetupRecord& record, std::int32_t cardKind, std::string& text);
 
 // `model` is the stream's bit synchronizer: a record for another model is
 // refused, as are bandwidth codes outside the model's range.

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "ProgramRoot.h"
+#include "driver/card/SharedMemOutBlock.h"
+#include "driver/reader/FollowedBlock.h"
 #include "setup/BitsyncSetupRecord.h"
 #include "setup/DecomSetupRecord.h"
 #include "support/ChildProcess.h"
@@ -32,6 +35,28 @@ class ExternalControlTest : public test::ProgramRoot {
         const std::string line = controller.ReadLine(timeoutMs + 10000);
         EXPECT_EQ(controller.Wait(5000), 0) << line;
         return line;
+    }
+
+    // The blocks the stream's card publishes in the next two seconds, as
+    // another program reads them from the shared-memory output.
+    std::size_t BlocksInTwoSeconds(int stream) {
+        const std::string number = std::to_string(stream);
+        test::ChildProcess reader(
+            "sharedmem_reader",
+            {"--follow", driver::kSharedMemMappingName + number,
+             driver::kSharedMemEventName + number, "2000", Path("followed.bin")});
+        EXPECT_EQ(reader.Wait(30000), 0);
+        return ReadFile("followed.bin").size() / sizeof(test::FollowedBlock);
+    }
+
+    // The program's root is a copy of the virtual-card demo's, its streams'
+    // blocks published to other programs too.
+    void EnterVirtualCardDemo() {
+        namespace fs = std::filesystem;
+        fs::remove(Path("SYSTEM/HARDWARECONFIGURATION/Orvane_Dll.SIM"));
+        fs::copy(fs::path(ORVANE_DEMO_ROOT).parent_path() / "demo-root-virtual-cards", root_,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        WriteFile("EnableOrvaneSharedMemMode.txt", "");
     }
 };
 
@@ -131,8 +156,8 @@ TEST_F(ExternalControlTest, RecordsTheStreamCouldNotRunAreRefusedAndChangeNothin
         ASSERT_NO_FATAL_FAILURE(FromBytes(decom, *decomRecord));
         ASSERT_NO_FATAL_FAILURE(FromBytes(bitsync, bitsyncRecord));
         c.spoil(*decomRecord, bitsyncRecord);
-        WriteFile("bad.bin", std::string(c.write) == "13" ? Bytes(*decomRecord)
-                                                           : Bytes(bitsyncRecord));
+        WriteFile("bad.bin",
+                  std::string(c.write) == "13" ? Bytes(*decomRecord) : Bytes(bitsyncRecord));
         EXPECT_EQ(Controller({"0", c.write, "--record", "bad.bin"}), "CmdAck 5");
         EXPECT_EQ(Controller({"0", c.read, "--save", "after.bin"}), "CmdAck 1");
         EXPECT_TRUE(ReadFile("after.bin") == (std::string(c.write) == "13" ? decom : bitsync));
@@ -149,6 +174,92 @@ TEST_F(ExternalControlTest, RecordsTheStreamCouldNotRunAreRefusedAndChangeNothin
     EXPECT_NE(log.find("Ext Ctrl setup refused : Bitsync output code 18 is not one the Tarn takes"),
               std::string::npos)
         << log;
+}
+
+// Stream 1 of the virtual-card demo runs on the Tarn's channel, a card kind
+// with the small frame memory: blocks of at most 32,768 bytes, at most 256
+// subframes. Its record has 128 words a minor frame (266 bytes a frame), so
+// at most 123 frames fit a block. A record that card cannot load as sent is
+// refused (5) and the stream runs on with the record it had; before, such
+// records were checked against the large card kind, acknowledged with 1,
+// and then refused by the driver (the stream stopped until a good record
+// came) or cut to 123 frames per interrupt.
+TEST_F(ExternalControlTest, OnASmallMemoryCardARecordItCannotLoadAsSentIsRefused) {
+    EnterVirtualCardDemo();
+    test::ChildProcess program("Orvane", {}, kOffscreen);
+    ASSERT_TRUE(program.Started());
+    ASSERT_EQ(Controller({"0", "9", "--save", "decom.bin"}, 120000), "CmdAck 1");
+    const std::string decom = ReadFile("decom.bin");
+    auto record = std::make_unique<setup::DecomSetupRecord>();
+    ASSERT_NO_FATAL_FAILURE(FromBytes(decom, *record));
+    ASSERT_EQ(record->WordsPerFrame, 128);
+    ASSERT_EQ(record->FramesPerInterrupt, 8);
+
+    // Minor frames numbered 0 up, the counter in the subframe-ID word's top
+    // bits: the load counts the subframes from the first and last frame.
+    auto subframes = [](std::uint32_t count, bool majorFrameMode) {
+        return [count, majorFrameMode](setup::DecomSetupRecord& d) {
+            d.bMajorFrameModeEnable = majorFrameMode ? 1 : 0;
+            d.NumSubframes = count;
+            d.FirstFrame = 0;
+            d.LastFrame = static_cast<std::int16_t>(count - 1);
+            d.SubFrameIdStartBit = 15;
+        };
+    };
+    auto majorFrame = [&](std::uint32_t count) { return subframes(count, true); };
+    struct Case {
+        const char* name;
+        std::function<void(setup::DecomSetupRecord&)> edit;
+        const char* ack;
+        std::int16_t framesPerInterrupt;  // read back when taken
+    };
+    const Case cases[] = {
+        {"a major frame of 257 subframes", majorFrame(257), "CmdAck 5", 0},
+        {"a major frame of 454 subframes", majorFrame(454), "CmdAck 5", 0},
+        {"a major frame of 492 subframes", majorFrame(492), "CmdAck 5", 0},
+        {"200 frames per interrupt", [](auto& d) { d.FramesPerInterrupt = 200; }, "CmdAck 5", 0},
+        // The kind's most subframes, but a block of 68,096 bytes.
+        {"a major frame of 256 subframes", majorFrame(256), "CmdAck 5", 0},
+        // The kind's most subframes, 8 frames a block.
+        {"256 subframes", subframes(256, false), "CmdAck 1", 8},
+        // 32,718 bytes a block.
+        {"a major frame of 123 subframes", majorFrame(123), "CmdAck 1", 123},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stream runs on its own record first.
+        ASSERT_EQ(Controller({"0", "13", "--record", "decom.bin"}), "CmdAck 1");
+        ASSERT_EQ(Controller({"0", "9", "--save", "before.bin"}), "CmdAck 1");
+        ASSERT_NO_FATAL_FAILURE(FromBytes(decom, *record));
+        c.edit(*record);
+        WriteFile("sent.bin", Bytes(*record));
+
+        EXPECT_EQ(Controller({"0", "13", "--record", "sent.bin"}), c.ack);
+        // The read-back answers once command 13 has run.
+        ASSERT_EQ(Controller({"0", "9", "--save", "after.bin"}), "CmdAck 1");
+        EXPECT_GT(BlocksInTwoSeconds(0), 0u) << "the stream stopped";
+        const std::string after = ReadFile("after.bin");
+        if (c.framesPerInterrupt == 0) {
+            EXPECT_TRUE(after == ReadFile("before.bin")) << "the stream's record changed";
+            continue;
+        }
+        auto taken = std::make_unique<setup::DecomSetupRecord>();
+        ASSERT_NO_FATAL_FAILURE(FromBytes(after, *taken));
+        EXPECT_EQ(taken->bMajorFrameModeEnable, record->bMajorFrameModeEnable);
+        EXPECT_EQ(taken->NumSubframes, record->NumSubframes);
+        EXPECT_EQ(taken->FramesPerInterrupt, c.framesPerInterrupt);
+    }
+
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.Wait(30000), 0);
+    const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
+    EXPECT_EQ(log.find("Load Decom Setup Failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Ext Ctrl setup refused : Too Many Subframes, Max is 256"),
+              std::string::npos)
+        << log;
+    // Nor did the driver library have to refuse or cut a record it was given.
+    const std::regex refusedLoad("Decom card \\S+ channel \\S+ has invalid setup");
+    EXPECT_FALSE(std::regex_search(ReadFile("SYSTEM/ERLOGS/Orvane_Dll.Log"), refusedLoad));
 }
 
 TEST_F(ExternalControlTest,

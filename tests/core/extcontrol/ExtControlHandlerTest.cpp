@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "CardClientFixture.h"
+#include "ExtControlFixture.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/BitsyncAdapter.h"
 #include "core/cards/IrigAdapter.h"
@@ -18,38 +18,21 @@ constexpr int kWendStream = 0;     // card 1, channel A: a Wend
 constexpr int kBareStream = 1;     // card 1, channel B: no daughter device
 constexpr int kBitsyncStream = 2;  // card 2: a bit synchronizer
 
-class ExtControlHandlerTest : public CardClientTest {
+class ExtControlHandlerTest : public ExtControlTest {
   protected:
     void SetUp() override {
-        CardClientTest::SetUp();
+        ExtControlTest::SetUp();
         driver::CardOpenRecord record{};
         SetCard(record, 0, true, 5, 0);
         SetCard(record, 1, false, 4);
         Open(record);
         cards_ = &Start();
         ASSERT_EQ(cards_->StreamCount(), 3);
-        handler_ = std::make_unique<ExtControlHandler>(
-            *cards_, [this] { return appState_; },
-            [this](int stream, SetupPage page) {
-                refreshed_.push_back({stream, page});
-            },
-            [this](int stream) { return stream == ownedStream_; });
-        block_ = std::make_unique<ExtControlBlock>();
-        std::memset(block_.get(), 0, sizeof(ExtControlBlock));
-    }
-
-    void TearDown() override {
-        handler_.reset();
-        CardClientTest::TearDown();
-    }
-
-    std::int32_t Send(int stream, std::int32_t cmd) {
-        block_->Stream = stream;
-        block_->Cmd = cmd;
-        block_->CmdAck = 0;
-        const std::int32_t ack = handler_->HandleCommand(*block_);
-        EXPECT_EQ(block_->CmdAck, ack);
-        return ack;
+        MakeHandler([this] { return appState_; },
+                    [this](int stream, SetupPage page) {
+                        refreshed_.push_back({stream, page});
+                    },
+                    [this](int stream) { return stream == ownedStream_; });
     }
 
     // The stream's records, to see that a refused command changed nothing.
@@ -67,12 +50,9 @@ class ExtControlHandlerTest : public CardClientTest {
         return bytes;
     }
 
-    core::cards::progcardclass* cards_ = nullptr;
     std::int32_t appState_ = core::app::kAppRunning;
     int ownedStream_ = -1;  // the stream the BERT window owns, if any
     std::vector<std::pair<int, SetupPage>> refreshed_;
-    std::unique_ptr<ExtControlHandler> handler_;
-    std::unique_ptr<ExtControlBlock> block_;
 };
 
 TEST_F(ExtControlHandlerTest, RefusalsGetTheirAcknowledgementAndRunNothing) {
@@ -234,8 +214,7 @@ TEST_F(ExtControlHandlerTest, AMajorFrameRecordIsCheckedWithTheFramesPerInterrup
     const Case cases[] = {
         {0, 1, kAckInvalidSetup},     // no frame a block: the card would never deliver
         {1024, 1, kAckInvalidSetup},  // 534,528 bytes a block
-        {252, 1, kAckInvalidSetup},
-        {251, 1, kAckAccepted},
+        {252, 1, kAckInvalidSetup},  {251, 1, kAckAccepted},
         {16, 1000, kAckAccepted},  // the record's own value counts for nothing
         {1, 0, kAckAccepted},
     };
