@@ -45,4 +45,11 @@ std::string RegularFileRefusal(const std::string& path) {
     return {};
 }
 
+std::string RegularFileReplaceRefusal(const std::string& path) {
+    struct stat info {};
+    // Nothing there, or nothing to be seen: the write itself says what fails.
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return RegularFileOpenFailure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+}
+
 }  // namespace common

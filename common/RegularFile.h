@@ -23,4 +23,10 @@ std::string RegularFileOpenFailure(int error);
 // OpenRegularFileForReading does, so it never waits on a FIFO.
 std::string RegularFileRefusal(const std::string& path);
 
+// Why a file written in `path`'s place (a new file renamed over it) would
+// take the place of something that is no regular file: "a folder" or "not a
+// regular file" (a FIFO, a device, a link to one); empty when a regular file
+// or nothing is there. Looks at the name only, so it never waits either.
+std::string RegularFileReplaceRefusal(const std::string& path);
+
 }  // namespace common

@@ -144,15 +144,10 @@ bool SavePositions(const SavedPlaces& places, bool standAlone) {
     return Saved(batch, PositionsPath(), false);
 }
 
-bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
-                        const std::string& commandLineFile) {
+bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount) {
     const std::string file = LastSetupFilesPath();
-    if (!platform::FileExists(file) && commandLineFile.empty()) return false;
+    if (!platform::FileExists(file)) return false;
     for (int s = 0; s < streamCount && s < cards::kMaxStreams; ++s) {
-        if (s == 0 && !commandLineFile.empty()) {
-            names[0] = commandLineFile;
-            continue;
-        }
         std::string entry;
         if (common::ReadProfileString(file, kLastSection, LastSetupKey(s), entry)) {
             names[s] = LastSetupFileOfEntry(entry);

@@ -41,13 +41,11 @@ bool SavePositions(const SavedPlaces& places, bool standAlone);
 // The full path of a setup file by its base name in the DDBASE folder.
 std::string SetupFilePath(const std::string& baseName);
 
-// Fills `names` (full paths) from "OrvaneLast.last": stream 0 takes
-// `commandLineFile` when given. False when there is no file and no
-// command-line file: then nothing is read, positions included. An entry
-// without a folder is a base name in the DDBASE folder with ".BOV"; one
-// with a folder is the file's whole path.
-bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount,
-                        const std::string& commandLineFile);
+// Fills `names` (full paths) from "OrvaneLast.last"; a stream without an
+// entry keeps its name. False when there is no file. An entry without a
+// folder is a base name in the DDBASE folder with ".BOV"; one with a folder
+// is the file's whole path.
+bool ReadLastSetupFiles(std::array<std::string, cards::kMaxStreams>& names, int streamCount);
 // Whether "OrvaneLast.last" can keep the setup file so that the next start
 // reads back the very same name: not when its entry would hold a line break
 // or be longer than a profile value. WriteLastSetupFiles has to leave such an

@@ -7,7 +7,7 @@
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
 #include "core/app/SavedPlaces.h"
-#include "platform/Paths.h"
+#include "core/app/SetupFileNames.h"
 
 namespace core::app {
 namespace {
@@ -54,11 +54,16 @@ StartupOptions ParseStartupOptions(const std::vector<std::string>& tokens) {
         if (equals == std::string::npos) continue;
         const std::string base = common::ExtractFileBaseName(token.substr(equals + 1));
         const std::string path = SetupFilePath(base);
-        if (platform::FileExists(path)) {
+        // Stream 1 takes the file as any stream takes a name; one refused
+        // leaves the stream its last setup file.
+        const std::string reason = SetupFileRefusal(SetupFileUse::Load, path);
+        if (reason.empty()) {
             options.setupFile = path;
-        } else {
+        } else if (IsMissingSetupFile(reason)) {
             common::SpeakerWarningBeep();
             common::WriteLogText("The Setup File " + path + " does not exist", 0);
+        } else {
+            common::LogWarning(SetupFileRefusalLine(SetupFileUse::Load, 0, path, reason), 1, false);
         }
         break;
     }

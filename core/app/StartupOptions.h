@@ -26,7 +26,8 @@ std::vector<std::string> CommandTokens(const std::string& line);
 
 // The options the tokens give. The setup file's full path is root +
 // "\USER\SERVERFILES\DDBASE\" + its base name + ".BOV"; one that does not
-// exist is logged with the warning beep and left out.
+// exist is logged with the warning beep and left out, and so is one stream 1
+// cannot take (SetupFileNames.h), with its refusal's line.
 StartupOptions ParseStartupOptions(const std::vector<std::string>& tokens);
 
 // The "START UP OPTIONS as follows:" text for the log.

@@ -29,11 +29,6 @@
 #include "common/options/ServerOptions.h"
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
-#include "core/mainwindow/DumpWindowHooks.h"
-#include "core/mainwindow/QuickStatusUnit.h"
-#include "core/mainwindow/StartupSplash.h"
-#include "core/mainwindow/GuiPost.h"
-#include "core/mainwindow/WindowMessageEvent.h"
 #include "core/app/Caption.h"
 #include "core/app/ControllerCommand.h"
 #include "core/app/SingleInstance.h"
@@ -41,6 +36,11 @@
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlHandler.h"
 #include "core/extcontrol/ExtControlThread.h"
+#include "core/mainwindow/DumpWindowHooks.h"
+#include "core/mainwindow/GuiPost.h"
+#include "core/mainwindow/QuickStatusUnit.h"
+#include "core/mainwindow/StartupSplash.h"
+#include "core/mainwindow/WindowMessageEvent.h"
 #include "core/server/AliveThread.h"
 #include "core/server/ServerLink.h"
 #include "platform/Paths.h"
@@ -62,12 +62,12 @@ constexpr int kBlinkTicks = 5;
 constexpr int kDeferredCloseMs = 10;
 constexpr const char* kSharedMemMarker = "EnableOrvaneSharedMemMode.txt";
 
-constexpr const char* kDecomSourceNames[] = {"TTL", "TTL2", "RS-422", "SLAVE", "MEZZANINE",
-                                             "SIMULATOR"};
+constexpr const char* kDecomSourceNames[] = {"TTL",   "TTL2",      "RS-422",
+                                             "SLAVE", "MEZZANINE", "SIMULATOR"};
 constexpr const char* kBitsyncSourceNames[] = {
-    "SE_INPUT 1 (J1-36)", "SIMULATOR (J1-9)",     "SE_INPUT 3 (J1-37)",  "SE_INPUT 4 (J1-39)",
-    "SE_INPUT 5 (J1-34)", "SE_INPUT 6 (J1-42)",   "SE_INPUT 7 ( J1-35)", "SE_INPUT 8 (J1-40)",
-    "DIFF_IN1 (J1-34/36)", "(UNUSED/SIM)",        "DIFF_IN3 (J1-35/37)", "DIFF_IN4 (J1-40/39)",
+    "SE_INPUT 1 (J1-36)",  "SIMULATOR (J1-9)",   "SE_INPUT 3 (J1-37)",  "SE_INPUT 4 (J1-39)",
+    "SE_INPUT 5 (J1-34)",  "SE_INPUT 6 (J1-42)", "SE_INPUT 7 ( J1-35)", "SE_INPUT 8 (J1-40)",
+    "DIFF_IN1 (J1-34/36)", "(UNUSED/SIM)",       "DIFF_IN3 (J1-35/37)", "DIFF_IN4 (J1-40/39)",
 };
 
 // The options object is kept until the process ends and never destroyed: its
@@ -415,8 +415,14 @@ void TOrvaneMainForm::LoadLastSetupFiles() {
     lastFilesRead_ = true;
     std::array<std::string, core::cards::kMaxStreams> names;
     for (int s = 0; s < core::cards::kMaxStreams; ++s) names[s] = cards_->LastSetupFile(s);
-    if (!ReadLastSetupFiles(names, cards_->StreamCount(), startup_.setupFile)) return;
-    for (int s = 0; s < cards_->StreamCount(); ++s) {
+    const bool haveLastFiles = ReadLastSetupFiles(names, cards_->StreamCount());
+    if (!haveLastFiles && startup_.setupFile.empty()) return;
+    // The command line's file becomes stream 1's once it has loaded; one
+    // that does not load leaves the stream its last setup file, which loads
+    // instead, so the close never writes a file that did not load over it.
+    const bool commandLineFileLoaded = !startup_.setupFile.empty() && cards_->StreamCount() > 0 &&
+                                       LoadStreamSetupFile(0, startup_.setupFile);
+    for (int s = commandLineFileLoaded ? 1 : 0; s < cards_->StreamCount(); ++s) {
         cards_->LastSetupFile(s) = names[s];
         if (!names[s].empty() && platform::FileExists(names[s])) LoadStreamSetupFile(s, names[s]);
     }
@@ -534,9 +540,8 @@ void TOrvaneMainForm::DeferredStartup() {
     // 8: the BERT window at start, where the options ask for it.
     const std::int32_t state = appState_;
     if (cards_->OpenRecord().Cards[0].CardKind == driver::kOpenRecordCardKind &&
-        cards_->StreamCount() >= 1 && !playback_ && !cards_->SimulateMode() &&
-        state != kAppBusy && state != kAppProjectLoaded &&
-        options_->OptionsRecord.StartOrvaneInBertMode) {
+        cards_->StreamCount() >= 1 && !playback_ && !cards_->SimulateMode() && state != kAppBusy &&
+        state != kAppProjectLoaded && options_->OptionsRecord.StartOrvaneInBertMode) {
         MenuBertD1Click();
     }
     ApplyColours();
@@ -921,15 +926,13 @@ void TOrvaneMainForm::LogDataReadyCounts() {
         const core::dataready::dlldrdyclass* thread = dataReady_.Thread(s);
         if (thread == nullptr) continue;
         const auto& counter = thread->Counter();
-        common::WriteLogText("Stream " + std::to_string(s + 1) + " blocks " +
-                                 std::to_string(counter.BlocksSeen()) + ", lost frames " +
-                                 std::to_string(counter.LostFrames()) + ", missed blocks " +
-                                 std::to_string(counter.MissedBlocks()) +
-                                 ", frames in missed blocks " +
-                                 std::to_string(counter.FramesMissed()) +
-                                 ", blocks not taken " +
-                                 std::to_string(counter.BlocksNotTaken()),
-                             0);
+        common::WriteLogText(
+            "Stream " + std::to_string(s + 1) + " blocks " + std::to_string(counter.BlocksSeen()) +
+                ", lost frames " + std::to_string(counter.LostFrames()) + ", missed blocks " +
+                std::to_string(counter.MissedBlocks()) + ", frames in missed blocks " +
+                std::to_string(counter.FramesMissed()) + ", blocks not taken " +
+                std::to_string(counter.BlocksNotTaken()),
+            0);
     }
 }
 

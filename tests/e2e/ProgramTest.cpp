@@ -20,7 +20,10 @@
 #include "ControllerAnswer.h"
 #include "ProgramRoot.h"
 #include "driver/card/SharedMemOutBlock.h"
+#include "setup/files/SetupRecordFile.h"
 #include "support/ChildProcess.h"
+#include "support/Eventually.h"
+#include "support/NonRegularFiles.h"
 
 namespace {
 
@@ -47,10 +50,9 @@ class ProgramTest : public test::ProgramRoot {
     bool DeliversABlock(int stream, std::chrono::steady_clock::time_point deadline) const {
         const std::string number = std::to_string(stream);
         do {
-            test::ChildProcess reader("sharedmem_reader",
-                                      {driver::kSharedMemMappingName + number,
-                                       driver::kSharedMemEventName + number, "1",
-                                       Path("block.bin")});
+            test::ChildProcess reader(
+                "sharedmem_reader", {driver::kSharedMemMappingName + number,
+                                     driver::kSharedMemEventName + number, "1", Path("block.bin")});
             if (reader.Wait(60000) == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         } while (std::chrono::steady_clock::now() < deadline);
@@ -113,7 +115,8 @@ TEST_F(ProgramTest, RunsItsStreamsRefusesASecondCopyAndClosesOnSignals) {
         }
         EXPECT_GE(streams, 2);
         EXPECT_TRUE(std::filesystem::exists(Path("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last")));
-        EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos").find("[ORVANE Position Area Main]"),
+        EXPECT_NE(ReadFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos")
+                      .find("[ORVANE Position Area Main]"),
                   std::string::npos);
         EXPECT_TRUE(StateOf(options) == optionsBefore) << ReadFile(options);
         EXPECT_TRUE(StateOf(options + ".BAK") == backupBefore) << ReadFile(options + ".BAK");
@@ -168,6 +171,92 @@ TEST_F(ProgramTest, ASignalCloseKeepsTheSetupWindowShownForTheNextStart) {
         ASSERT_EQ(program.Wait(30000), 0);
         EXPECT_NE(ReadFile(places).find("Card 1_WasVisible=YES"), std::string::npos)
             << ReadFile(places);
+    }
+}
+
+// The command line's "=" file is taken only by the rule every name a stream
+// takes goes through: one stream 1 cannot take, or one that does not load,
+// is refused with one line that says why, the stream loads its last setup
+// file instead, and the close keeps that. A FIFO or a link to /dev/zero was
+// refused at the load, but the close wrote its name over the stream's entry
+// and the next start failed on it again; a damaged file the same; a folder
+// was said not to exist. A line break or a carriage return never reaches the
+// name (the command line drops blanks and line ends), and a name too long
+// for the file is cut to a file name's length.
+TEST_F(ProgramTest, ACommandLineSetupFileStreamOneCannotTakeLeavesItsLastFileForTheNextStart) {
+    const std::string ddbase = "USER/SERVERFILES/DDBASE/";
+    MakeFolder(ddbase);
+    const auto writeSetup = [this, &ddbase](const std::string& name, std::int16_t words) {
+        auto setup = std::make_unique<setup::StreamSetup>();
+        setup::SetStreamSetupDefaults(*setup);
+        setup->decom.WordsPerFrame = words;
+        return setup::WriteSetupFile(Path(ddbase + name), setup::SetupFileVersions{}, *setup);
+    };
+    ASSERT_TRUE(writeSetup("GOOD.BOV", 120));
+    ASSERT_TRUE(writeSetup("OTHER.BOV", 90));
+    ASSERT_TRUE(writeSetup("L\nM.BOV", 77));
+    ASSERT_TRUE(writeSetup("L\rM.BOV", 77));
+    WriteFile(ddbase + "DAMAGED.BOV", "not a setup file");
+    MakeFolder(ddbase + "FOLDER.BOV");
+    ASSERT_TRUE(test::kNonRegularFiles[0].make(Path(ddbase + "PIPE.BOV")));
+    ASSERT_TRUE(test::kNonRegularFiles[1].make(Path(ddbase + "ZERO.BOV")));
+    const std::string longName(1100, 'N');
+    struct Row {
+        std::string argument;
+        std::string line;  // what the first start logs of it
+        std::string kept;  // stream 1's entry after the close
+    };
+    const std::string file = "Stream 1 Setup File \"" + Path(ddbase);
+    const Row rows[] = {
+        {"-S=L\nM", "The Setup File " + Path(ddbase) + "LM.BOV does not exist", "GOOD"},
+        {"-S=L\rM", "The Setup File " + Path(ddbase) + "LM.BOV does not exist", "GOOD"},
+        {"-S=" + longName, file + "NNNNNNNNNN", "GOOD"},
+        {"-S=pipe", file + "PIPE.BOV\" not loaded (not a regular file)", "GOOD"},
+        {"-S=zero", file + "ZERO.BOV\" not loaded (not a regular file)", "GOOD"},
+        {"-S=folder", file + "FOLDER.BOV\" not loaded (a folder)", "GOOD"},
+        {"-S=damaged",
+         "Stream 1 Setup File " + Path(ddbase) +
+             "DAMAGED.BOV could not be loaded, the stream keeps its setup",
+         "GOOD"},
+        // A file stream 1 takes is its file from then on.
+        {"-S=other", "Stream 1 Setup File " + Path(ddbase) + "OTHER.BOV loaded", "OTHER"},
+    };
+    const std::string lastFile = "SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last";
+    const std::string logFile = "SYSTEM/ERLOGS/Orvane.Log";
+    // Runs the program until its start has read the last setup files, then
+    // closes it in order.
+    const auto runOnce = [&](const std::vector<std::string>& arguments) {
+        std::filesystem::remove(Path(logFile));
+        test::ChildProcess program("Orvane", arguments, kOffscreen);
+        ASSERT_TRUE(program.Started());
+        EXPECT_TRUE(test::Eventually(
+            [&] {
+                return ReadFile(logFile).find("---- Setup Done Successfully") != std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << ReadFile(logFile);
+        program.Signal(SIGTERM);
+        ASSERT_EQ(program.Wait(30000), 0);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument.substr(0, 16));
+        WriteFile(lastFile, "[FileNameArea]\r\nStream_0=GOOD\r\n");
+        ASSERT_NO_FATAL_FAILURE(runOnce({row.argument}));
+        const std::string first = ReadFile(logFile);
+        EXPECT_NE(first.find(row.line), std::string::npos) << first;
+        EXPECT_NE(first.find("Stream 1 Setup File " + Path(ddbase) + row.kept + ".BOV loaded"),
+                  std::string::npos)
+            << first;
+        const std::string kept = ReadFile(lastFile);
+        EXPECT_NE(kept.find("Stream_0=" + row.kept + "\r\n"), std::string::npos) << kept;
+
+        // The next start, without the option, loads the file kept.
+        ASSERT_NO_FATAL_FAILURE(runOnce({}));
+        const std::string next = ReadFile(logFile);
+        EXPECT_NE(next.find("Stream 1 Setup File " + Path(ddbase) + row.kept + ".BOV loaded"),
+                  std::string::npos)
+            << next;
+        EXPECT_EQ(next.find("could not be loaded"), std::string::npos) << next;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -27,6 +28,15 @@ inline const NonRegularFile kNonRegularFiles[] = {
     {"a link to /dev/zero",
      [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }},
 };
+
+// The other things a name may lead to, as makers of the same shape.
+inline bool MakeEmptyFile(const std::string& path) {
+    return std::ofstream(path, std::ios::binary).good();
+}
+inline bool MakeNothing(const std::string&) { return true; }
+inline bool MakeFolderAt(const std::string& path) {
+    return std::filesystem::create_directory(path);
+}
 
 // Runs `call` on a thread of its own; true when it returns within a generous
 // time. Past it, a FIFO at `fifo` is opened for writing and closed again and

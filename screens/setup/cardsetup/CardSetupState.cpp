@@ -1,13 +1,14 @@
-#include "platform/AsciiCase.h"
 #include "screens/setup/cardsetup/CardSetupState.h"
 
 #include <algorithm>
 
-#include "core/app/ControllerCommand.h"
 #include "common/FileDialogs.h"
 #include "common/FileNames.h"
 #include "common/ProgramLog.h"
 #include "common/Speaker.h"
+#include "core/app/ControllerCommand.h"
+#include "core/app/SetupFileNames.h"
+#include "platform/AsciiCase.h"
 #include "platform/Paths.h"
 #include "platform/UiHooks.h"
 #include "screens/setup/panels/HandlerScopes.h"
@@ -91,7 +92,9 @@ void CardSetupState::CaptionChanged() {
 }
 
 bool CardSetupState::RefusedAsProtected(const std::string& path) const {
-    if (platform::AsciiUppered(common::ExtractFileBaseName(path)) != kProtectedBaseName) return false;
+    if (platform::AsciiUppered(common::ExtractFileBaseName(path)) != kProtectedBaseName) {
+        return false;
+    }
     common::SpeakerWarningBeep();
     platform::ShowMessageBox(kProtectedText, "", platform::kMbOk | platform::kMbIconExclamation);
     return true;
@@ -110,12 +113,17 @@ void CardSetupState::Save() {
     }
     // A recalled raw-record file is protected as Save As protects it.
     if (RefusedAsProtected(name)) return;
-    bool saved = false;
+    SaveTo(name);
+}
+
+void CardSetupState::SaveTo(const std::string& name) {
     {
         const panels::TurnScope turn(env_.periodicTurn);
-        saved = cards_.SaveSetupFile(SetupPath(name));
+        if (!cards_.SaveSetupFile(SetupPath(name))) return;
+        // Only a file written becomes the stream's: a Save As that failed
+        // leaves the stream the name it had.
+        cards_.SetSetupFileName(name);
     }
-    if (!saved) return;
     ForPages(kRefreshOrder, [](panels::SetupPage& page) { page.SetChangedSinceSave(false); });
     ClearSetupEdited();
 }
@@ -136,8 +144,13 @@ void CardSetupState::SaveAs() {
     std::string chosen;
     if (RefusedInProject() || !ChooseFile(true, kRecordExtension, chosen)) return;
     if (RefusedAsProtected(chosen)) return;
-    cards_.SetSetupFileName(chosen);
-    Save();
+    // Refused before anything is written: the files on disk, the stream's
+    // name and the edits stay as they were.
+    if (!core::app::StreamTakesSetupFile(core::app::SetupFileUse::Save, cards_.Stream(), chosen,
+                                         SetupPath(chosen), true)) {
+        return;
+    }
+    SaveTo(chosen);
 }
 
 void CardSetupState::LoadFile(bool ascii) {
@@ -173,12 +186,19 @@ void CardSetupState::LoadFile(bool ascii) {
         restart();
         return;
     }
+    // An import names the stream after the record form beside the file.
+    const std::string name = ascii ? RecordFormPath(chosen) : chosen;
+    if (!core::app::StreamTakesSetupFile(core::app::SetupFileUse::Load, cards_.Stream(), name,
+                                         chosen, true)) {
+        restart();
+        return;
+    }
     bool loaded = false;
     {
         const panels::TurnScope turn(env_.periodicTurn);
         loaded = ascii ? cards_.ImportAsciiSetupFile(chosen) : cards_.LoadSetupFile(chosen);
         if (loaded) {
-            cards_.SetSetupFileName(ascii ? RecordFormPath(chosen) : chosen);
+            cards_.SetSetupFileName(name);
             setupEdited_ = ascii;
             CaptionChanged();
             cards_.LoadDecomSetupAndStart();

@@ -75,6 +75,9 @@ class CardSetupState {
     void ForPages(std::span<const PageKind> order, Each each) const;
     void CaptionChanged();
     void LoadFile(bool ascii);
+    // Writes the stream's setup to `name`, which becomes the stream's file
+    // only once it is written; then nothing is edited since saved.
+    void SaveTo(const std::string& name);
     // A project is loaded: error beep, true.
     bool RefusedInProject() const;
     // The open or save dialog in the setup folder; false when cancelled.

@@ -22,13 +22,9 @@ class ProjectSetupFilesTest : public test::AppRootTest {};
 // entry).
 TEST_F(ProjectSetupFilesTest, ANameAStreamCannotUseIsRefusedWithOneLine) {
     using Make = std::function<bool(const std::string& path)>;
-    const Make regular = [](const std::string& path) {
-        return std::ofstream(path, std::ios::binary).good();
-    };
-    const Make nothing = [](const std::string&) { return true; };
-    const Make folder = [](const std::string& path) {
-        return std::filesystem::create_directory(path);
-    };
+    const Make regular = test::MakeEmptyFile;
+    const Make nothing = test::MakeNothing;
+    const Make folder = test::MakeFolderAt;
     struct Row {
         std::string name;
         Make make;

@@ -1,10 +1,9 @@
-#include "core/app/SavedPlaces.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "AppRoot.h"
+#include "core/app/SavedPlaces.h"
 #include "support/FileSizeLimit.h"
 
 namespace {
@@ -41,9 +40,10 @@ TEST_F(SavedPlacesTest, PositionsRoundTrip) {
 }
 
 TEST_F(SavedPlacesTest, MissingOrBadKeysKeepDefaultsAndServerKeepsMainPlace) {
-    WriteFile("SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos",
-          "[ORVANE Position Area Main]\r\nLeft=300\r\nTop=x\r\n"
-          "[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosY=abc\r\nCard 1_ScreenPosX=15\r\n");
+    WriteFile(
+        "SYSTEM/HARDWARECONFIGURATION/OrvaLast.pos",
+        "[ORVANE Position Area Main]\r\nLeft=300\r\nTop=x\r\n"
+        "[ORVA Position Area OrvaNum_0]\r\nCard 1_ScreenPosY=abc\r\nCard 1_ScreenPosX=15\r\n");
     SavedPlaces places;
     LoadPositions(places, false);
     EXPECT_EQ(places.left, 20);
@@ -58,8 +58,8 @@ TEST_F(SavedPlacesTest, MissingOrBadKeysKeepDefaultsAndServerKeepsMainPlace) {
 TEST_F(SavedPlacesTest, LastSetupFiles) {
     std::array<std::string, core::cards::kMaxStreams> names;
     names[2] = "kept";
-    // No file and no command-line file: nothing is read.
-    EXPECT_FALSE(ReadLastSetupFiles(names, 4, ""));
+    // No file: nothing is read.
+    EXPECT_FALSE(ReadLastSetupFiles(names, 4));
     EXPECT_EQ(names[2], "kept");
 
     names = {};
@@ -72,8 +72,8 @@ TEST_F(SavedPlacesTest, LastSetupFiles) {
 
     std::array<std::string, core::cards::kMaxStreams> read;
     read[1] = "untouched";
-    ASSERT_TRUE(ReadLastSetupFiles(read, 4, "/cmd/BETA.BOV"));
-    EXPECT_EQ(read[0], "/cmd/BETA.BOV");
+    ASSERT_TRUE(ReadLastSetupFiles(read, 4));
+    EXPECT_EQ(read[0], "/x/ALPHA.BOV");
     EXPECT_EQ(read[1], "untouched");
     EXPECT_EQ(read[3], SetupFilePath("Gamma"));
 }
@@ -105,7 +105,7 @@ TEST_F(SavedPlacesTest, LastSetupFilesNameTheFileEachStreamUsed) {
     EXPECT_EQ(text.find("Stream_7"), std::string::npos) << text;
     std::array<std::string, core::cards::kMaxStreams> read;
     read[7] = "kept";
-    ASSERT_TRUE(ReadLastSetupFiles(read, 8, ""));
+    ASSERT_TRUE(ReadLastSetupFiles(read, 8));
     for (std::size_t s = 0; s < std::size(cases); ++s) {
         SCOPED_TRACE(cases[s].path);
         EXPECT_NE(text.find("Stream_" + std::to_string(s) + "=" + cases[s].entry + "\r\n"),
@@ -156,7 +156,7 @@ TEST_F(SavedPlacesTest, AFailedSaveKeepsTheOldFilesAndSaysWhy) {
     }
 
     std::array<std::string, core::cards::kMaxStreams> read;
-    ASSERT_TRUE(ReadLastSetupFiles(read, 1, ""));
+    ASSERT_TRUE(ReadLastSetupFiles(read, 1));
     EXPECT_EQ(read[0], SetupFilePath("OLD"));
 }
 

@@ -1,8 +1,8 @@
-#include "core/app/StartupOptions.h"
-
 #include <gtest/gtest.h>
 
 #include "AppRoot.h"
+#include "core/app/StartupOptions.h"
+#include "support/NonRegularFiles.h"
 
 namespace {
 
@@ -66,6 +66,41 @@ TEST_F(StartupOptionsTest, SetupFileOnlyWhenItExists) {
     EXPECT_NE(Log().find("The Setup File " + Path("USER/SERVERFILES/DDBASE/OTHER.BOV") +
                          " does not exist"),
               std::string::npos);
+}
+
+// The command line's file is taken by the rule every stream's name goes
+// through: one stream 1 cannot take is left out with one line that says why,
+// so the stream keeps its last setup file. A FIFO or a link to /dev/zero was
+// taken (and the close wrote it over the stream's entry), and a folder was
+// said not to exist.
+TEST_F(StartupOptionsTest, ASetupFileStreamOneCannotTakeIsLeftOutWithOneLineSayingWhy) {
+    const std::string ddbase = Path("USER/SERVERFILES/DDBASE/");
+    MakeFolder("USER/SERVERFILES/DDBASE/FOLDER.BOV");
+    ASSERT_TRUE(test::kNonRegularFiles[0].make(ddbase + "PIPE.BOV"));
+    ASSERT_TRUE(test::kNonRegularFiles[1].make(ddbase + "ZERO.BOV"));
+    const std::string longName(1100, 'N');
+    const struct {
+        std::string line;  // the command line
+        std::string text;  // its line in the log
+    } cases[] = {
+        {"-=folder", "Stream 1 Setup File \"" + ddbase + "FOLDER.BOV\" not loaded (a folder)"},
+        {"-=pipe",
+         "Stream 1 Setup File \"" + ddbase + "PIPE.BOV\" not loaded (not a regular file)"},
+        {"-=zero",
+         "Stream 1 Setup File \"" + ddbase + "ZERO.BOV\" not loaded (not a regular file)"},
+        // Cut to a file name's length, and still too long for one.
+        {"-=" + longName, "Stream 1 Setup File \"" + ddbase + "NNNNNNNNNN"},
+        {"-=missing", "The Setup File " + ddbase + "MISSING.BOV does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 20));
+        core::app::StartupOptions options;
+        EXPECT_TRUE(test::ReturnsInTime(
+            ddbase + "PIPE.BOV", [&] { options = ParseStartupOptions(CommandTokens(c.line)); }));
+        EXPECT_EQ(options.setupFile, "");
+        EXPECT_NE(Log().find(c.text), std::string::npos) << Log();
+    }
+    EXPECT_EQ(Log().find("FOLDER.BOV does not exist"), std::string::npos);
 }
 
 TEST_F(StartupOptionsTest, LogTextListsEveryOption) {

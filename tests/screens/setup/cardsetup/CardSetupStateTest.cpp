@@ -225,6 +225,39 @@ TEST_F(CardSetupStateTest, AFailedRecallKeepsTheSetupAndRestartsTheStream) {
     EXPECT_FALSE(cards.running);
 }
 
+// Save As took the chosen name before it wrote the file: one that could not
+// be written (here its folder is missing) was the stream's all the same, and
+// the close kept a name with no file for the next start.
+TEST_F(CardSetupStateTest, ASaveAsThatWritesNothingLeavesTheStreamItsName) {
+    cards.fileName = SetupFile("OLD.BOV");
+    state->MarkSetupEdited();
+    chosen = {SetupFile("MISSING/NEW.BOV")};
+    state->SaveAs();
+    EXPECT_EQ(cards.Take(),
+              std::vector<std::string>{"SaveSetupFile " + SetupFile("MISSING/NEW.BOV")});
+    EXPECT_EQ(cards.fileName, SetupFile("OLD.BOV"));
+    EXPECT_TRUE(state->SetupEdited());
+}
+
+// An import names the stream after the record form beside the file: a name
+// the last setup files cannot keep is refused before anything is read, with
+// its line and box, and the stream runs on as it was.
+TEST_F(CardSetupStateTest, AnImportWhoseNameCannotBeKeptIsRefusedBeforeItReads) {
+    WriteSetup("L\nM.AOV", 80);
+    cards.fileName = SetupFile("OLD.BOV");
+    chosen = {SetupFile("L\nM.AOV")};
+    state->ImportAscii();
+    EXPECT_EQ(cards.Take(),
+              (std::vector<std::string>{"DisableStreamInterrupts", "EnableStreamInterrupts"}));
+    EXPECT_EQ(cards.fileName, SetupFile("OLD.BOV"));
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "WARNING: Stream 1 Setup File \"" + SetupFile("L\\x0AM.AOV") +
+                         "\" not loaded (the name cannot be kept in OrvaneLast.last), the stream "
+                         "keeps its setup"});
+    EXPECT_TRUE(WarningBeeped());
+    EXPECT_TRUE(cards.running);
+}
+
 TEST_F(CardSetupStateTest, ACancelledFileChoiceRestartsWhatRan) {
     chosen = {""};
     state->Recall();
