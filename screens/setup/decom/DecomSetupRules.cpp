@@ -457,9 +457,13 @@ void DecomSetupRules::LoadDecom() {
     cards_.FollowDecomWithSimulator();
     std::int32_t reason = 0;
     std::string text;
-    const bool valid = setup::ValidateDecomSetup(devices_.cardKind, Record(), reason, text);
+    // Held to the limits the card itself checks the load against, so that a
+    // setup it would refuse is refused here with the reason.
+    const bool valid = setup::ValidateDecomSetup(devices_.setupKind, Record(), reason, text);
+    bool loaded = false;
     if (valid) {
         cards_.LoadDecomSetupAndStart();
+        loaded = cards_.StreamRunning();
         TakeSourceBitRate();
     } else {
         const std::string message =
@@ -469,8 +473,10 @@ void DecomSetupRules::LoadDecom() {
                                  platform::kMbOk | platform::kMbIconExclamation);
     }
     if (notLoaded_) cards_.UpdateStreamSummary();
-    // A setup the card refused is still not what it runs.
-    if (valid) notLoaded_ = false;
+    // A setup the card refused is still not what it runs: the stream did
+    // not start. Before, the page took a setup that passed its own check as
+    // loaded even when the card then refused it.
+    if (loaded) notLoaded_ = false;
     restartShown_ = false;
 }
 

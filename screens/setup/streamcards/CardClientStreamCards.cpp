@@ -29,6 +29,7 @@ StreamDevices CardClientStreamCards::Devices() const {
     if (block_.cardIndex < static_cast<std::uint32_t>(driver::kOpenRecordCards)) {
         devices.cardKind = cards_.OpenRecord().Cards[block_.cardIndex].CardKind;
     }
+    devices.setupKind = block_.daughterKind;
     devices.daughter = block_.secondChannel != 0;
     devices.simulator = block_.simulator != nullptr;
     devices.wend = block_.wend != nullptr;

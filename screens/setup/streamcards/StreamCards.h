@@ -23,6 +23,9 @@ class IrigDevice;
 struct StreamDevices {
     std::int32_t cardIndex = 0;
     std::int32_t cardKind = 0;
+    // The kind whose limits the card holds the stream's decommutator setups
+    // to (its channel's daughter device, as the driver checks a load).
+    std::int32_t setupKind = 0;
     bool daughter = false;  // the card's second decommutator channel
     bool simulator = false;
     bool wend = false;

@@ -36,6 +36,8 @@ class DecomRulesTest : public ::testing::Test {
         if (!rules_) rules_ = std::make_unique<decom::DecomSetupRules>(cards, Environment());
         return *rules_;
     }
+    // The next Rules() are made afresh, on the devices as they then are.
+    void ResetRules() { rules_.reset(); }
     setup::DecomSetupRecord& Record() { return cards.Decom(); }
 
     static std::vector<std::string> BoxTexts() {

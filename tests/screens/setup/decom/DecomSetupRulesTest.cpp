@@ -288,6 +288,54 @@ TEST_F(DecomRulesTest, AnInvalidLoadDecomSaysWhyAndKeepsSettingsNotLoaded) {
     EXPECT_TRUE(Rules().Refresh().settingsNotLoadedVisible);
 }
 
+// On a small-memory card (a Tarn channel) the page holds the setup to that
+// card's limits, and a setup the card refuses stays "Settings Not Loaded".
+// Before, the page checked every card against the large limits and took a
+// setup as loaded once it passed: 257 minor frames loaded, the card refused
+// them and the stream stopped with the page showing the setup as loaded.
+TEST_F(DecomRulesTest, LoadDecomHoldsTheSetupToTheCardsOwnLimitsAndKnowsARefusedLoad) {
+    struct Row {
+        const char* name;
+        std::int32_t setupKind;
+        bool cardRefuses;
+        bool loadCalled;
+        const char* box;  // the start of the box's text, or none
+        bool notLoaded;
+    };
+    const Row rows[] = {
+        {"257 minor frames on a large card", 2, false, true, nullptr, false},
+        {"257 minor frames on a small card", 6, false, false, "INVALID DECOM SETUP DATA", true},
+        {"a setup the card refuses", 2, true, true, nullptr, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cards.devices.setupKind = row.setupKind;
+        cards.refusesLoad = row.cardRefuses;
+        ResetRules();
+        setup::SetDecomSetupDefaults(Record());
+        Record().FirstFrame = 0;
+        Record().LastFrame = 256;
+        Record().NumSubframes = 257;
+        Record().SubFrameIdStartBit = 15;  // room for a counter to 256
+        Rules().ChooseSyncTolerance(3);  // an edit: "Settings Not Loaded"
+        platform::ClearUnattendedBoxes();
+        cards.Take();
+        Rules().LoadDecom();
+        const std::vector<std::string> calls = cards.Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadDecomSetupAndStart"),
+                  row.loadCalled ? 1 : 0);
+        const auto boxes = platform::UnattendedBoxes();
+        EXPECT_EQ(boxes.size(), row.box != nullptr ? 1u : 0u)
+            << (boxes.empty() ? std::string() : boxes[0].text);
+        if (row.box != nullptr && !boxes.empty()) {
+            EXPECT_EQ(boxes[0].text.rfind(row.box, 0), 0u);
+            EXPECT_NE(boxes[0].text.find("Too Many Subframes, Max is 256"), std::string::npos)
+                << boxes[0].text;
+        }
+        EXPECT_EQ(Rules().NotLoaded(), row.notLoaded);
+    }
+}
+
 TEST_F(DecomRulesTest, ASecondDumpWithoutRestartIsRefused) {
     Rules().DumpFrameBuffers();
     EXPECT_TRUE(Rules().View().restartAfterDumpVisible);

@@ -60,6 +60,7 @@ TEST_F(StreamCardsTest, DescribesTheStreamAndReachesItsDevices) {
     EXPECT_FALSE(devices.tarnCard);
     EXPECT_EQ(devices.bitsyncChannel, 2);
     EXPECT_EQ(devices.cardKind, 2);
+    EXPECT_EQ(devices.setupKind, 2) << "channel B's daughter device: the driver's limits";
 
     cards.Stream(1)->bitsync->Setup().BitRate = 3'000'000;
     cards.Stream(1)->simulator->Setup().SimBitRate = 700'000;

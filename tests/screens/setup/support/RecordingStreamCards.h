@@ -42,7 +42,7 @@ class RecordingStreamCards : public streamcards::StreamCards {
     void LoadDecomSetupAndStart() override {
         Call("LoadDecomSetupAndStart");
         loadedWords = decom_->WordsPerFrame;
-        running = true;
+        running = !refusesLoad;
     }
     void UpdateStreamSummary() override { Call("UpdateStreamSummary"); }
     bool FlushDecomFrameBuffers() override {
@@ -102,6 +102,7 @@ class RecordingStreamCards : public streamcards::StreamCards {
     streamcards::StreamDevices devices{};
     bool simulation = false;
     bool running = true;
+    bool refusesLoad = false;  // the driver refuses the load: the stream stays stopped
     std::int32_t bitsyncRate = 2'000'000;
     std::int32_t simulatorRate = 500'000;
     std::int32_t routing = 0;
