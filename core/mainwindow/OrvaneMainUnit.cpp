@@ -29,11 +29,6 @@
 #include "common/options/ServerOptions.h"
 #include "common/pcinfo/PcInfoReport.h"
 #include "common/qt/KelvoAboutBoxUnit.h"
-#include "core/mainwindow/DumpWindowHooks.h"
-#include "core/mainwindow/QuickStatusUnit.h"
-#include "core/mainwindow/StartupSplash.h"
-#include "core/mainwindow/GuiPost.h"
-#include "core/mainwindow/WindowMessageEvent.h"
 #include "core/app/Caption.h"
 #include "core/app/ControllerCommand.h"
 #include "core/app/SingleInstance.h"
@@ -41,6 +36,11 @@
 #include "core/cards/CardClient.h"
 #include "core/extcontrol/ExtControlHandler.h"
 #include "core/extcontrol/ExtControlThread.h"
+#include "core/mainwindow/DumpWindowHooks.h"
+#include "core/mainwindow/GuiPost.h"
+#include "core/mainwindow/QuickStatusUnit.h"
+#include "core/mainwindow/StartupSplash.h"
+#include "core/mainwindow/WindowMessageEvent.h"
 #include "core/server/AliveThread.h"
 #include "core/server/ServerLink.h"
 #include "platform/Paths.h"
@@ -60,14 +60,17 @@ constexpr int kTimerMs = 50;
 constexpr int kBlinkTicks = 5;
 // How soon a close, or work, that waits for a command looks again.
 constexpr int kDeferredCloseMs = 10;
+// The level of `main`'s event loop: a deeper one is a box's, a dialog's, a
+// prompt's or a menu's, inside the handler that showed it.
+constexpr int kProgramLoopLevel = 1;
 constexpr const char* kSharedMemMarker = "EnableOrvaneSharedMemMode.txt";
 
-constexpr const char* kDecomSourceNames[] = {"TTL", "TTL2", "RS-422", "SLAVE", "MEZZANINE",
-                                             "SIMULATOR"};
+constexpr const char* kDecomSourceNames[] = {"TTL",   "TTL2",      "RS-422",
+                                             "SLAVE", "MEZZANINE", "SIMULATOR"};
 constexpr const char* kBitsyncSourceNames[] = {
-    "SE_INPUT 1 (J1-36)", "SIMULATOR (J1-9)",     "SE_INPUT 3 (J1-37)",  "SE_INPUT 4 (J1-39)",
-    "SE_INPUT 5 (J1-34)", "SE_INPUT 6 (J1-42)",   "SE_INPUT 7 ( J1-35)", "SE_INPUT 8 (J1-40)",
-    "DIFF_IN1 (J1-34/36)", "(UNUSED/SIM)",        "DIFF_IN3 (J1-35/37)", "DIFF_IN4 (J1-40/39)",
+    "SE_INPUT 1 (J1-36)",  "SIMULATOR (J1-9)",   "SE_INPUT 3 (J1-37)",  "SE_INPUT 4 (J1-39)",
+    "SE_INPUT 5 (J1-34)",  "SE_INPUT 6 (J1-42)", "SE_INPUT 7 ( J1-35)", "SE_INPUT 8 (J1-40)",
+    "DIFF_IN1 (J1-34/36)", "(UNUSED/SIM)",       "DIFF_IN3 (J1-35/37)", "DIFF_IN4 (J1-40/39)",
 };
 
 // The options object is kept until the process ends and never destroyed: its
@@ -534,9 +537,8 @@ void TOrvaneMainForm::DeferredStartup() {
     // 8: the BERT window at start, where the options ask for it.
     const std::int32_t state = appState_;
     if (cards_->OpenRecord().Cards[0].CardKind == driver::kOpenRecordCardKind &&
-        cards_->StreamCount() >= 1 && !playback_ && !cards_->SimulateMode() &&
-        state != kAppBusy && state != kAppProjectLoaded &&
-        options_->OptionsRecord.StartOrvaneInBertMode) {
+        cards_->StreamCount() >= 1 && !playback_ && !cards_->SimulateMode() && state != kAppBusy &&
+        state != kAppProjectLoaded && options_->OptionsRecord.StartOrvaneInBertMode) {
         MenuBertD1Click();
     }
     ApplyColours();
@@ -574,10 +576,15 @@ void TOrvaneMainForm::EndExtControl() {
     extCommands_.reset();
 }
 
+bool TOrvaneMainForm::HandlerInNestedLoop() {
+    return QThread::currentThread()->loopLevel() > kProgramLoopLevel;
+}
+
 bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
     const bool bertBox = monitor_ && monitor_->BertWindowInBox();
     // Work that arrived before the close runs before it.
-    if (commandDepth_ == 0 && !bertBox && waitingWork_.empty()) return false;
+    if (commandDepth_ == 0 && !HandlerInNestedLoop() && !bertBox && waitingWork_.empty())
+        return false;
     QTimer::singleShot(kDeferredCloseMs, this, std::move(retry));
     return true;
 }
@@ -586,7 +593,8 @@ bool TOrvaneMainForm::WorkMayRun() const {
     // Before the start has finished, work waits for it; once the window is
     // closing, each piece of work sees that and does nothing. A start ended
     // for a close lets through what the server saw taken, before the close.
-    return commandDepth_ == 0 && (started_ || suspended_ || startStopped_);
+    return commandDepth_ == 0 && !HandlerInNestedLoop() &&
+           (started_ || suspended_ || startStopped_);
 }
 
 void TOrvaneMainForm::RunWhenNoCommand(std::function<void()> work) {
@@ -921,15 +929,13 @@ void TOrvaneMainForm::LogDataReadyCounts() {
         const core::dataready::dlldrdyclass* thread = dataReady_.Thread(s);
         if (thread == nullptr) continue;
         const auto& counter = thread->Counter();
-        common::WriteLogText("Stream " + std::to_string(s + 1) + " blocks " +
-                                 std::to_string(counter.BlocksSeen()) + ", lost frames " +
-                                 std::to_string(counter.LostFrames()) + ", missed blocks " +
-                                 std::to_string(counter.MissedBlocks()) +
-                                 ", frames in missed blocks " +
-                                 std::to_string(counter.FramesMissed()) +
-                                 ", blocks not taken " +
-                                 std::to_string(counter.BlocksNotTaken()),
-                             0);
+        common::WriteLogText(
+            "Stream " + std::to_string(s + 1) + " blocks " + std::to_string(counter.BlocksSeen()) +
+                ", lost frames " + std::to_string(counter.LostFrames()) + ", missed blocks " +
+                std::to_string(counter.MissedBlocks()) + ", frames in missed blocks " +
+                std::to_string(counter.FramesMissed()) + ", blocks not taken " +
+                std::to_string(counter.BlocksNotTaken()),
+            0);
     }
 }
 
