@@ -53,9 +53,12 @@ class VirtualDisplay {
         return display_.empty() ? "Xvfb did not start" : "";
     }
 
-    // The program shows its windows here, on the X platform.
+    // The program shows its windows here, on the X platform. The display
+    // has no desktop session, so no session bus either: without the address
+    // saying so, the bus library tries to launch one and leaves what it
+    // allocated for that to the leak checker.
     std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
     }
 
     // xdotool's output lines.
