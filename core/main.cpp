@@ -16,6 +16,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("ORVANE Multi-function Decommutator");
     core::InstallUiHandlers();
+    // From here a signal ends whatever box or dialog is open, one of the
+    // start's included, so that no box holds the close.
+    TakeTerminationSignalsInTheLoop();
     int result = 0;
     {
         // Words on screen until the main window has started its streams.

@@ -1,5 +1,6 @@
 #include "platform/UiHooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -42,26 +43,28 @@ void Replace(T Hooks::*member, T value) {
 }
 
 class WindowObject final : public KernelObject {
-public:
+  public:
     explicit WindowObject(void* nativeWindow) : nativeWindow_(nativeWindow) {}
     ObjectKind Kind() const override { return ObjectKind::Window; }
     void* NativeWindow() const { return nativeWindow_; }
 
-private:
+  private:
     void* nativeWindow_;
 };
 
-const char* AnswerName(int answer) {
-    switch (answer) {
-        case kIdOk: return "OK";
-        case kIdCancel: return "CANCEL";
-        case kIdAbort: return "ABORT";
-        case kIdRetry: return "RETRY";
-        case kIdIgnore: return "IGNORE";
-        case kIdYes: return "YES";
-        case kIdNo: return "NO";
-        default: return "?";
-    }
+// Each style's buttons, in order; 0 past the last.
+constexpr int kButtons[][3] = {
+    {kIdOk, 0, 0},                    // OK
+    {kIdOk, kIdCancel, 0},            // OK, Cancel
+    {kIdAbort, kIdRetry, kIdIgnore},  // Abort, Retry, Ignore
+    {kIdYes, kIdNo, kIdCancel},       // Yes, No, Cancel
+    {kIdYes, kIdNo, 0},               // Yes, No
+    {kIdRetry, kIdCancel, 0},         // Retry, Cancel
+};
+
+const int* ButtonsOf(std::uint32_t style) {
+    const std::uint32_t buttons = style & kMbButtonsMask;
+    return buttons < std::size(kButtons) ? kButtons[buttons] : kButtons[0];
 }
 
 std::string Hex(std::uint64_t value) {
@@ -95,18 +98,36 @@ void WritePlatformLog(const std::string& line) {
 }
 
 int DefaultMessageBoxAnswer(std::uint32_t style) {
-    static constexpr int kButtons[][3] = {
-        {kIdOk, 0, 0},                        // OK
-        {kIdOk, kIdCancel, 0},                // OK, Cancel
-        {kIdAbort, kIdRetry, kIdIgnore},      // Abort, Retry, Ignore
-        {kIdYes, kIdNo, kIdCancel},           // Yes, No, Cancel
-        {kIdYes, kIdNo, 0},                   // Yes, No
-        {kIdRetry, kIdCancel, 0},             // Retry, Cancel
-    };
-    const std::uint32_t buttons = style & kMbButtonsMask;
-    const int* row = buttons < std::size(kButtons) ? kButtons[buttons] : kButtons[0];
+    const int* row = ButtonsOf(style);
     const std::uint32_t defaultButton = (style & kMbDefButtonMask) >> 8;
     return defaultButton < 3 && row[defaultButton] != 0 ? row[defaultButton] : row[0];
+}
+
+int CancelMessageBoxAnswer(std::uint32_t style) {
+    const int* row = ButtonsOf(style);
+    if (std::find(row, row + 3, kIdCancel) != row + 3) return kIdCancel;
+    return DefaultMessageBoxAnswer(style);
+}
+
+const char* MessageBoxAnswerName(int answer) {
+    switch (answer) {
+        case kIdOk:
+            return "OK";
+        case kIdCancel:
+            return "CANCEL";
+        case kIdAbort:
+            return "ABORT";
+        case kIdRetry:
+            return "RETRY";
+        case kIdIgnore:
+            return "IGNORE";
+        case kIdYes:
+            return "YES";
+        case kIdNo:
+            return "NO";
+        default:
+            return "?";
+    }
 }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t style) {
@@ -120,7 +141,7 @@ int ShowMessageBox(const std::string& text, const std::string& caption, std::uin
         hooks.unattended.push_back({text, caption, style, answer});
     }
     WritePlatformLog("Message box \"" + caption + "\" (style " + Hex(style) + ", answered " +
-                     AnswerName(answer) + "): " + text);
+                     MessageBoxAnswerName(answer) + "): " + text);
     return answer;
 }
 
@@ -147,7 +168,7 @@ bool PostWindowMessage(Handle window, std::uint32_t message, std::uintptr_t wPar
 }
 
 std::intptr_t SendWindowMessage(Handle window, std::uint32_t message, std::uintptr_t wParam,
-                               std::intptr_t lParam) {
+                                std::intptr_t lParam) {
     auto object = ResolveHandleAs<WindowObject>(window);
     if (!object) return 0;
     if (auto handler = Copy(&Hooks::sendMessage)) {

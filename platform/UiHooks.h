@@ -49,8 +49,8 @@ using PostMessageHandler = std::function<bool(void* nativeWindow, std::uint32_t 
 
 // The program hands a window message to the window's handler on the GUI
 // thread, waits until it has run and returns its result.
-using SendMessageHandler = std::function<std::intptr_t(void* nativeWindow, std::uint32_t message,
-                                                       std::uintptr_t wParam, std::intptr_t lParam)>;
+using SendMessageHandler = std::function<std::intptr_t(
+    void* nativeWindow, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
 
 // Where the platform writes lines nobody else shows (unattended boxes,
 // undelivered posts). One line per call, without a line end.
@@ -68,6 +68,14 @@ ORVANE_PLATFORM_API void WritePlatformLog(const std::string& line);
 // The answer of the style's default button (the first button when the style
 // names a default button it does not have).
 ORVANE_PLATFORM_API int DefaultMessageBoxAnswer(std::uint32_t style);
+
+// The answer of a box given up rather than answered (a close asked for ends
+// it so, and the step that showed it unwinds): its Cancel button where it has
+// one, else its default button.
+ORVANE_PLATFORM_API int CancelMessageBoxAnswer(std::uint32_t style);
+
+// "OK", "CANCEL", "ABORT", "RETRY", "IGNORE", "YES", "NO"; "?" for another value.
+ORVANE_PLATFORM_API const char* MessageBoxAnswerName(int answer);
 
 // Shows a box through the handler and returns its answer. Without a handler
 // (tests, headless runs) the box is logged, kept in the unattended record and

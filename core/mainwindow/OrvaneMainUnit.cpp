@@ -60,6 +60,9 @@ constexpr int kTimerMs = 50;
 constexpr int kBlinkTicks = 5;
 // How soon a close, or work, that waits for a command looks again.
 constexpr int kDeferredCloseMs = 10;
+// The level of `main`'s event loop: a deeper one is a box's, a dialog's, a
+// prompt's or a menu's, inside the handler that showed it.
+constexpr int kProgramLoopLevel = 1;
 constexpr const char* kSharedMemMarker = "EnableOrvaneSharedMemMode.txt";
 
 constexpr const char* kDecomSourceNames[] = {"TTL",   "TTL2",      "RS-422",
@@ -579,10 +582,15 @@ void TOrvaneMainForm::EndExtControl() {
     extCommands_.reset();
 }
 
+bool TOrvaneMainForm::HandlerInNestedLoop() {
+    return QThread::currentThread()->loopLevel() > kProgramLoopLevel;
+}
+
 bool TOrvaneMainForm::DeferWhileCommandRuns(std::function<void()> retry) {
     const bool bertBox = monitor_ && monitor_->BertWindowInBox();
     // Work that arrived before the close runs before it.
-    if (commandDepth_ == 0 && !bertBox && waitingWork_.empty()) return false;
+    if (commandDepth_ == 0 && !HandlerInNestedLoop() && !bertBox && waitingWork_.empty())
+        return false;
     QTimer::singleShot(kDeferredCloseMs, this, std::move(retry));
     return true;
 }
@@ -591,7 +599,8 @@ bool TOrvaneMainForm::WorkMayRun() const {
     // Before the start has finished, work waits for it; once the window is
     // closing, each piece of work sees that and does nothing. A start ended
     // for a close lets through what the server saw taken, before the close.
-    return commandDepth_ == 0 && (started_ || suspended_ || startStopped_);
+    return commandDepth_ == 0 && !HandlerInNestedLoop() &&
+           (started_ || suspended_ || startStopped_);
 }
 
 void TOrvaneMainForm::RunWhenNoCommand(std::function<void()> work) {

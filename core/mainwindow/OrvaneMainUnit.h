@@ -312,9 +312,14 @@ class TOrvaneMainForm : public QMainWindow {
         CommandScope& operator=(const CommandScope&) = delete;
         int& depth_;
     };
-    // True when a close must wait for the command in progress (or the BERT
-    // window's box, or work waiting for a command); `retry` runs once it may
-    // have returned.
+    // A handler of any window whose box, dialog, prompt or menu is open sits
+    // in a nested event loop (`main`'s is the program's one): it counts as a
+    // command whether or not it counted itself, so no close frees what it
+    // goes on with once its box returns, and no work from outside changes it.
+    static bool HandlerInNestedLoop();
+    // True when a close must wait for the command in progress (a handler in
+    // a nested loop, the BERT window's box, or work waiting for a command);
+    // `retry` runs once it may have returned.
     bool DeferWhileCommandRuns(std::function<void()> retry);
     // Work from outside the window that changes the streams' records (a
     // server's command, an external controller's): it runs now, or, while a

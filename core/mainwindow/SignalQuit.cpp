@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+
+#include "core/mainwindow/UiBridge.h"
 
 namespace {
 
@@ -17,6 +21,10 @@ std::atomic<bool> terminationRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
+
+// What the loop takes a signal with, and the window it closes.
+QSocketNotifier* signalNotifier = nullptr;
+QPointer<QWidget> windowToClose;
 
 void OnSignal(int) {
     const int savedErrno = errno;
@@ -50,17 +58,28 @@ void CatchTerminationSignals() {
     pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
 }
 
-void CloseOnTerminationSignals(QWidget& window) {
-    if (signalPipe[0] < 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+void TakeTerminationSignalsInTheLoop() {
+    if (signalPipe[0] < 0 || signalNotifier != nullptr || QCoreApplication::instance() == nullptr)
+        return;
+    signalNotifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(signalNotifier, &QSocketNotifier::activated, signalNotifier, [] {
         char bytes[16];
         while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
+        // A box's own loop may have taken it: the box ends, and the command
+        // that showed it returns before the window's close runs.
+        core::EndBoxesForClose();
         // What the window manager's close runs: the window keeps the places
         // of its setup and analysis windows, then quits, which closes them.
-        window.close();
+        if (windowToClose) windowToClose->close();
     });
+    QObject::connect(signalNotifier, &QObject::destroyed, [] { signalNotifier = nullptr; });
+}
+
+void CloseOnTerminationSignals(QWidget& window) {
+    TakeTerminationSignalsInTheLoop();
+    windowToClose = &window;
 }
 
 bool TerminationRequested() {

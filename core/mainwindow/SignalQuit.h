@@ -11,10 +11,19 @@ class QWidget;
 // would then never reach the program.
 void CatchTerminationSignals();
 
-// Once the main window exists: a signal, taken in the event loop, runs the
-// window's own close, as the window manager's close does, so the window
-// saves what its other windows show before anything closes them. One taken
-// before the call is run at the loop's first turn.
+// Once the application object exists, before anything that may show a box:
+// a signal is taken in whatever event loop runs, the program's or a box's
+// (one during the start included), and ends every box and dialog open as if
+// cancelled, and those shown later at once (`core::EndBoxesForClose`), so the
+// step that showed one unwinds. Then it closes the window handed to
+// `CloseOnTerminationSignals`, when there is one; a start it ended closes as
+// the start's own look-outs say.
+void TakeTerminationSignalsInTheLoop();
+
+// Once the main window exists: a signal runs the window's own close, as the
+// window manager's close does, so the window saves what its other windows
+// show before anything closes them. One taken before the call and not yet
+// taken in a loop is run at the loop's first turn.
 void CloseOnTerminationSignals(QWidget& window);
 
 // Whether SIGTERM or SIGINT has come: set by the handler itself, whether or

@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <optional>
 
 #include "common/FileDialogs.h"
+#include "common/ProgramLog.h"
 #include "core/mainwindow/GuiPost.h"
 #include "platform/UiHooks.h"
 
@@ -53,7 +58,64 @@ QMessageBox::Icon BoxIcon(std::uint32_t style) {
     }
 }
 
+// Set once a close is asked for; the box handler reads it on any thread.
+std::atomic<bool> boxesEnded{false};
+
+void LogForClose(const std::string& what) {
+    common::WriteLogText("A close was asked for: " + what, 0);
+}
+
+// What a close gives up: a modal dialog (a box, a file dialog, a prompt, a
+// page's dialog) or a menu, each of which runs its own loop.
+bool EndsWithTheClose(const QWidget& widget) {
+    return widget.isWindow() && (widget.isModal() || widget.windowType() == Qt::Popup);
+}
+
+// Its loop returns, and the step that showed it sees a cancel.
+void GiveUp(QWidget& window) {
+    if (!window.isVisible()) return;
+    const QString title = window.windowTitle();
+    LogForClose((title.isEmpty() ? std::string(window.metaObject()->className())
+                                 : "\"" + title.toStdString() + "\"") +
+                " ends as cancelled");
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        dialog->reject();
+    } else {
+        window.close();
+    }
+}
+
+// Once the close is asked for, a dialog or menu shown by another road than
+// this bridge's is given up as soon as its loop runs: given up inside its
+// show, before the loop, the loop would wait on.
+class GiveUpWhatShows final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (EndsWithTheClose(*widget)) {
+                QMetaObject::invokeMethod(
+                    widget, [widget] { GiveUp(*widget); }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+QPointer<GiveUpWhatShows> givingUp;
+
+int AnsweredForClose(const std::string& text, const std::string& caption, std::uint32_t style) {
+    const int answer = platform::CancelMessageBoxAnswer(style);
+    LogForClose("the box \"" + caption + "\" is answered " +
+                platform::MessageBoxAnswerName(answer) + " at once: " + text);
+    return answer;
+}
+
 int ShowBox(const std::string& text, const std::string& caption, std::uint32_t style) {
+    if (boxesEnded) return AnsweredForClose(text, caption, style);
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     for (const BoxButtons& entry : kBoxButtons) {
         if (entry.style == (style & platform::kMbButtonsMask)) buttons = entry.buttons;
@@ -67,6 +129,8 @@ int ShowBox(const std::string& text, const std::string& caption, std::uint32_t s
         }
     }
     const int chosen = box.exec();
+    // Ended by a close: the step that showed it unwinds.
+    if (boxesEnded) return platform::CancelMessageBoxAnswer(style);
     for (const BoxAnswer& entry : kBoxAnswers) {
         if (entry.button == chosen) return entry.answer;
     }
@@ -75,6 +139,10 @@ int ShowBox(const std::string& text, const std::string& caption, std::uint32_t s
 
 // The program's open and save dialogs, on the GUI thread.
 std::optional<std::string> ShowFileDialog(const common::FileDialogRequest& request) {
+    if (boxesEnded) {
+        LogForClose("the dialog \"" + request.title + "\" is cancelled at once");
+        return {};
+    }
     QFileDialog dialog(nullptr, QString::fromStdString(request.title),
                        QString::fromStdString(request.initialDirectory));
     const QString extension = QString::fromStdString(request.defaultExtension);
@@ -84,7 +152,8 @@ std::optional<std::string> ShowFileDialog(const common::FileDialogRequest& reque
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.selectFile(QString::fromStdString(request.presetName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (dialog.exec() != QDialog::Accepted || boxesEnded || dialog.selectedFiles().isEmpty())
+        return {};
     return dialog.selectedFiles().front().toStdString();
 }
 
@@ -103,16 +172,31 @@ void InstallUiHandlers() {
         [](const std::string& text, const std::string& caption, std::uint32_t style) {
             QCoreApplication* app = QCoreApplication::instance();
             if (QThread::currentThread() == app->thread()) return ShowBox(text, caption, style);
+            // Once a close is asked for, the GUI thread may be ending this
+            // very worker: it is answered here.
+            if (boxesEnded) return AnsweredForClose(text, caption, style);
             // A worker thread waits while the GUI thread shows the box.
             int answer = platform::DefaultMessageBoxAnswer(style);
             QMetaObject::invokeMethod(
-                app, [&] { answer = ShowBox(text, caption, style); },
-                Qt::BlockingQueuedConnection);
+                app, [&] { answer = ShowBox(text, caption, style); }, Qt::BlockingQueuedConnection);
             return answer;
         });
 }
 
+void EndBoxesForClose() {
+    if (!boxesEnded.exchange(true)) {
+        givingUp = new GiveUpWhatShows(qApp);
+        qApp->installEventFilter(givingUp);
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (EndsWithTheClose(*window)) GiveUp(*window);
+    }
+}
+
 void RemoveUiHandlers() {
+    // A later install starts with nothing given up.
+    delete givingUp;
+    boxesEnded = false;
     common::SetFileDialogHandler({});
     platform::SetMessageBoxHandler({});
     platform::SetPostMessageHandler({});

@@ -9,17 +9,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "MainFormFixture.h"
-#include "core/mainwindow/QuickStatusUnit.h"
+#include "common/FileDialogs.h"
 #include "core/app/ControllerCommand.h"
+#include "core/mainwindow/QuickStatusUnit.h"
 #include "core/mainwindow/StripViews.h"
 #include "platform/UiHooks.h"
+#include "screens/setup/pdbase/OrvanePopupPdbaseUnit.h"
+#include "screens/setup/pdbase/ParamPopupOpener.h"
 #include "support/DeadlockWatchdog.h"
 
 namespace {
@@ -119,7 +125,8 @@ TEST_F(MainMenusTest, AnArchiveOnAFullDiskShowsThatArchivingStopped) {
     QAction* item = Item(form, "MenuArchiveRawData");
     Click(form, "MenuOpenRawArchive");
     Click(form, "MenuArchiveRawData");
-    ASSERT_TRUE(ProcessUntil([&] { return Log().find("FAILED WRITING FILE") != std::string::npos; }));
+    ASSERT_TRUE(
+        ProcessUntil([&] { return Log().find("FAILED WRITING FILE") != std::string::npos; }));
     ASSERT_TRUE(ProcessUntil([&] { return !item->isChecked(); }));
     EXPECT_EQ(lamp->Colour(), QColor(Qt::yellow));
     EXPECT_TRUE(lamp->isVisible());
@@ -214,6 +221,86 @@ TEST_F(MainMenusTest, ACloseArrivingWhileACommandShowsABoxWaitsForTheCommand) {
     EXPECT_TRUE(cardsWhenTheBoxCloses);
     // Once the command has returned, the close runs.
     EXPECT_TRUE(ProcessUntil([&] { return form.Cards() == nullptr; }));
+}
+
+// A handler that counts no command of its own still sits in the nested loop
+// of its box or dialog, deeper than the program's: a close of the window that
+// arrives there waits until the handler has returned. It ran there, freed
+// the cards, the databases and the windows, and the handler went on over
+// them: the popup's "Open New PDbase" cleared a database the close had freed
+// (also under AddressSanitizer).
+TEST_F(MainMenusTest, ACloseInTheBoxOfAHandlerThatCountsNoCommandWaitsForIt) {
+    // The program's loop, `main`'s, in which the handler runs.
+    const auto inTheProgramsLoop = [](const std::function<void()>& handler) {
+        QEventLoop program;
+        QTimer::singleShot(0, &program, [&] {
+            handler();
+            program.quit();
+        });
+        program.exec();
+    };
+    // The box's loop: the window's close comes in; the box then ends.
+    const auto cardsWhenTheBoxEnds = [](TOrvaneMainForm& form) {
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+        QEventLoop box;
+        QTimer::singleShot(200ms, &box, &QEventLoop::quit);
+        box.exec();
+        return form.Cards() != nullptr;
+    };
+    struct Row {
+        const char* what;
+        std::function<void(TOrvaneMainForm&, bool& cardsWhenTheBoxEnded)> run;
+    };
+    const Row rows[] = {
+        {"Open Raw Archive's box, the archive folder a plain file",
+         [&](TOrvaneMainForm& form, bool& cards) {
+             MakeFolder("USER/SERVERFILES");
+             WriteFile("USER/SERVERFILES/MISCUSER", "not a folder");
+             int boxes = 0;
+             platform::SetMessageBoxHandler(
+                 [&](const std::string&, const std::string&, std::uint32_t) {
+                     if (++boxes == 1) cards = cardsWhenTheBoxEnds(form);
+                     return platform::kIdOk;
+                 });
+             inTheProgramsLoop([&] { Click(form, "MenuOpenRawArchive"); });
+             platform::SetMessageBoxHandler({});
+             EXPECT_EQ(boxes, 2) << "one box for each stream";
+         }},
+        {"the parameter popup's file dialog",
+         [&](TOrvaneMainForm& form, bool& cards) {
+             screens::TOrvanePopupPdbaseForm* popup = screens::ShowParamPopup();
+             ASSERT_NE(popup, nullptr);
+             common::SetFileDialogHandler([&](const common::FileDialogRequest&) {
+                 cards = cardsWhenTheBoxEnds(form);
+                 return std::optional<std::string>(Path("NONE.PDB"));
+             });
+             inTheProgramsLoop([&] { popup->SpeedButtonOpen->click(); });
+             common::SetFileDialogHandler({});
+         }},
+        {"the About box",
+         [&](TOrvaneMainForm& form, bool& cards) {
+             inTheProgramsLoop([&] {
+                 // Both come in the box's own loop.
+                 QTimer::singleShot(0, &form, [&form] { form.close(); });
+                 QTimer::singleShot(200ms, &form, [&] {
+                     cards = form.Cards() != nullptr;
+                     if (QWidget* about = QApplication::activeModalWidget()) about->close();
+                 });
+                 Click(form, "MenuAbout");
+             });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(Path("USER"));
+        TOrvaneMainForm form("");
+        StartRunning(form);
+        bool cardsWhenTheBoxEnded = false;
+        row.run(form, cardsWhenTheBoxEnded);
+        EXPECT_TRUE(cardsWhenTheBoxEnded) << "the close ran under the handler";
+        // Once the handler has returned, the close runs.
+        EXPECT_TRUE(ProcessUntil([&] { return form.Cards() == nullptr; }));
+    }
 }
 
 TEST_F(MainMenusTest, FlashItemStartsTheLedFlashWhichTheTimerRuns) {

@@ -1,16 +1,16 @@
-#include "platform/UiHooks.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/UiHooks.h"
 
 namespace platform {
 namespace {
 
 // Lines the platform logs are caught; no handlers are installed.
 class UiHooksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetMessageBoxHandler({});
         SetPostMessageHandler({});
@@ -29,28 +29,32 @@ protected:
     std::vector<std::string> logged_;
 };
 
-TEST_F(UiHooksTest, UnattendedBoxesTakeTheirDefaultButton) {
+// A box given up for a close answers Cancel where it has one (the step that
+// showed it unwinds, never retries or saves), else its default button.
+TEST_F(UiHooksTest, UnattendedBoxesTakeTheirDefaultButtonAndGivenUpOnesCancel) {
     const struct {
         std::uint32_t style;
         int answer;
+        int givenUp;
     } cases[] = {
-        {kMbOk, kIdOk},
-        {kMbOk | kMbIconStop, kIdOk},
-        {kMbOk | kMbDefButton2, kIdOk},  // no second button: the first
-        {kMbOkCancel, kIdOk},
-        {kMbOkCancel | kMbDefButton2, kIdCancel},
-        {kMbYesNoCancel | kMbIconQuestion, kIdYes},
-        {kMbYesNoCancel | kMbDefButton2, kIdNo},
-        {kMbYesNoCancel | kMbDefButton3, kIdCancel},
-        {kMbYesNo | kMbIconExclamation, kIdYes},
-        {kMbYesNo | kMbDefButton2 | kMbIconInformation, kIdNo},
-        {kMbYesNo | kMbDefButton3, kIdYes},
-        {kMbAbortRetryIgnore | kMbDefButton3, kIdIgnore},
-        {kMbRetryCancel, kIdRetry},
+        {kMbOk, kIdOk, kIdOk},
+        {kMbOk | kMbIconStop, kIdOk, kIdOk},
+        {kMbOk | kMbDefButton2, kIdOk, kIdOk},  // no second button: the first
+        {kMbOkCancel, kIdOk, kIdCancel},
+        {kMbOkCancel | kMbDefButton2, kIdCancel, kIdCancel},
+        {kMbYesNoCancel | kMbIconQuestion, kIdYes, kIdCancel},
+        {kMbYesNoCancel | kMbDefButton2, kIdNo, kIdCancel},
+        {kMbYesNoCancel | kMbDefButton3, kIdCancel, kIdCancel},
+        {kMbYesNo | kMbIconExclamation, kIdYes, kIdYes},
+        {kMbYesNo | kMbDefButton2 | kMbIconInformation, kIdNo, kIdNo},
+        {kMbYesNo | kMbDefButton3, kIdYes, kIdYes},
+        {kMbAbortRetryIgnore | kMbDefButton3, kIdIgnore, kIdIgnore},
+        {kMbRetryCancel, kIdRetry, kIdCancel},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShowMessageBox("text", "CAPTION", c.style), c.answer) << "style " << c.style;
         EXPECT_EQ(DefaultMessageBoxAnswer(c.style), c.answer) << "style " << c.style;
+        EXPECT_EQ(CancelMessageBoxAnswer(c.style), c.givenUp) << "style " << c.style;
     }
     EXPECT_EQ(UnattendedBoxes().size(), std::size(cases));
     EXPECT_EQ(logged_.size(), std::size(cases));
@@ -86,13 +90,13 @@ TEST_F(UiHooksTest, UnattendedRecordKeepsTheNewest) {
 TEST_F(UiHooksTest, InstalledHandlerShowsTheBox) {
     std::string seenText, seenCaption;
     std::uint32_t seenStyle = 0;
-    SetMessageBoxHandler([&](const std::string& text, const std::string& caption,
-                             std::uint32_t style) {
-        seenText = text;
-        seenCaption = caption;
-        seenStyle = style;
-        return kIdNo;
-    });
+    SetMessageBoxHandler(
+        [&](const std::string& text, const std::string& caption, std::uint32_t style) {
+            seenText = text;
+            seenCaption = caption;
+            seenStyle = style;
+            return kIdNo;
+        });
     const std::uint32_t style = kMbYesNoCancel | kMbIconQuestion;
     EXPECT_EQ(ShowMessageBox("Setup Edited Without Saving.  Save First?", "SAVE", style), kIdNo);
     EXPECT_EQ(seenText, "Setup Edited Without Saving.  Save First?");
@@ -121,11 +125,11 @@ TEST_F(UiHooksTest, PostsReachTheHandlerWithTheRegisteredWindow) {
     };
     std::vector<Post> posts;
     bool accept = true;
-    SetPostMessageHandler([&](void* native, std::uint32_t message, std::uintptr_t wParam,
-                              std::intptr_t lParam) {
-        posts.push_back({native, message, wParam, lParam});
-        return accept;
-    });
+    SetPostMessageHandler(
+        [&](void* native, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+            posts.push_back({native, message, wParam, lParam});
+            return accept;
+        });
 
     EXPECT_TRUE(PostWindowMessage(window, 0x401, 7, -3));
     accept = false;

@@ -30,19 +30,21 @@ struct ChildPipes {
     bool output = false;
 };
 
-// A child process of a program in build/bin; killed and reaped if still
-// running when the object goes. Its standard input and output are this
-// process's unless asked for as pipes.
+// A child process of a program in build/bin (or of the path given, when the
+// name holds a "/"); killed and reaped if still running when the object
+// goes. Its standard input and output are this process's unless asked for as
+// pipes.
 class ChildProcess {
-public:
-
+  public:
     // extraEnvironment: "NAME=value" entries added to this process's environment.
     // heldSignals: blocked in the child from its start, as a launcher may
     // leave them: one sent meanwhile waits until the child unblocks it.
     ChildProcess(const std::string& programName, std::vector<std::string> arguments,
                  const std::vector<std::string>& extraEnvironment = {}, ChildPipes pipes = {},
                  const std::vector<int>& heldSignals = {}) {
-        const std::string program = ExecutableFolder() + "/" + programName;
+        const std::string program = programName.find('/') != std::string::npos
+                                        ? programName
+                                        : ExecutableFolder() + "/" + programName;
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
@@ -71,8 +73,8 @@ public:
             posix_spawnattr_setsigmask(&attributes, &held);
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
         }
-        if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(),
-                        envp.data()) != 0) {
+        if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data()) !=
+            0) {
             pid_ = -1;
         }
         posix_spawnattr_destroy(&attributes);
@@ -108,8 +110,8 @@ public:
     // Writes the text and a line end to the child's piped standard input.
     bool WriteLine(const std::string& text) {
         const std::string line = text + "\n";
-        return input_ >= 0 && write(input_, line.data(), line.size()) ==
-                                  static_cast<ssize_t>(line.size());
+        return input_ >= 0 &&
+               write(input_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     }
 
     // The next line the child writes to its piped standard output, without
@@ -145,7 +147,7 @@ public:
         return status_;
     }
 
-private:
+  private:
     static void CloseDescriptor(int& fd) {
         if (fd >= 0) close(fd);
         fd = -1;
