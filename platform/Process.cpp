@@ -142,6 +142,11 @@ constexpr int kIdleNice = 19;
 [[noreturn]] void RunChild(const char* path, char* const* argv, const char* folder, bool idle,
                            int report) {
     int error = 0;
+    // The program keeps SIGTERM and SIGINT blocked for its event loop, and
+    // its workers block them too: a program it starts takes them as usual.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (idle && ::setpriority(PRIO_PROCESS, 0, kIdleNice) != 0) error = errno;
     if (error == 0 && folder[0] != '\0' && ::chdir(folder) != 0) error = errno;
     if (error == 0) {

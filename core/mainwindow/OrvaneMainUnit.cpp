@@ -40,6 +40,7 @@
 #include "core/mainwindow/GuiPost.h"
 #include "core/mainwindow/QuickStatusUnit.h"
 #include "core/mainwindow/StartupSplash.h"
+#include "core/mainwindow/UiBridge.h"
 #include "core/mainwindow/WindowMessageEvent.h"
 #include "core/server/AliveThread.h"
 #include "core/server/ServerLink.h"
@@ -625,6 +626,9 @@ void TOrvaneMainForm::RunWaitingWork() {
 
 void TOrvaneMainForm::OnControllerClose(std::uintptr_t wParam) {
     if (suspended_) return;
+    // The server's close, like a signal's, ends every box and dialog open:
+    // none holds it until an operator answers.
+    core::EndBoxesForClose();
     if (DeferWhileCommandRuns([this, wParam] { OnControllerClose(wParam); })) return;
     common::WriteLogText("got message to close program", 0);
     if (wParam == 0) {

@@ -1,6 +1,6 @@
 #include "core/mainwindow/SignalQuit.h"
 
-#include <fcntl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -8,17 +8,16 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 
 #include "core/mainwindow/UiBridge.h"
 
 namespace {
 
-// Written by the handler: a byte for the event loop, and the flag.
-int signalPipe[2] = {-1, -1};
+// Readable while one of the two signals is pending; reading takes it.
+int signalDescriptor = -1;
+// Noted by the loop before it takes a signal.
 std::atomic<bool> terminationRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
 
@@ -26,46 +25,39 @@ constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
 QSocketNotifier* signalNotifier = nullptr;
 QPointer<QWidget> windowToClose;
 
-void OnSignal(int) {
-    const int savedErrno = errno;
-    terminationRequested.store(true);
-    const char byte = 1;
-    // Non-blocking: a flood of signals never stalls the handler.
-    [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
-    errno = savedErrno;
+sigset_t TerminationSignals() {
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (int signal : kTerminationSignals) sigaddset(&caught, signal);
+    return caught;
 }
 
 }  // namespace
 
+// A handler that set a flag left a moment, on a busy host, in which the
+// signal was no longer pending and the flag not yet set: a server's code read
+// then was taken after the close had been asked for. Kept pending until the
+// loop has noted it, a signal is seen from the moment it is sent.
 void CatchTerminationSignals() {
-    if (signalPipe[0] >= 0) return;
-    // Without the pipe nothing would reach the loop: the signals keep their
-    // default action rather than be taken and never acted on.
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        signalPipe[0] = signalPipe[1] = -1;
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigset_t caught;
-    sigemptyset(&caught);
-    for (int signal : kTerminationSignals) {
-        sigaction(signal, &action, nullptr);
-        sigaddset(&caught, signal);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
+    if (signalDescriptor >= 0) return;
+    const sigset_t caught = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &caught, nullptr);
+    signalDescriptor = signalfd(-1, &caught, SFD_NONBLOCK | SFD_CLOEXEC);
+    // Without the descriptor nothing would reach the loop: the signals keep
+    // their default action rather than be taken and never acted on.
+    if (signalDescriptor < 0) pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
 }
 
 void TakeTerminationSignalsInTheLoop() {
-    if (signalPipe[0] < 0 || signalNotifier != nullptr || QCoreApplication::instance() == nullptr)
+    if (signalDescriptor < 0 || signalNotifier != nullptr ||
+        QCoreApplication::instance() == nullptr)
         return;
     signalNotifier =
-        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        new QSocketNotifier(signalDescriptor, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(signalNotifier, &QSocketNotifier::activated, signalNotifier, [] {
-        char bytes[16];
-        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        terminationRequested.store(true);
+        signalfd_siginfo taken{};
+        while (read(signalDescriptor, &taken, sizeof taken) == sizeof taken) {
         }
         // A box's own loop may have taken it: the box ends, and the command
         // that showed it returns before the window's close runs.
@@ -84,8 +76,6 @@ void CloseOnTerminationSignals(QWidget& window) {
 
 bool TerminationRequested() {
     if (terminationRequested.load()) return true;
-    // A worker made by the platform blocks the two signals: one sent to the
-    // process that the main thread has not taken yet is pending here.
     sigset_t pending;
     if (sigpending(&pending) != 0) return false;
     for (int signal : kTerminationSignals) {

@@ -5,10 +5,11 @@
 
 class QWidget;
 
-// First thing in `main`, before anything is made: from here on each signal
-// is remembered (`TerminationRequested`) and kept for the event loop. The
-// two signals are unblocked too: a launcher may leave them blocked, and they
-// would then never reach the program.
+// First thing in `main`, before any thread is made: from here on the two
+// signals are blocked in every thread and taken only by the event loop,
+// through a signal descriptor, so one sent stays pending, and
+// `TerminationRequested` says so on every thread, until the loop has noted
+// it. A launcher that left them blocked changes nothing.
 void CatchTerminationSignals();
 
 // Once the application object exists, before anything that may show a box:
@@ -26,7 +27,7 @@ void TakeTerminationSignalsInTheLoop();
 // taken in a loop is run at the loop's first turn.
 void CloseOnTerminationSignals(QWidget& window);
 
-// Whether SIGTERM or SIGINT has come: set by the handler itself, whether or
-// not an event loop runs, and on a platform thread (which blocks the two)
-// true from the moment one is sent, before the main thread has taken it.
+// Whether SIGTERM or SIGINT has come: true on every thread from the moment
+// one is sent, whether or not an event loop runs (it is pending until the
+// loop takes it, and noted before it is taken).
 bool TerminationRequested();

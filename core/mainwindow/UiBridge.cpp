@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "common/FileDialogs.h"
@@ -60,6 +63,10 @@ QMessageBox::Icon BoxIcon(std::uint32_t style) {
 
 // Set once a close is asked for; the box handler reads it on any thread.
 std::atomic<bool> boxesEnded{false};
+
+// The workers' boxes handed to the GUI thread: answered, or ended by a close.
+std::mutex workerBoxes;
+std::condition_variable workerBoxAnswered;
 
 void LogForClose(const std::string& what) {
     common::WriteLogText("A close was asked for: " + what, 0);
@@ -172,21 +179,53 @@ void InstallUiHandlers() {
         [](const std::string& text, const std::string& caption, std::uint32_t style) {
             QCoreApplication* app = QCoreApplication::instance();
             if (QThread::currentThread() == app->thread()) return ShowBox(text, caption, style);
-            // Once a close is asked for, the GUI thread may be ending this
-            // very worker: it is answered here.
-            if (boxesEnded) return AnsweredForClose(text, caption, style);
-            // A worker thread waits while the GUI thread shows the box.
-            int answer = platform::DefaultMessageBoxAnswer(style);
-            QMetaObject::invokeMethod(
-                app, [&] { answer = ShowBox(text, caption, style); }, Qt::BlockingQueuedConnection);
-            return answer;
+            return ShowBoxFromWorker(text, caption, style);
         });
+}
+
+// A worker waits while the GUI thread shows its box, or until a close is
+// asked for: the GUI thread may then be ending this very worker, and a box
+// it has not yet shown it never shows. Before, the worker waited for the GUI
+// thread alone, which a close taken first could have waiting for the worker.
+int ShowBoxFromWorker(const std::string& text, const std::string& caption, std::uint32_t style) {
+    struct Pending {
+        bool answered = false;
+        bool givenUp = false;
+        int answer = 0;
+    };
+    if (!boxesEnded) {
+        auto pending = std::make_shared<Pending>();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [pending, text, caption, style] {
+                {
+                    const std::lock_guard lock(workerBoxes);
+                    if (pending->givenUp) return;
+                }
+                const int answer = ShowBox(text, caption, style);
+                {
+                    const std::lock_guard lock(workerBoxes);
+                    pending->answer = answer;
+                    pending->answered = true;
+                }
+                workerBoxAnswered.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(workerBoxes);
+        workerBoxAnswered.wait(lock, [&] { return pending->answered || boxesEnded; });
+        if (pending->answered) return pending->answer;
+        pending->givenUp = true;
+    }
+    return AnsweredForClose(text, caption, style);
 }
 
 void EndBoxesForClose() {
     if (!boxesEnded.exchange(true)) {
         givingUp = new GiveUpWhatShows(qApp);
         qApp->installEventFilter(givingUp);
+        // Taken, so that a worker between its look and its wait sees it.
+        { const std::lock_guard lock(workerBoxes); }
+        workerBoxAnswered.notify_all();
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (EndsWithTheClose(*window)) GiveUp(*window);

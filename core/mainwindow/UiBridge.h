@@ -5,6 +5,9 @@
 // unattended: logged and answered at once (a dialog as cancelled). A close
 // asked for ends them as if cancelled.
 
+#include <cstdint>
+#include <string>
+
 namespace core {
 
 void InstallUiHandlers();
@@ -19,5 +22,10 @@ void RemoveUiHandlers();
 // a file dialog is cancelled at once, and any other dialog or menu is given
 // up as soon as its loop runs.
 void EndBoxesForClose();
+
+// A worker thread's box (what the installed box handler runs off the GUI
+// thread): the GUI thread shows it and the worker waits for its answer, or
+// until a close is asked for, which answers it at once as cancelled.
+int ShowBoxFromWorker(const std::string& text, const std::string& caption, std::uint32_t style);
 
 }  // namespace core

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -66,6 +67,38 @@ TEST_F(ProcessControlTest, StartsAChildAndEndsIt) {
     EXPECT_EQ(::kill(pid, 0), -1);  // ended and reaped
     EXPECT_EQ(errno, ESRCH);
     KillProcess(process);  // nothing for a null handle
+}
+
+// The program keeps SIGTERM and SIGINT blocked in every thread for its
+// event loop: a program it starts must not inherit that, or it would no
+// longer end on them. Before, a program started from a worker (which blocks
+// the two) never ended on SIGTERM.
+TEST_F(ProcessControlTest, AProgramStartedWhileTheTerminationSignalsAreBlockedEndsOnThem) {
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    sigaddset(&termination, SIGINT);
+    sigset_t previous;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &termination, &previous), 0);
+    platform::Handle process = 0;
+    const bool started = StartProcess("", "\"" + Child() + "\" report.txt", false, process, root_);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_TRUE(started);
+    ProcessGuard guard{process};
+    ASSERT_FALSE(WaitForReport("report.txt").empty());
+    const int pid = platform::ProcessIdOf(process);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Ended: its state in /proc is "Z" until it is reaped.
+    const auto ended = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string id, name, state;
+        stat >> id >> name >> state;
+        return state == "Z";
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended());
 }
 
 TEST_F(ProcessControlTest, ApplicationPathWithExeAndNormalPriority) {

@@ -14,10 +14,11 @@
 #include <string>
 
 #include "common/ScratchRoot.h"
-#include "core/mainwindow/OrvaneMainUnit.h"
-#include "core/mainwindow/WindowMessageEvent.h"
 #include "core/app/ControllerCommand.h"
 #include "core/cards/CardClient.h"
+#include "core/mainwindow/OrvaneMainUnit.h"
+#include "core/mainwindow/UiBridge.h"
+#include "core/mainwindow/WindowMessageEvent.h"
 #include "support/OffscreenApplication.h"
 
 namespace test {
@@ -42,6 +43,13 @@ inline void StartOffscreenApplication() {
 class MainFormFixture : public ScratchRoot {
   protected:
     static void SetUpTestSuite() { StartOffscreenApplication(); }
+
+    // A close in a test ends the boxes and dialogs of every later one too,
+    // as the program's ends them until it exits: each test starts afresh.
+    void TearDown() override {
+        core::RemoveUiHandlers();
+        ScratchRoot::TearDown();
+    }
 
     void SetUp() override {
         ScratchRoot::SetUp();

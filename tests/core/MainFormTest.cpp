@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -499,6 +500,31 @@ TEST_F(MainFormTest, UnderTheServerTheWindowTakesItsPlaceAndTheImmediateCloseSto
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(server.Report().heartbeat, heartbeat);
     EXPECT_FALSE(Exists("SYSTEM/HARDWARECONFIGURATION/OrvaneLast.last"));
+}
+
+// The server's close, as a signal's, ends a box or dialog open under a
+// handler, and the program closes once the handler has returned. Before, the
+// close waited until an operator answered the box.
+TEST_F(MainFormTest, UnderTheServerItsCloseEndsTheDialogOpenAndClosesOnceItsHandlerReturned) {
+    core::server::ServerSide server;
+    ASSERT_TRUE(server.Made());
+    TOrvaneMainForm form(std::vector<std::string>{"Sarvex8x", "2"});
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
+    int result = -1;
+    bool cardsWhenItEnded = false;
+    QTimer::singleShot(0, &form, [&] {
+        // A handler's dialog; the server's close comes in its loop.
+        QDialog dialog(&form);
+        dialog.setModal(true);
+        QTimer::singleShot(0, &dialog, [&] { server.Send(4); });
+        QTimer::singleShot(5s, &dialog, [&] { dialog.done(2); });
+        result = dialog.exec();
+        cardsWhenItEnded = form.Cards() != nullptr;
+    });
+    ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
+    EXPECT_EQ(result, QDialog::Rejected) << "2: the dialog stayed until it was given up";
+    EXPECT_TRUE(cardsWhenItEnded) << "the close ran under the handler";
 }
 
 // A close asked for from outside the event loop (a termination signal in

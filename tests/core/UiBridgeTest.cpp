@@ -12,12 +12,17 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "MainFormFixture.h"
 #include "core/mainwindow/UiBridge.h"
+#include "platform/UiHooks.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class UiBridgeTest : public ::testing::Test {
   protected:
@@ -70,6 +75,47 @@ TEST_F(UiBridgeTest, ACloseEndsTheDialogsAndMenusOpenAndThoseShownAfterIt) {
             EXPECT_FALSE(waited) << "it waited for an operator";
         }
     }
+}
+
+// A worker's box reaches the GUI thread as a close is asked for there: the
+// close may have the GUI thread wait for that very worker (here, as soon as
+// it takes the box from its queue), so the worker is answered as cancelled
+// at once, and the GUI thread never shows the box. Before, the worker
+// waited for the GUI thread alone: the two waited for each other.
+TEST_F(UiBridgeTest, AWorkersBoxEndsWithTheCloseWithoutTheGuiThread) {
+    struct CloseAsTheBoxArrives final : QObject {
+        std::shared_future<int> answer;
+        bool seen = false;
+        bool withoutTheGuiThread = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (!seen && watched == QCoreApplication::instance() &&
+                event->type() == QEvent::MetaCall) {
+                seen = true;
+                core::EndBoxesForClose();
+                withoutTheGuiThread = answer.wait_for(5s) == std::future_status::ready;
+            }
+            return false;
+        }
+    };
+    std::promise<int> answered;
+    CloseAsTheBoxArrives close;
+    close.answer = answered.get_future().share();
+    QCoreApplication::instance()->installEventFilter(&close);
+    std::thread worker([&] {
+        answered.set_value(core::ShowBoxFromWorker("Retry?", "BOX", platform::kMbRetryCancel));
+    });
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (close.answer.wait_for(0s) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+    }
+    worker.join();
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&close);
+    EXPECT_TRUE(close.seen);
+    EXPECT_TRUE(close.withoutTheGuiThread) << "the worker waited for the GUI thread";
+    EXPECT_EQ(close.answer.get(), platform::kIdCancel);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box was shown after all";
 }
 
 }  // namespace
