@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QEventLoop>
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -513,15 +514,19 @@ TEST_F(MainFormTest, UnderTheServerItsCloseEndsTheDialogOpenAndClosesOnceItsHand
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppRunning; }));
     int result = -1;
     bool cardsWhenItEnded = false;
-    QTimer::singleShot(0, &form, [&] {
-        // A handler's dialog; the server's close comes in its loop.
+    // The program's loop, `main`'s, in which a handler shows a dialog; the
+    // server's close comes in the dialog's loop.
+    QEventLoop program;
+    QTimer::singleShot(0, &program, [&] {
         QDialog dialog(&form);
         dialog.setModal(true);
         QTimer::singleShot(0, &dialog, [&] { server.Send(4); });
         QTimer::singleShot(5s, &dialog, [&] { dialog.done(2); });
         result = dialog.exec();
         cardsWhenItEnded = form.Cards() != nullptr;
+        program.quit();
     });
+    program.exec();
     ASSERT_TRUE(ProcessUntil([&] { return form.AppState() == core::app::kAppClosed; }));
     EXPECT_EQ(result, QDialog::Rejected) << "2: the dialog stayed until it was given up";
     EXPECT_TRUE(cardsWhenItEnded) << "the close ran under the handler";
