@@ -56,9 +56,15 @@ class VirtualDisplay {
     // The program shows its windows here, on the X platform. The display
     // has no desktop session, so no session bus either: without the address
     // saying so, the bus library tries to launch one and leaves what it
-    // allocated for that to the leak checker.
+    // allocated for that to the leak checker. Even so, now and then the X
+    // platform's bus thread still holds a few hundred bytes of its own
+    // (frames of Qt alone) when the leak checker looks at the exit: under
+    // AddressSanitizer the program here is checked for every fault but
+    // leaks, which its runs on the offscreen platform check
+    // (ProgramTest, DemoRootTest).
     std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                "ASAN_OPTIONS=detect_leaks=0"};
     }
 
     // xdotool's output lines.
