@@ -128,6 +128,11 @@ bool CheckSfidWordPlacement(std::int64_t patternLength, std::int64_t commonWordL
     return false;
 }
 
+std::int64_t LowestLeadingSfidWordForLoad(std::int64_t patternWords, std::int64_t firstFrame,
+                                          bool countsUp) {
+    return countsUp ? firstFrame + patternWords : patternWords;
+}
+
 bool CheckSfidStartBit(std::int64_t sfidWordLength, std::int64_t startBit,
                        std::int64_t highestFrame, std::string& text, NumberText number) {
     if (startBit < 0 || startBit > sfidWordLength - 1) {

@@ -50,6 +50,13 @@ bool CheckSfidWordPlacement(std::int64_t patternLength, std::int64_t commonWordL
                             std::int64_t sfidWord, std::int64_t wordsPerFrame, bool patternLeads,
                             bool countsUp, std::string& text);
 
+// The lowest subframe-ID word the driver library's load takes behind a
+// leading pattern of `patternWords` words. Counting up it also adds the
+// first minor-frame number, so with a first frame above 1 the load refuses
+// words CheckSfidWordPlacement takes; with 0 it takes the pattern's last word.
+std::int64_t LowestLeadingSfidWordForLoad(std::int64_t patternWords, std::int64_t firstFrame,
+                                          bool countsUp);
+
 // The start bit lies inside the subframe-ID word and leaves enough bits below
 // it to count up to the highest minor-frame number.
 bool CheckSfidStartBit(std::int64_t sfidWordLength, std::int64_t startBit,

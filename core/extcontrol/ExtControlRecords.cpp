@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "setup/CodeNames.h"
+#include "setup/SetupChecks.h"
 #include "setup/SetupValidation.h"
 #include "setup/WendSetupFile.h"
 #include "setup/files/SetupRecordFile.h"
@@ -20,6 +21,21 @@ bool Within(std::int64_t value, std::size_t count, const char* field, std::strin
     return false;
 }
 
+// The driver library's load holds a subframe-ID word behind a leading
+// pattern, counting up, clear of the first minor-frame number as well; the
+// program's own check does not, so a record it takes could still be refused
+// at the load.
+bool LoadTakesSfidPlacement(const setup::DecomSetupRecord& record, std::string& text) {
+    const bool withSubframes = record.eSyncMethod != 0;
+    if (!withSubframes || record.PatternLeads != 1) return true;
+    const std::int64_t lowest = setup::LowestLeadingSfidWordForLoad(
+        setup::SyncPatternWords(record.FspLength, record.CommonWordLength), record.FirstFrame,
+        record.SubframeDirection == 0);
+    if (record.SubFrameIdWord >= lowest) return true;
+    text = "SfId Word Must be Greater than " + std::to_string(lowest - 1);
+    return false;
+}
+
 }  // namespace
 
 bool CheckDecomRecord(setup::DecomSetupRecord& record, std::int32_t cardKind, std::string& text) {
@@ -34,7 +50,7 @@ bool CheckDecomRecord(setup::DecomSetupRecord& record, std::int32_t cardKind, st
         setup::ApplyMajorFrameMode(record);
         valid = setup::ValidateDecomSetup(cardKind, record, reason, text);
     }
-    if (valid) return true;
+    if (valid) return LoadTakesSfidPlacement(record, text);
     // A damaged record is reset to the defaults without a text of its own.
     if (reason == setup::kReasonAccepted) text = "Decom setup damaged";
     return false;

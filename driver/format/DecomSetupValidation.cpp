@@ -46,7 +46,7 @@ bool CheckSfidPosition(std::int64_t patternLength, std::int64_t commonWordLength
         reason = "SfId Word Must be Less than " + LogNumber(wordsPerFrame - s, 4);
         return false;
     }
-    const std::int64_t lowest = countsUp ? firstFrame + s : s;
+    const std::int64_t lowest = setup::LowestLeadingSfidWordForLoad(s, firstFrame, countsUp);
     if (sfidWord >= lowest) return true;
     reason = "SfId Word Must be Greater than " + LogNumber(countsUp ? lowest - 1 : s, 4);
     return false;

@@ -17,6 +17,7 @@
 #include "driver/reader/FollowedBlock.h"
 #include "setup/BitsyncSetupRecord.h"
 #include "setup/DecomSetupRecord.h"
+#include "setup/SetupChecks.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -207,6 +208,21 @@ TEST_F(ExternalControlTest, OnASmallMemoryCardARecordItCannotLoadAsSentIsRefused
         };
     };
     auto majorFrame = [&](std::uint32_t count) { return subframes(count, true); };
+    // Frames numbered up from 2: the card's load wants the subframe-ID word
+    // clear of the first frame's number too, past the words the leading
+    // pattern covers.
+    ASSERT_NE(record->eSyncMethod, 0u);
+    ASSERT_EQ(record->PatternLeads, 1u);
+    ASSERT_EQ(record->SubframeDirection, 0u);
+    const auto patternWords = static_cast<std::int16_t>(
+        setup::SyncPatternWords(record->FspLength, record->CommonWordLength));
+    auto fromFrame2 = [patternWords](std::int16_t wordsPastPattern) {
+        return [patternWords, wordsPastPattern](setup::DecomSetupRecord& d) {
+            d.FirstFrame = 2;
+            d.NumSubframes = static_cast<std::uint32_t>(d.LastFrame - d.FirstFrame + 1);
+            d.SubFrameIdWord = static_cast<std::int16_t>(patternWords + wordsPastPattern);
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(setup::DecomSetupRecord&)> edit;
@@ -224,6 +240,8 @@ TEST_F(ExternalControlTest, OnASmallMemoryCardARecordItCannotLoadAsSentIsRefused
         {"256 subframes", subframes(256, false), "CmdAck 1", 8},
         // 32,718 bytes a block.
         {"a major frame of 123 subframes", majorFrame(123), "CmdAck 1", 123},
+        {"frames from 2, the ID word right behind the pattern", fromFrame2(1), "CmdAck 5", 0},
+        {"frames from 2, the ID word two past the pattern", fromFrame2(2), "CmdAck 1", 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +266,8 @@ TEST_F(ExternalControlTest, OnASmallMemoryCardARecordItCannotLoadAsSentIsRefused
         EXPECT_EQ(taken->bMajorFrameModeEnable, record->bMajorFrameModeEnable);
         EXPECT_EQ(taken->NumSubframes, record->NumSubframes);
         EXPECT_EQ(taken->FramesPerInterrupt, c.framesPerInterrupt);
+        EXPECT_EQ(taken->FirstFrame, record->FirstFrame);
+        EXPECT_EQ(taken->SubFrameIdWord, record->SubFrameIdWord);
     }
 
     program.Signal(SIGTERM);
@@ -255,6 +275,10 @@ TEST_F(ExternalControlTest, OnASmallMemoryCardARecordItCannotLoadAsSentIsRefused
     const std::string log = ReadFile("SYSTEM/ERLOGS/Orvane.Log");
     EXPECT_EQ(log.find("Load Decom Setup Failed"), std::string::npos) << log;
     EXPECT_NE(log.find("Ext Ctrl setup refused : Too Many Subframes, Max is 256"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Ext Ctrl setup refused : SfId Word Must be Greater than " +
+                       std::to_string(patternWords + 1)),
               std::string::npos)
         << log;
     // Nor did the driver library have to refuse or cut a record it was given.

@@ -1,6 +1,7 @@
 // A controller's decommutator record (command 13) is held to the limits of
-// the card the stream runs on, as the driver library holds the load: a
-// record the card would refuse or cut is refused with 5 and reaches nothing.
+// the card the stream runs on and to the driver library's own rules, as the
+// load is: a record the card would refuse or cut is refused with 5 and
+// reaches nothing.
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -75,6 +76,23 @@ TEST_F(ExtControlCardKindTest, ADecomRecordIsCheckedAgainstTheLimitsOfTheStreams
              d.NumSubframes = 252;
          },
          false, false},
+        // The pattern covers words 1 and 2; the ID word is word 3. Counting
+        // up, the card's load needs the word clear of the first frame's
+        // number as well.
+        {"frames numbered up from 1", [](auto& d) { d.FirstFrame = 1; }, true, true},
+        {"frames numbered up from 2", [](auto& d) { d.FirstFrame = 2; }, false, false},
+        {"frames numbered up from 2, the ID word moved to word 4",
+         [](auto& d) {
+             d.FirstFrame = 2;
+             d.SubFrameIdWord = 4;
+         },
+         true, true},
+        {"frames numbered down from 2",
+         [](auto& d) {
+             d.FirstFrame = 2;
+             d.SubframeDirection = 1;
+         },
+         true, true},
     };
     struct Stream {
         int number;
@@ -111,6 +129,11 @@ TEST_F(ExtControlCardKindTest, ADecomRecordIsCheckedAgainstTheLimitsOfTheStreams
     const auto refusals = LogStarting("Ext Ctrl setup refused : ");
     ASSERT_FALSE(refusals.empty());
     EXPECT_EQ(refusals[0].text, "Ext Ctrl setup refused : Too Many Subframes, Max is 256");
+    bool placementRefused = false;
+    for (const auto& refusal : refusals)
+        placementRefused |=
+            refusal.text == "Ext Ctrl setup refused : SfId Word Must be Greater than 3";
+    EXPECT_TRUE(placementRefused);
 }
 
 }  // namespace
